@@ -1,0 +1,91 @@
+#include "platform/pc.h"
+
+#include <algorithm>
+
+#include "platform/runtime_error.h"
+
+namespace platform {
+
+Pc::Pc(Clock& clock, Speaker& speaker, Printer& printer, SerialOpener openSerial)
+    : clock_(clock), speaker_(speaker), printer_(printer), openSerial_(std::move(openSerial)) {}
+
+Pc::~Pc() = default;
+
+SerialPort& Pc::openSerial(int portNumber) {
+  if (!openSerial_) throw FileError(ErrorCode::kDeviceUnavailable, "no serial line here");
+  std::unique_ptr<SerialPort> port = openSerial_(portNumber);
+  if (!port) throw FileError(ErrorCode::kDeviceUnavailable, "no such serial line");
+  port->setArrivalHandler([this] { events_.serialArrived(); });
+  serial_ = std::move(port);
+  return *serial_;
+}
+
+void Pc::closeSerial() { serial_.reset(); }
+
+SerialPort& Pc::serial() {
+  if (!serial_) throw FileError(ErrorCode::kBadFileNameOrNumber, "serial line not open");
+  return *serial_;
+}
+
+void Pc::addSource(WakeSource& source) {
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) {
+    sources_.push_back(&source);
+  }
+}
+
+void Pc::removeSource(WakeSource& source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+}
+
+void Pc::pressKey(const KeyEvent& key) {
+  if (!events_.offerKey(key)) keyboard_.push(key);
+}
+
+std::vector<WakeSource*> Pc::allSources() const {
+  std::vector<WakeSource*> all = sources_;
+  if (serial_) all.push_back(serial_.get());
+  return all;
+}
+
+void Pc::pumpAll() {
+  if (serial_) serial_->pump();
+  // A source may add or remove sources while it pumps (a script ending, say): walk a copy.
+  std::vector<WakeSource*> sources = sources_;
+  for (WakeSource* s : sources) {
+    if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->pump();
+  }
+}
+
+void Pc::service() {
+  pumpAll();
+  events_.service();
+}
+
+bool Pc::waitUntil(Instant deadline, const std::function<bool()>& condition) {
+  for (;;) {
+    service();
+    if (condition && condition()) return true;
+    if (IsDue(deadline, clock_.now())) return false;
+    clock_.block(deadline, allSources());
+  }
+}
+
+bool Pc::waitFor(double seconds, const std::function<bool()>& condition) {
+  return waitUntil(clock_.now() + seconds, condition);
+}
+
+KeyEvent Pc::waitKey() {
+  waitUntil(kForever, [this] { return keyboard_.available(); });
+  return *keyboard_.read();
+}
+
+std::optional<KeyEvent> Pc::inkey() {
+  service();
+  return keyboard_.read();
+}
+
+bool Pc::sleepOrKey(double seconds) {
+  return waitFor(seconds, [this] { return keyboard_.available(); });
+}
+
+}  // namespace platform

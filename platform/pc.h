@@ -1,0 +1,81 @@
+#pragma once
+// The PC a program runs on: the bundle of services its state record holds a reference to, and
+// the one wait primitive every wait in every program goes through.
+//
+// `waitUntil` services events between polls (keys to traps or the type-ahead buffer, serial
+// bytes to the port, latched traps to their handlers, the screen to the display) and blocks in
+// between: the real clock in poll(), the virtual clock by jumping to the next thing that can
+// happen. Handlers run nested inside it, exactly where the old programs could run them.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/serial.h"
+#include "platform/speaker.h"
+
+namespace platform {
+
+class Pc {
+ public:
+  using SerialOpener = std::function<std::unique_ptr<SerialPort>(int portNumber)>;
+
+  Pc(Clock& clock, Speaker& speaker, Printer& printer, SerialOpener openSerial);
+  ~Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  Clock& clock() { return clock_; }
+  Events& events() { return events_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+  Printer& printer() { return printer_; }
+
+  // Opens COMn; its arrivals feed the byte-arrival trap. Throws FileError when it cannot.
+  SerialPort& openSerial(int portNumber);
+  void closeSerial();
+  // The open serial line; throws FileError (kBadFileNameOrNumber) when none is open.
+  SerialPort& serial();
+  bool serialOpen() const { return serial_ != nullptr; }
+
+  // Sources the waits service besides the serial line (displays, key scripts).
+  void addSource(WakeSource& source);
+  void removeSource(WakeSource& source);
+
+  // A key press from a display or a script: to its trap, or into the type-ahead buffer.
+  void pressKey(const KeyEvent& key);
+
+  // Services events until `condition` holds (true) or `deadline` has passed (false). Events due
+  // exactly at the deadline are still taken in, so a limit of 25 s accepts a byte at 25 s.
+  bool waitUntil(Instant deadline, const std::function<bool()>& condition = {});
+  // The same with a limit in seconds from now.
+  bool waitFor(double seconds, const std::function<bool()>& condition = {});
+  // One service pass without blocking (a poll between two steps of a computation).
+  void service();
+
+  // Waits (for ever) for a key in the type-ahead buffer and takes it.
+  KeyEvent waitKey();
+  // Takes a key without waiting, after one service pass (INKEY$).
+  std::optional<KeyEvent> inkey();
+  // A pause of `seconds` that a key cuts short; the key stays in the buffer. True if cut short.
+  bool sleepOrKey(double seconds);
+
+ private:
+  void pumpAll();
+  std::vector<WakeSource*> allSources() const;
+
+  Clock& clock_;
+  Speaker& speaker_;
+  Printer& printer_;
+  SerialOpener openSerial_;
+  Events events_;
+  Keyboard keyboard_;
+  std::unique_ptr<SerialPort> serial_;
+  std::vector<WakeSource*> sources_;
+};
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// A PC on the virtual clock for tests: recording speaker, printer into a string, and a serial
+// line to a scripted far end.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/scheduled_keys.h"
+
+namespace platform::testing {
+
+// A far end that answers with bytes scheduled by the test.
+class FakeDevice : public SerialDevice {
+ public:
+  void receive(std::string_view bytes, Instant at) override {
+    for (char c : bytes) written.push_back({c, at});
+  }
+  std::optional<Instant> nextByteDue() const override {
+    if (replies.empty()) return std::nullopt;
+    return replies.begin()->first;
+  }
+  std::vector<Byte> takeDue(Instant now) override {
+    std::vector<Byte> out;
+    while (!replies.empty() && IsDue(replies.begin()->first, now)) {
+      out.push_back(replies.begin()->second);
+      replies.erase(replies.begin());
+    }
+    return out;
+  }
+  // Schedules `bytes` from `start`, one every `spacing` seconds.
+  void send(Instant start, std::string_view bytes, double spacing = 1.0 / 480) {
+    for (char c : bytes) {
+      replies.emplace(start, Byte{static_cast<std::uint8_t>(c)});
+      start += spacing;
+    }
+  }
+  std::string writtenText() const {
+    std::string s;
+    for (auto& w : written) s.push_back(w.first);
+    return s;
+  }
+
+  std::vector<std::pair<char, Instant>> written;
+  std::multimap<Instant, Byte> replies;
+};
+
+class StringPrinter : public Printer {
+ public:
+  std::string bytes;
+
+ protected:
+  void emit(std::string_view b) override { bytes.append(b); }
+};
+
+struct VirtualPc {
+  explicit VirtualPc(double startSecondsSinceMidnight = 9 * 3600.0)
+      : clock(startSecondsSinceMidnight),
+        speaker(clock),
+        pc(clock, speaker, printer,
+           [this](int) { return std::make_unique<SimulatedPort>(clock, device); }),
+        keys(pc) {
+    pc.addSource(keys);
+  }
+  VirtualClock clock;
+  RecordingSpeaker speaker;
+  StringPrinter printer;
+  FakeDevice device;
+  Pc pc;
+  ScheduledKeys keys;
+};
+
+}  // namespace platform::testing
