@@ -1,0 +1,397 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dos_path.h"
+#include "platform/runtime_error.h"
+
+namespace platform {
+
+enum class Files::Mode : int { kRandom, kInput, kOutput, kAppend };
+
+namespace {
+
+constexpr int kCtrlZ = 26;
+constexpr std::size_t kReadChunk = 4096;
+
+[[noreturn]] void Fail(ErrorCode code, std::string_view why, std::string_view dosPath) {
+  std::string what(why);
+  what += ": ";
+  what += dosPath;
+  throw FileError(code, what);
+}
+
+// The runtime's error number for what the system call said.
+[[noreturn]] void FailErrno(int err, std::string_view dosPath) {
+  ErrorCode code = ErrorCode::kDeviceIoError;
+  switch (err) {
+    case ENOENT:
+      code = ErrorCode::kFileNotFound;
+      break;
+    case ENOTDIR:
+      code = ErrorCode::kPathNotFound;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      code = ErrorCode::kPermissionDenied;
+      break;
+    case EISDIR:
+      code = ErrorCode::kPathFileAccessError;
+      break;
+    case ENAMETOOLONG:
+    case EINVAL:
+      code = ErrorCode::kBadFileName;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      code = ErrorCode::kDiskFull;
+      break;
+    case EMFILE:
+    case ENFILE:
+      code = ErrorCode::kTooManyFiles;
+      break;
+    default:
+      break;
+  }
+  Fail(code, std::strerror(err), dosPath);
+}
+
+void WriteAll(int fd, std::string_view bytes, std::string_view dosPath) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, dosPath);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+struct Files::Channel {
+  Mode mode = Mode::kInput;
+  int fd = -1;
+  int recordLength = 0;
+  std::string dosPath;  // as the program named it, for messages
+  // Input only: bytes read ahead and how far they have been taken.
+  std::string buffer;
+  std::size_t pos = 0;
+  bool ended = false;
+
+  Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  ~Channel() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // The byte source of the line and item scanners.
+  int Peek() {
+    if (ended) return -1;
+    if (pos == buffer.size()) {
+      buffer.resize(kReadChunk);
+      ssize_t n;
+      do {
+        n = ::read(fd, buffer.data(), buffer.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        const int err = errno;
+        buffer.clear();
+        pos = 0;
+        FailErrno(err, dosPath);
+      }
+      buffer.resize(static_cast<std::size_t>(n));
+      pos = 0;
+      if (n == 0) {
+        ended = true;
+        return -1;
+      }
+    }
+    const int c = static_cast<unsigned char>(buffer[pos]);
+    if (c == kCtrlZ) {
+      ended = true;
+      return -1;
+    }
+    return c;
+  }
+  void Advance() {
+    if (Peek() >= 0) ++pos;
+  }
+};
+
+Files::Files(const std::string& currentDirectory) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(currentDirectory, ec).lexically_normal();
+  currentDirectory_ = dir.string();
+  while (currentDirectory_.size() > 1 && currentDirectory_.back() == '/') {
+    currentDirectory_.pop_back();
+  }
+  if (ec || !std::filesystem::is_directory(currentDirectory_, ec)) {
+    Fail(ErrorCode::kPathNotFound, "Path not found", currentDirectory);
+  }
+}
+
+Files::~Files() = default;
+
+Files::Channel& Files::Use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
+                           std::string_view operation) const {
+  if (channel < kFirstChannel || channel > kLastChannel || !channels_[channel]) {
+    throw FileError(ErrorCode::kBadFileNameOrNumber, std::string("Bad file number ") +
+                                                         std::to_string(channel) + " for " +
+                                                         std::string(operation));
+  }
+  Channel& ch = *channels_[channel];
+  if ((mode1 || mode2) && ch.mode != mode1 && ch.mode != mode2) {
+    Fail(ErrorCode::kBadFileMode, std::string("Bad file mode for ") + std::string(operation),
+         ch.dosPath);
+  }
+  return ch;
+}
+
+void Files::Open(int channel, std::string_view dosPath, Mode mode, int recordLength,
+                 bool mustExist) {
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    throw FileError(ErrorCode::kBadFileNameOrNumber,
+                    "Bad file number " + std::to_string(channel) + " for " + std::string(dosPath));
+  }
+  if (channels_[channel]) Fail(ErrorCode::kFileAlreadyOpen, "File already open", dosPath);
+
+  const ResolvedPath where = ResolveDosPath(
+      dosPath, currentDirectory_, mustExist ? PathTarget::kExistingFile : PathTarget::kFile);
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO or device must not hang the open
+  switch (mode) {
+    case Mode::kRandom:
+      flags |= O_RDWR | (mustExist ? 0 : O_CREAT);
+      break;
+    case Mode::kInput:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kOutput:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case Mode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+  }
+  auto ch = std::make_unique<Channel>();
+  ch->mode = mode;
+  ch->recordLength = recordLength;
+  ch->dosPath = std::string(dosPath);
+  do {
+    ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
+  } while (ch->fd < 0 && errno == EINTR);
+  if (ch->fd < 0) FailErrno(errno, dosPath);
+  struct stat st {};
+  if (::fstat(ch->fd, &st) != 0) FailErrno(errno, dosPath);
+  if (!S_ISREG(st.st_mode)) {
+    Fail(ErrorCode::kPathFileAccessError, "Not a file", dosPath);
+  }
+  ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) & ~O_NONBLOCK);
+  channels_[channel] = std::move(ch);
+}
+
+void Files::OpenRandom(int channel, std::string_view dosPath, int recordLength, RandomOpen how) {
+  if (recordLength < 1 || recordLength > kMaxRecordLength) {
+    Fail(ErrorCode::kIllegalFunctionCall,
+         "Record length " + std::to_string(recordLength) + " out of range", dosPath);
+  }
+  Open(channel, dosPath, Mode::kRandom, recordLength, how == RandomOpen::kMustExist);
+}
+
+void Files::OpenInput(int channel, std::string_view dosPath) {
+  Open(channel, dosPath, Mode::kInput, 0, true);
+}
+
+void Files::OpenOutput(int channel, std::string_view dosPath) {
+  Open(channel, dosPath, Mode::kOutput, 0, false);
+}
+
+void Files::OpenAppend(int channel, std::string_view dosPath) {
+  Open(channel, dosPath, Mode::kAppend, 0, false);
+}
+
+void Files::Close(int channel) {
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    throw FileError(ErrorCode::kBadFileNameOrNumber,
+                    "Bad file number " + std::to_string(channel) + " for close");
+  }
+  std::unique_ptr<Channel> ch = std::move(channels_[channel]);
+  if (!ch) return;
+  const int fd = ch->fd;
+  ch->fd = -1;
+  // Linux releases the descriptor even when close reports an error; the error is what matters:
+  // the last bytes may not have reached the disk.
+  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, ch->dosPath);
+}
+
+void Files::CloseAll() {
+  std::optional<FileError> first;
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    try {
+      Close(channel);
+    } catch (const FileError& e) {
+      if (!first) first = e;
+    }
+  }
+  if (first) throw *first;
+}
+
+bool Files::IsOpen(int channel) const {
+  return channel >= kFirstChannel && channel <= kLastChannel && channels_[channel] != nullptr;
+}
+
+std::optional<std::string> Files::GetRecord(int channel, std::int32_t recordNumber) {
+  Channel& ch = Use(channel, Mode::kRandom, std::nullopt, "reading a record");
+  if (recordNumber < 1) {
+    Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
+         ch.dosPath);
+  }
+  std::string record(static_cast<std::size_t>(ch.recordLength), '\0');
+  const off_t start = static_cast<off_t>(recordNumber - 1) * ch.recordLength;
+  std::size_t got = 0;
+  while (got < record.size()) {
+    const ssize_t n =
+        ::pread(ch.fd, record.data() + got, record.size() - got, start + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, ch.dosPath);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) return std::nullopt;
+  return record;  // a partial last record keeps its zero tail
+}
+
+void Files::PutRecord(int channel, std::int32_t recordNumber, std::string_view record) {
+  Channel& ch = Use(channel, Mode::kRandom, std::nullopt, "writing a record");
+  if (recordNumber < 1) {
+    Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
+         ch.dosPath);
+  }
+  if (record.size() != static_cast<std::size_t>(ch.recordLength)) {
+    Fail(ErrorCode::kIllegalFunctionCall,
+         "Record of " + std::to_string(record.size()) + " bytes for records of " +
+             std::to_string(ch.recordLength),
+         ch.dosPath);
+  }
+  const off_t start = static_cast<off_t>(recordNumber - 1) * ch.recordLength;
+  std::size_t put = 0;
+  while (put < record.size()) {
+    const ssize_t n =
+        ::pwrite(ch.fd, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, ch.dosPath);
+    }
+    put += static_cast<std::size_t>(n);
+  }
+}
+
+std::string Files::ReadLine(int channel) {
+  Channel& ch = Use(channel, Mode::kInput, std::nullopt, "reading a line");
+  std::optional<std::string> line = ScanLine(ch);
+  if (!line) Fail(ErrorCode::kInputPastEnd, "Input past end", ch.dosPath);
+  return std::move(*line);
+}
+
+std::string Files::ReadItem(int channel, ItemKind kind) {
+  Channel& ch = Use(channel, Mode::kInput, std::nullopt, "reading an item");
+  std::optional<std::string> item = ScanItem(ch, kind);
+  if (!item) Fail(ErrorCode::kInputPastEnd, "Input past end", ch.dosPath);
+  return std::move(*item);
+}
+
+bool Files::AtEnd(int channel) {
+  return Use(channel, Mode::kInput, std::nullopt, "the end test").Peek() < 0;
+}
+
+void Files::Write(int channel, std::string_view bytes) {
+  Channel& ch = Use(channel, Mode::kOutput, Mode::kAppend, "writing");
+  WriteAll(ch.fd, bytes, ch.dosPath);
+}
+
+void Files::WriteLine(int channel, std::string_view text) {
+  Channel& ch = Use(channel, Mode::kOutput, Mode::kAppend, "writing");
+  std::string line(text);
+  line += "\r\n";
+  WriteAll(ch.fd, line, ch.dosPath);
+}
+
+std::int64_t Files::Length(int channel) {
+  Channel& ch = Use(channel, std::nullopt, std::nullopt, "the file length");
+  struct stat st {};
+  if (::fstat(ch.fd, &st) != 0) FailErrno(errno, ch.dosPath);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void Files::Kill(std::string_view dosPath) {
+  const ResolvedPath where = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kExistingFile);
+  struct stat target {};
+  if (::stat(where.linuxPath.c_str(), &target) != 0) FailErrno(errno, dosPath);
+  for (const std::unique_ptr<Channel>& ch : channels_) {
+    struct stat open {};
+    if (ch && ::fstat(ch->fd, &open) == 0 && open.st_dev == target.st_dev &&
+        open.st_ino == target.st_ino) {
+      Fail(ErrorCode::kFileAlreadyOpen, "File already open", dosPath);
+    }
+  }
+  if (::unlink(where.linuxPath.c_str()) != 0) FailErrno(errno, dosPath);
+}
+
+bool Files::Exists(std::string_view dosPath) const {
+  try {
+    return ResolveDosPath(dosPath, currentDirectory_, PathTarget::kExistingFile).exists;
+  } catch (const FileError& e) {
+    if (e.code() == ErrorCode::kBadFileName) throw;
+    return false;
+  }
+}
+
+DirectoryListing Files::ListDirectory(std::string_view dosPath) const {
+  const ResolvedPath where = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kDirectory);
+  DirectoryListing listing;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(where.linuxPath.c_str()), &::closedir);
+  if (!dir) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      Fail(ErrorCode::kPathNotFound, "Path not found", dosPath);
+    FailErrno(errno, dosPath);
+  }
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string name(e->d_name);
+    if (name.empty() || name.front() == '.') continue;
+    struct stat st {};
+    if (::stat((where.linuxPath + "/" + name).c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      listing.entries.push_back({name, static_cast<std::int64_t>(st.st_size), false});
+    } else if (S_ISDIR(st.st_mode)) {
+      listing.entries.push_back({name, 0, true});
+    }
+  }
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  struct statvfs fs {};
+  if (::statvfs(where.linuxPath.c_str(), &fs) == 0) {
+    listing.freeBytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  }
+  return listing;
+}
+
+std::string Files::CurrentDirectory() const {
+  return DosFormOfLinuxPath(currentDirectory_);
+}
+
+}  // namespace platform
