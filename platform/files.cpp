@@ -146,7 +146,7 @@ Files::Files(const std::string& currentDirectory) {
 
 Files::~Files() = default;
 
-Files::Channel& Files::Use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
+Files::Channel& Files::use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
                            std::string_view operation) const {
   if (channel < kFirstChannel || channel > kLastChannel || !channels_[channel]) {
     throw FileError(ErrorCode::kBadFileNameOrNumber, std::string("Bad file number ") +
@@ -161,7 +161,7 @@ Files::Channel& Files::Use(int channel, std::optional<Mode> mode1, std::optional
   return ch;
 }
 
-void Files::Open(int channel, std::string_view dosPath, Mode mode, int recordLength,
+void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLength,
                  bool mustExist) {
   if (channel < kFirstChannel || channel > kLastChannel) {
     throw FileError(ErrorCode::kBadFileNameOrNumber,
@@ -203,27 +203,27 @@ void Files::Open(int channel, std::string_view dosPath, Mode mode, int recordLen
   channels_[channel] = std::move(ch);
 }
 
-void Files::OpenRandom(int channel, std::string_view dosPath, int recordLength, RandomOpen how) {
+void Files::openRandom(int channel, std::string_view dosPath, int recordLength, RandomOpen how) {
   if (recordLength < 1 || recordLength > kMaxRecordLength) {
     Fail(ErrorCode::kIllegalFunctionCall,
          "Record length " + std::to_string(recordLength) + " out of range", dosPath);
   }
-  Open(channel, dosPath, Mode::kRandom, recordLength, how == RandomOpen::kMustExist);
+  open(channel, dosPath, Mode::kRandom, recordLength, how == RandomOpen::kMustExist);
 }
 
-void Files::OpenInput(int channel, std::string_view dosPath) {
-  Open(channel, dosPath, Mode::kInput, 0, true);
+void Files::openInput(int channel, std::string_view dosPath) {
+  open(channel, dosPath, Mode::kInput, 0, true);
 }
 
-void Files::OpenOutput(int channel, std::string_view dosPath) {
-  Open(channel, dosPath, Mode::kOutput, 0, false);
+void Files::openOutput(int channel, std::string_view dosPath) {
+  open(channel, dosPath, Mode::kOutput, 0, false);
 }
 
-void Files::OpenAppend(int channel, std::string_view dosPath) {
-  Open(channel, dosPath, Mode::kAppend, 0, false);
+void Files::openAppend(int channel, std::string_view dosPath) {
+  open(channel, dosPath, Mode::kAppend, 0, false);
 }
 
-void Files::Close(int channel) {
+void Files::close(int channel) {
   if (channel < kFirstChannel || channel > kLastChannel) {
     throw FileError(ErrorCode::kBadFileNameOrNumber,
                     "Bad file number " + std::to_string(channel) + " for close");
@@ -237,11 +237,11 @@ void Files::Close(int channel) {
   if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, ch->dosPath);
 }
 
-void Files::CloseAll() {
+void Files::closeAll() {
   std::optional<FileError> first;
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     try {
-      Close(channel);
+      close(channel);
     } catch (const FileError& e) {
       if (!first) first = e;
     }
@@ -249,12 +249,12 @@ void Files::CloseAll() {
   if (first) throw *first;
 }
 
-bool Files::IsOpen(int channel) const {
+bool Files::isOpen(int channel) const {
   return channel >= kFirstChannel && channel <= kLastChannel && channels_[channel] != nullptr;
 }
 
-std::optional<std::string> Files::GetRecord(int channel, std::int32_t recordNumber) {
-  Channel& ch = Use(channel, Mode::kRandom, std::nullopt, "reading a record");
+std::optional<std::string> Files::getRecord(int channel, std::int32_t recordNumber) {
+  Channel& ch = use(channel, Mode::kRandom, std::nullopt, "reading a record");
   if (recordNumber < 1) {
     Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
          ch.dosPath);
@@ -276,8 +276,8 @@ std::optional<std::string> Files::GetRecord(int channel, std::int32_t recordNumb
   return record;  // a partial last record keeps its zero tail
 }
 
-void Files::PutRecord(int channel, std::int32_t recordNumber, std::string_view record) {
-  Channel& ch = Use(channel, Mode::kRandom, std::nullopt, "writing a record");
+void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view record) {
+  Channel& ch = use(channel, Mode::kRandom, std::nullopt, "writing a record");
   if (recordNumber < 1) {
     Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
          ch.dosPath);
@@ -301,44 +301,44 @@ void Files::PutRecord(int channel, std::int32_t recordNumber, std::string_view r
   }
 }
 
-std::string Files::ReadLine(int channel) {
-  Channel& ch = Use(channel, Mode::kInput, std::nullopt, "reading a line");
+std::string Files::readLine(int channel) {
+  Channel& ch = use(channel, Mode::kInput, std::nullopt, "reading a line");
   std::optional<std::string> line = ScanLine(ch);
   if (!line) Fail(ErrorCode::kInputPastEnd, "Input past end", ch.dosPath);
   return std::move(*line);
 }
 
-std::string Files::ReadItem(int channel, ItemKind kind) {
-  Channel& ch = Use(channel, Mode::kInput, std::nullopt, "reading an item");
+std::string Files::readItem(int channel, ItemKind kind) {
+  Channel& ch = use(channel, Mode::kInput, std::nullopt, "reading an item");
   std::optional<std::string> item = ScanItem(ch, kind);
   if (!item) Fail(ErrorCode::kInputPastEnd, "Input past end", ch.dosPath);
   return std::move(*item);
 }
 
-bool Files::AtEnd(int channel) {
-  return Use(channel, Mode::kInput, std::nullopt, "the end test").Peek() < 0;
+bool Files::atEnd(int channel) {
+  return use(channel, Mode::kInput, std::nullopt, "the end test").Peek() < 0;
 }
 
-void Files::Write(int channel, std::string_view bytes) {
-  Channel& ch = Use(channel, Mode::kOutput, Mode::kAppend, "writing");
+void Files::write(int channel, std::string_view bytes) {
+  Channel& ch = use(channel, Mode::kOutput, Mode::kAppend, "writing");
   WriteAll(ch.fd, bytes, ch.dosPath);
 }
 
-void Files::WriteLine(int channel, std::string_view text) {
-  Channel& ch = Use(channel, Mode::kOutput, Mode::kAppend, "writing");
+void Files::writeLine(int channel, std::string_view text) {
+  Channel& ch = use(channel, Mode::kOutput, Mode::kAppend, "writing");
   std::string line(text);
   line += "\r\n";
   WriteAll(ch.fd, line, ch.dosPath);
 }
 
-std::int64_t Files::Length(int channel) {
-  Channel& ch = Use(channel, std::nullopt, std::nullopt, "the file length");
+std::int64_t Files::length(int channel) {
+  Channel& ch = use(channel, std::nullopt, std::nullopt, "the file length");
   struct stat st {};
   if (::fstat(ch.fd, &st) != 0) FailErrno(errno, ch.dosPath);
   return static_cast<std::int64_t>(st.st_size);
 }
 
-void Files::Kill(std::string_view dosPath) {
+void Files::kill(std::string_view dosPath) {
   const ResolvedPath where = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kExistingFile);
   struct stat target {};
   if (::stat(where.linuxPath.c_str(), &target) != 0) FailErrno(errno, dosPath);
@@ -352,7 +352,7 @@ void Files::Kill(std::string_view dosPath) {
   if (::unlink(where.linuxPath.c_str()) != 0) FailErrno(errno, dosPath);
 }
 
-bool Files::Exists(std::string_view dosPath) const {
+bool Files::exists(std::string_view dosPath) const {
   try {
     return ResolveDosPath(dosPath, currentDirectory_, PathTarget::kExistingFile).exists;
   } catch (const FileError& e) {
@@ -361,7 +361,7 @@ bool Files::Exists(std::string_view dosPath) const {
   }
 }
 
-DirectoryListing Files::ListDirectory(std::string_view dosPath) const {
+DirectoryListing Files::listDirectory(std::string_view dosPath) const {
   const ResolvedPath where = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kDirectory);
   DirectoryListing listing;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(where.linuxPath.c_str()), &::closedir);
@@ -390,7 +390,7 @@ DirectoryListing Files::ListDirectory(std::string_view dosPath) const {
   return listing;
 }
 
-std::string Files::CurrentDirectory() const {
+std::string Files::currentDirectory() const {
   return DosFormOfLinuxPath(currentDirectory_);
 }
 

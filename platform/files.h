@@ -7,16 +7,16 @@
 // with CR LF. Every failure is a FileError carrying the runtime's error number.
 //
 // Random files (fixed-length records, numbered from 1):
-// - `GetRecord` of a record that lies wholly beyond the end gives std::nullopt; a last record that
+// - `getRecord` of a record that lies wholly beyond the end gives std::nullopt; a last record that
 //   is only partly on disk comes back full length, its missing bytes as zero bytes.
-// - `PutRecord` beyond the end grows the file; records in the gap (and the tail of a partial last
+// - `putRecord` beyond the end grows the file; records in the gap (and the tail of a partial last
 //   record) read as zero bytes, which is what the file system gives for an extended file.
 // - `RandomOpen::kMustExist` refuses a missing file with kFileNotFound; `kCreateIfMissing`
 //   creates it empty, as the old runtime always did.
 // Sequential files:
 // - Input reads lines and input items (platform/files_items.h). A Ctrl+Z byte (26) ends the input
 //   as the end of the file does: files carried over from DOS machines often end with one.
-// - Reading at the end is kInputPastEnd. `AtEnd` is the EOF test of input channels.
+// - Reading at the end is kInputPastEnd. `atEnd` is the EOF test of input channels.
 // - Output replaces the file; append adds to its end; both create a missing file. Writes go to
 //   the file at once (no buffering here), so the file is complete on disk after each call.
 // Only regular files open: a device or FIFO named as a file is kPathFileAccessError (and never
@@ -65,52 +65,52 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
-  void OpenRandom(int channel, std::string_view dosPath, int recordLength, RandomOpen how);
-  void OpenInput(int channel, std::string_view dosPath);
-  void OpenOutput(int channel, std::string_view dosPath);
-  void OpenAppend(int channel, std::string_view dosPath);
+  void openRandom(int channel, std::string_view dosPath, int recordLength, RandomOpen how);
+  void openInput(int channel, std::string_view dosPath);
+  void openOutput(int channel, std::string_view dosPath);
+  void openAppend(int channel, std::string_view dosPath);
 
   // Closing a channel that is not open is no error. CloseAll closes every channel even when one
   // of them fails, then reports the first failure.
-  void Close(int channel);
-  void CloseAll();
-  bool IsOpen(int channel) const;
+  void close(int channel);
+  void closeAll();
+  bool isOpen(int channel) const;
 
-  std::optional<std::string> GetRecord(int channel, std::int32_t recordNumber);
-  void PutRecord(int channel, std::int32_t recordNumber, std::string_view record);
+  std::optional<std::string> getRecord(int channel, std::int32_t recordNumber);
+  void putRecord(int channel, std::int32_t recordNumber, std::string_view record);
 
   // The next line without its end (LINE INPUT #).
-  std::string ReadLine(int channel);
+  std::string readLine(int channel);
   // The next input item as raw text (INPUT #); the caller converts number items.
-  std::string ReadItem(int channel, ItemKind kind);
-  bool AtEnd(int channel);
+  std::string readItem(int channel, ItemKind kind);
+  bool atEnd(int channel);
 
-  void Write(int channel, std::string_view bytes);
-  void WriteLine(int channel, std::string_view text = {});  // text, then CR LF
+  void write(int channel, std::string_view bytes);
+  void writeLine(int channel, std::string_view text = {});  // text, then CR LF
 
   // The file's length in bytes (LOF), for every mode; a Ctrl+Z that ends an input counts.
-  std::int64_t Length(int channel);
+  std::int64_t length(int channel);
 
   // Deletes one file (no wildcards). A file open on a channel is kFileAlreadyOpen: on Linux the
   // channel would go on writing into a file that no longer has a name.
-  void Kill(std::string_view dosPath);
+  void kill(std::string_view dosPath);
   // Whether the path names an existing file (not a directory). Throws only for a path of
   // impossible form (kBadFileName).
-  bool Exists(std::string_view dosPath) const;
+  bool exists(std::string_view dosPath) const;
   // Files and directories of a directory (an empty path is the current directory); names that
   // begin with "." are Linux's hidden files and are left out, as DOS left hidden files out.
-  DirectoryListing ListDirectory(std::string_view dosPath) const;
+  DirectoryListing listDirectory(std::string_view dosPath) const;
 
   // The current directory in DOS form: the Linux path with "\" for "/", no drive letter, so that
   // it + "\" + a name maps back to that file.
-  std::string CurrentDirectory() const;
+  std::string currentDirectory() const;
 
  private:
   enum class Mode : int;
   struct Channel;
-  void Open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist);
+  void open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist);
   // The open channel, checked to be in one of the given modes (none given: any mode).
-  Channel& Use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
+  Channel& use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
                std::string_view operation) const;
 
   std::string currentDirectory_;  // Linux path

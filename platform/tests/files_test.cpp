@@ -64,24 +64,24 @@ const std::string kRecord2 =
 
 TEST_F(FilesTest, RecordWrittenIntoAnEmptyFileReadsBackByteExact) {
   ASSERT_EQ(kRecord2.size(), 50u);
-  files_->OpenRandom(3, "ROMIS.SAV", 50, RandomOpen::kCreateIfMissing);
-  EXPECT_EQ(files_->Length(3), 0);
-  files_->PutRecord(3, 2, kRecord2);
-  EXPECT_EQ(files_->GetRecord(3, 2), kRecord2);
-  EXPECT_EQ(files_->GetRecord(3, 1), std::string(50, '\0'));  // the gap
-  EXPECT_EQ(files_->GetRecord(3, 3), std::nullopt);           // beyond the end
-  EXPECT_EQ(files_->Length(3), 100);
-  files_->Close(3);
+  files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kCreateIfMissing);
+  EXPECT_EQ(files_->length(3), 0);
+  files_->putRecord(3, 2, kRecord2);
+  EXPECT_EQ(files_->getRecord(3, 2), kRecord2);
+  EXPECT_EQ(files_->getRecord(3, 1), std::string(50, '\0'));  // the gap
+  EXPECT_EQ(files_->getRecord(3, 3), std::nullopt);           // beyond the end
+  EXPECT_EQ(files_->length(3), 100);
+  files_->close(3);
   EXPECT_EQ(Get("ROMIS.SAV"), std::string(50, '\0') + kRecord2);
 }
 
 TEST_F(FilesTest, PutRecordLeavesTheOtherRecordsAndGrowsOverAGap) {
   const std::string before = std::string(50, 'A') + std::string(50, 'B') + std::string(50, 'C');
   Put("ROMIS.SAV", before);
-  files_->OpenRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist);
-  files_->PutRecord(3, 2, kRecord2);
-  files_->PutRecord(3, 5, std::string(50, 'E'));
-  files_->Close(3);
+  files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist);
+  files_->putRecord(3, 2, kRecord2);
+  files_->putRecord(3, 5, std::string(50, 'E'));
+  files_->close(3);
   EXPECT_EQ(Get("ROMIS.SAV"), std::string(50, 'A') + kRecord2 + std::string(50, 'C') +
                                   std::string(50, '\0') + std::string(50, 'E'));
 }
@@ -89,80 +89,80 @@ TEST_F(FilesTest, PutRecordLeavesTheOtherRecordsAndGrowsOverAGap) {
 TEST_F(FilesTest, PartialLastRecordComesBackWithAZeroTail) {
   // An operator's editor may drop the CR LF of the last settings line.
   Put("PAFA.SAV", std::string("       3       0       1"));
-  files_->OpenRandom(2, "PAFA.SAV", 8, RandomOpen::kMustExist);
-  EXPECT_EQ(files_->GetRecord(2, 3), "       1");
-  EXPECT_EQ(files_->GetRecord(2, 4), std::nullopt);
-  files_->Close(2);
+  files_->openRandom(2, "PAFA.SAV", 8, RandomOpen::kMustExist);
+  EXPECT_EQ(files_->getRecord(2, 3), "       1");
+  EXPECT_EQ(files_->getRecord(2, 4), std::nullopt);
+  files_->close(2);
 
   Put("PAFA.SAV", std::string("       3       0    12"));
-  files_->OpenRandom(2, "PAFA.SAV", 8, RandomOpen::kMustExist);
-  EXPECT_EQ(files_->GetRecord(2, 3), std::string("    12\0\0", 8));
+  files_->openRandom(2, "PAFA.SAV", 8, RandomOpen::kMustExist);
+  EXPECT_EQ(files_->getRecord(2, 3), std::string("    12\0\0", 8));
 }
 
 TEST_F(FilesTest, MustExistRefusesAMissingFileAndCreatesNothing) {
-  EXPECT_EQ(CodeOf([&] { files_->OpenRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist); }),
+  EXPECT_EQ(CodeOf([&] { files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist); }),
             ErrorCode::kFileNotFound);
-  EXPECT_FALSE(files_->IsOpen(3));
+  EXPECT_FALSE(files_->isOpen(3));
   EXPECT_THAT(NamesOnDisk(), testing::IsEmpty());
 
-  files_->OpenRandom(4, "SITE.RAN", 64, RandomOpen::kCreateIfMissing);
+  files_->openRandom(4, "SITE.RAN", 64, RandomOpen::kCreateIfMissing);
   EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("SITE.RAN"));
-  EXPECT_EQ(files_->Length(4), 0);
+  EXPECT_EQ(files_->length(4), 0);
 }
 
 TEST_F(FilesTest, OutputWritesCrLfLinesAndReplacesTheFile) {
   Put("ROMIS.TMP", "an older and longer page\r\n");
-  files_->OpenOutput(6, "ROMIS.TMP");
-  files_->WriteLine(6, "Specimen \x9A\xF8");
-  files_->Write(6, " 300 ");
-  files_->WriteLine(6, "A/m");
-  files_->WriteLine(6);
-  files_->Write(6, "\f");
-  EXPECT_EQ(files_->Length(6), 26);  // on disk at once
-  files_->Close(6);
+  files_->openOutput(6, "ROMIS.TMP");
+  files_->writeLine(6, "Specimen \x9A\xF8");
+  files_->write(6, " 300 ");
+  files_->writeLine(6, "A/m");
+  files_->writeLine(6);
+  files_->write(6, "\f");
+  EXPECT_EQ(files_->length(6), 26);  // on disk at once
+  files_->close(6);
   EXPECT_EQ(Get("ROMIS.TMP"), "Specimen \x9A\xF8\r\n 300 A/m\r\n\r\n\f");
 }
 
 TEST_F(FilesTest, AppendAddsToTheEndAndCreatesAMissingFile) {
   Put("THERV.LOG", "01-02-2024 10:00:00 -> New meas\r\n");
-  files_->OpenAppend(11, "THERV.LOG");
-  files_->WriteLine(11, "01-02-2024 10:05:00 Execution failed");
-  files_->Close(11);
+  files_->openAppend(11, "THERV.LOG");
+  files_->writeLine(11, "01-02-2024 10:05:00 Execution failed");
+  files_->close(11);
   EXPECT_EQ(Get("THERV.LOG"),
             "01-02-2024 10:00:00 -> New meas\r\n01-02-2024 10:05:00 Execution failed\r\n");
 
-  files_->OpenAppend(7, "SITE.QB4");
-  files_->WriteLine(7, "note");
-  files_->Close(7);
-  files_->OpenAppend(7, "SITE.QB4");
-  files_->WriteLine(7, "next");
-  files_->Close(7);
+  files_->openAppend(7, "SITE.QB4");
+  files_->writeLine(7, "note");
+  files_->close(7);
+  files_->openAppend(7, "SITE.QB4");
+  files_->writeLine(7, "next");
+  files_->close(7);
   EXPECT_EQ(Get("SITE.QB4"), "note\r\nnext\r\n");
 }
 
 TEST_F(FilesTest, ReadLineTakesCrLfLfAndALastLineWithoutEnd) {
   Put("X.TXT", "one\r\n\r\ntwo\nth\xB3ree\rfour");
-  files_->OpenInput(6, "X.TXT");
+  files_->openInput(6, "X.TXT");
   std::vector<std::string> lines;
-  while (!files_->AtEnd(6)) lines.push_back(files_->ReadLine(6));
+  while (!files_->atEnd(6)) lines.push_back(files_->readLine(6));
   EXPECT_THAT(lines, testing::ElementsAre("one", "", "two", "th\xB3ree", "four"));
-  EXPECT_EQ(CodeOf([&] { files_->ReadLine(6); }), ErrorCode::kInputPastEnd);
-  EXPECT_EQ(files_->Length(6), 22);
+  EXPECT_EQ(CodeOf([&] { files_->readLine(6); }), ErrorCode::kInputPastEnd);
+  EXPECT_EQ(files_->length(6), 22);
 }
 
 TEST_F(FilesTest, EndOfFileComesAfterTheLastLineEndAndAtCtrlZ) {
   Put("EMPTY.cur", "");
-  files_->OpenInput(5, "EMPTY.cur");
-  EXPECT_TRUE(files_->AtEnd(5));
-  EXPECT_EQ(CodeOf([&] { files_->ReadLine(5); }), ErrorCode::kInputPastEnd);
-  files_->Close(5);
+  files_->openInput(5, "EMPTY.cur");
+  EXPECT_TRUE(files_->atEnd(5));
+  EXPECT_EQ(CodeOf([&] { files_->readLine(5); }), ErrorCode::kInputPastEnd);
+  files_->close(5);
 
   Put("DOS.TXT", "last\r\n\x1A");  // as editors on the old machines left files
-  files_->OpenInput(5, "DOS.TXT");
-  EXPECT_FALSE(files_->AtEnd(5));
-  EXPECT_EQ(files_->ReadLine(5), "last");
-  EXPECT_TRUE(files_->AtEnd(5));
-  EXPECT_EQ(files_->Length(5), 7);
+  files_->openInput(5, "DOS.TXT");
+  EXPECT_FALSE(files_->atEnd(5));
+  EXPECT_EQ(files_->readLine(5), "last");
+  EXPECT_TRUE(files_->atEnd(5));
+  EXPECT_EQ(files_->length(5), 7);
 }
 
 TEST_F(FilesTest, InputItemsReadACalibrationTable) {
@@ -170,16 +170,16 @@ TEST_F(FilesTest, InputItemsReadACalibrationTable) {
       "USER CALIBRATION : 300 A/m  01-02-2024  10:00:00\r\n"
       "  1    2.0  %1234.56789 N\r\n"
       "151  300.0    1.00000 U\r\n");
-  files_->OpenInput(7, "calqmb4m.sav");
-  EXPECT_EQ(files_->ReadLine(7), "USER CALIBRATION : 300 A/m  01-02-2024  10:00:00");
+  files_->openInput(7, "calqmb4m.sav");
+  EXPECT_EQ(files_->readLine(7), "USER CALIBRATION : 300 A/m  01-02-2024  10:00:00");
   std::vector<std::string> items;
-  while (!files_->AtEnd(7)) {
-    for (int i = 0; i < 3; ++i) items.push_back(files_->ReadItem(7, ItemKind::kNumber));
-    items.push_back(files_->ReadItem(7, ItemKind::kText));
+  while (!files_->atEnd(7)) {
+    for (int i = 0; i < 3; ++i) items.push_back(files_->readItem(7, ItemKind::kNumber));
+    items.push_back(files_->readItem(7, ItemKind::kText));
   }
   EXPECT_THAT(items,
               testing::ElementsAre("1", "2.0", "%1234.56789", "N", "151", "300.0", "1.00000", "U"));
-  EXPECT_EQ(CodeOf([&] { files_->ReadItem(7, ItemKind::kText); }), ErrorCode::kInputPastEnd);
+  EXPECT_EQ(CodeOf([&] { files_->readItem(7, ItemKind::kText); }), ErrorCode::kInputPastEnd);
 }
 
 TEST(ScanItem, SplitsNumbersAndTexts) {
@@ -219,17 +219,17 @@ TEST(ScanItem, SplitsNumbersAndTexts) {
 TEST_F(FilesTest, NamesAreFoundCaseBlindAndNewOnesKeptAsGiven) {
   Put("romis.sav", "a");
   Put("Data/x.ran", std::string(64, 'r'));
-  files_->OpenInput(3, "ROMIS.SAV");
-  EXPECT_EQ(files_->ReadLine(3), "a");
-  files_->OpenRandom(4, "DATA\\X.RAN", 64, RandomOpen::kMustExist);
-  EXPECT_EQ(files_->GetRecord(4, 1), std::string(64, 'r'));
-  files_->CloseAll();
+  files_->openInput(3, "ROMIS.SAV");
+  EXPECT_EQ(files_->readLine(3), "a");
+  files_->openRandom(4, "DATA\\X.RAN", 64, RandomOpen::kMustExist);
+  EXPECT_EQ(files_->getRecord(4, 1), std::string(64, 'r'));
+  files_->closeAll();
 
   // Replacing a file reaches the one already there instead of putting a twin beside it.
-  files_->OpenOutput(6, "Romis.Sav");
-  files_->WriteLine(6, "b");
-  files_->OpenAppend(5, "data\\SITE.ASC");
-  files_->CloseAll();
+  files_->openOutput(6, "Romis.Sav");
+  files_->writeLine(6, "b");
+  files_->openAppend(5, "data\\SITE.ASC");
+  files_->closeAll();
   EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data", "romis.sav"));
   EXPECT_EQ(Get("romis.sav"), "b\r\n");
   EXPECT_TRUE(fs::exists(root_ / "Data" / "SITE.ASC"));
@@ -243,79 +243,79 @@ TEST_F(FilesTest, PathFailuresCarryTheRuntimeErrorNumbers) {
     ErrorCode code;
   };
   const Case cases[] = {
-      {"drive", [&] { files_->OpenOutput(4, "C:\\DATA\\X.RAN"); }, ErrorCode::kBadFileName},
-      {"drive only", [&] { files_->ListDirectory("C:"); }, ErrorCode::kBadFileName},
-      {"wildcard", [&] { files_->Kill("DATA\\*.RAN"); }, ErrorCode::kBadFileName},
-      {"missing dir, input", [&] { files_->OpenInput(4, "NODIR\\X.SAV"); },
+      {"drive", [&] { files_->openOutput(4, "C:\\DATA\\X.RAN"); }, ErrorCode::kBadFileName},
+      {"drive only", [&] { files_->listDirectory("C:"); }, ErrorCode::kBadFileName},
+      {"wildcard", [&] { files_->kill("DATA\\*.RAN"); }, ErrorCode::kBadFileName},
+      {"missing dir, input", [&] { files_->openInput(4, "NODIR\\X.SAV"); },
        ErrorCode::kPathNotFound},
-      {"missing dir, output", [&] { files_->OpenOutput(4, "NODIR\\X.ASC"); },
+      {"missing dir, output", [&] { files_->openOutput(4, "NODIR\\X.ASC"); },
        ErrorCode::kPathNotFound},
       {"missing dir, random",
-       [&] { files_->OpenRandom(4, "NODIR\\X.RAN", 64, RandomOpen::kCreateIfMissing); },
+       [&] { files_->openRandom(4, "NODIR\\X.RAN", 64, RandomOpen::kCreateIfMissing); },
        ErrorCode::kPathNotFound},
-      {"missing dir, listing", [&] { files_->ListDirectory("NODIR\\"); }, ErrorCode::kPathNotFound},
-      {"missing file", [&] { files_->OpenInput(4, "DATA\\Y.RAN"); }, ErrorCode::kFileNotFound},
-      {"missing file, kill", [&] { files_->Kill("Y.RAN"); }, ErrorCode::kFileNotFound},
-      {"directory as file", [&] { files_->OpenOutput(4, "DATA"); },
+      {"missing dir, listing", [&] { files_->listDirectory("NODIR\\"); }, ErrorCode::kPathNotFound},
+      {"missing file", [&] { files_->openInput(4, "DATA\\Y.RAN"); }, ErrorCode::kFileNotFound},
+      {"missing file, kill", [&] { files_->kill("Y.RAN"); }, ErrorCode::kFileNotFound},
+      {"directory as file", [&] { files_->openOutput(4, "DATA"); },
        ErrorCode::kPathFileAccessError},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
   EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data"));
   for (int ch = Files::kFirstChannel; ch <= Files::kLastChannel; ++ch)
-    EXPECT_FALSE(files_->IsOpen(ch));
+    EXPECT_FALSE(files_->isOpen(ch));
 }
 
 TEST_F(FilesTest, ChannelMisuseCarriesTheRuntimeErrorNumbers) {
   Put("IN.TXT", "x\r\n");
-  files_->OpenRandom(2, "PAFA.SAV", 8, RandomOpen::kCreateIfMissing);
-  files_->OpenInput(6, "IN.TXT");
-  files_->OpenOutput(7, "OUT.TXT");
+  files_->openRandom(2, "PAFA.SAV", 8, RandomOpen::kCreateIfMissing);
+  files_->openInput(6, "IN.TXT");
+  files_->openOutput(7, "OUT.TXT");
   struct Case {
     std::string what;
     std::function<void()> action;
     ErrorCode code;
   };
   const Case cases[] = {
-      {"channel 0", [&] { files_->OpenOutput(0, "A.TXT"); }, ErrorCode::kBadFileNameOrNumber},
-      {"channel 16", [&] { files_->OpenOutput(16, "A.TXT"); }, ErrorCode::kBadFileNameOrNumber},
-      {"not open", [&] { files_->WriteLine(5, "x"); }, ErrorCode::kBadFileNameOrNumber},
-      {"already open", [&] { files_->OpenInput(6, "IN.TXT"); }, ErrorCode::kFileAlreadyOpen},
-      {"line from random", [&] { files_->ReadLine(2); }, ErrorCode::kBadFileMode},
-      {"write to input", [&] { files_->Write(6, "x"); }, ErrorCode::kBadFileMode},
-      {"record from output", [&] { files_->GetRecord(7, 1); }, ErrorCode::kBadFileMode},
-      {"end test on output", [&] { files_->AtEnd(7); }, ErrorCode::kBadFileMode},
-      {"record 0", [&] { files_->PutRecord(2, 0, "       0"); }, ErrorCode::kBadRecordNumber},
-      {"short record", [&] { files_->PutRecord(2, 1, "0"); }, ErrorCode::kIllegalFunctionCall},
-      {"record length 0", [&] { files_->OpenRandom(3, "R.SAV", 0, RandomOpen::kCreateIfMissing); },
+      {"channel 0", [&] { files_->openOutput(0, "A.TXT"); }, ErrorCode::kBadFileNameOrNumber},
+      {"channel 16", [&] { files_->openOutput(16, "A.TXT"); }, ErrorCode::kBadFileNameOrNumber},
+      {"not open", [&] { files_->writeLine(5, "x"); }, ErrorCode::kBadFileNameOrNumber},
+      {"already open", [&] { files_->openInput(6, "IN.TXT"); }, ErrorCode::kFileAlreadyOpen},
+      {"line from random", [&] { files_->readLine(2); }, ErrorCode::kBadFileMode},
+      {"write to input", [&] { files_->write(6, "x"); }, ErrorCode::kBadFileMode},
+      {"record from output", [&] { files_->getRecord(7, 1); }, ErrorCode::kBadFileMode},
+      {"end test on output", [&] { files_->atEnd(7); }, ErrorCode::kBadFileMode},
+      {"record 0", [&] { files_->putRecord(2, 0, "       0"); }, ErrorCode::kBadRecordNumber},
+      {"short record", [&] { files_->putRecord(2, 1, "0"); }, ErrorCode::kIllegalFunctionCall},
+      {"record length 0", [&] { files_->openRandom(3, "R.SAV", 0, RandomOpen::kCreateIfMissing); },
        ErrorCode::kIllegalFunctionCall},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
-  EXPECT_EQ(files_->Length(2), 0);
-  EXPECT_EQ(files_->ReadLine(6), "x");  // the refused second open left channel 6 as it was
+  EXPECT_EQ(files_->length(2), 0);
+  EXPECT_EQ(files_->readLine(6), "x");  // the refused second open left channel 6 as it was
 }
 
 TEST_F(FilesTest, KillDeletesOneClosedFile) {
   Put("dummy", "");
   Put("Data/SITE.GED", "");
-  files_->Kill("DUMMY");
-  files_->Kill("data\\site.ged");
+  files_->kill("DUMMY");
+  files_->kill("data\\site.ged");
   EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data"));
   EXPECT_TRUE(fs::is_empty(root_ / "Data"));
 
-  files_->OpenAppend(5, "A.cur");
-  EXPECT_EQ(CodeOf([&] { files_->Kill("A.CUR"); }), ErrorCode::kFileAlreadyOpen);
-  files_->Close(5);
-  files_->Kill("A.CUR");
-  EXPECT_FALSE(files_->Exists("A.cur"));
+  files_->openAppend(5, "A.cur");
+  EXPECT_EQ(CodeOf([&] { files_->kill("A.CUR"); }), ErrorCode::kFileAlreadyOpen);
+  files_->close(5);
+  files_->kill("A.CUR");
+  EXPECT_FALSE(files_->exists("A.cur"));
 }
 
 TEST_F(FilesTest, ExistsAnswersForFilesOnly) {
   Put("Data/x.ran", "");
-  EXPECT_TRUE(files_->Exists("DATA\\X.RAN"));
-  EXPECT_FALSE(files_->Exists("DATA\\Y.RAN"));
-  EXPECT_FALSE(files_->Exists("NODIR\\X.RAN"));
-  EXPECT_FALSE(files_->Exists("DATA"));
-  EXPECT_EQ(CodeOf([&] { files_->Exists("C:X.RAN"); }), ErrorCode::kBadFileName);
+  EXPECT_TRUE(files_->exists("DATA\\X.RAN"));
+  EXPECT_FALSE(files_->exists("DATA\\Y.RAN"));
+  EXPECT_FALSE(files_->exists("NODIR\\X.RAN"));
+  EXPECT_FALSE(files_->exists("DATA"));
+  EXPECT_EQ(CodeOf([&] { files_->exists("C:X.RAN"); }), ErrorCode::kBadFileName);
 }
 
 TEST_F(FilesTest, ListingShowsNamesAsOnDiskWithSizesAndFreeBytes) {
@@ -323,7 +323,7 @@ TEST_F(FilesTest, ListingShowsNamesAsOnDiskWithSizesAndFreeBytes) {
   Put("calqmb4.sav", "t\r\n");
   Put(".hidden", "x");
   fs::create_directories(root_ / "DATA");
-  const DirectoryListing listing = files_->ListDirectory("");
+  const DirectoryListing listing = files_->listDirectory("");
   ASSERT_EQ(listing.entries.size(), 3u);
   EXPECT_EQ(listing.entries[0].name, "DATA");
   EXPECT_TRUE(listing.entries[0].isDirectory);
@@ -334,36 +334,36 @@ TEST_F(FilesTest, ListingShowsNamesAsOnDiskWithSizesAndFreeBytes) {
   EXPECT_EQ(listing.entries[2].size, 3);
   EXPECT_GT(listing.freeBytes, 0u);
 
-  const std::string dosDir = files_->CurrentDirectory() + "\\data\\";
-  EXPECT_THAT(files_->ListDirectory(dosDir).entries, testing::IsEmpty());
+  const std::string dosDir = files_->currentDirectory() + "\\data\\";
+  EXPECT_THAT(files_->listDirectory(dosDir).entries, testing::IsEmpty());
 }
 
 TEST_F(FilesTest, CurrentDirectoryInDosFormLeadsBackToItsFiles) {
   Put("PAFA.SAV", "       3");
-  const std::string dos = files_->CurrentDirectory();
+  const std::string dos = files_->currentDirectory();
   EXPECT_EQ(dos.find('/'), std::string::npos);
   EXPECT_EQ(dos.front(), '\\');
-  files_->OpenRandom(2, dos + "\\PAFA.SAV", 8, RandomOpen::kMustExist);
-  EXPECT_EQ(files_->GetRecord(2, 1), "       3");
+  files_->openRandom(2, dos + "\\PAFA.SAV", 8, RandomOpen::kMustExist);
+  EXPECT_EQ(files_->getRecord(2, 1), "       3");
 
   EXPECT_EQ(CodeOf([&] { Files((root_ / "nodir").string()); }), ErrorCode::kPathNotFound);
 }
 
 TEST_F(FilesTest, ClosingTwiceIsNoErrorAndCloseAllFreesEveryChannel) {
-  files_->Close(4);
-  files_->OpenOutput(4, "BULK.TMP");
-  files_->OpenRandom(2, "PAFA.SAV", 8, RandomOpen::kCreateIfMissing);
-  files_->OpenAppend(Files::kLastChannel, "THERV.LOG");
-  files_->WriteLine(4, "row");
-  files_->Close(4);
-  files_->Close(4);
-  EXPECT_FALSE(files_->IsOpen(4));
-  files_->CloseAll();
-  files_->CloseAll();
+  files_->close(4);
+  files_->openOutput(4, "BULK.TMP");
+  files_->openRandom(2, "PAFA.SAV", 8, RandomOpen::kCreateIfMissing);
+  files_->openAppend(Files::kLastChannel, "THERV.LOG");
+  files_->writeLine(4, "row");
+  files_->close(4);
+  files_->close(4);
+  EXPECT_FALSE(files_->isOpen(4));
+  files_->closeAll();
+  files_->closeAll();
   for (int ch = Files::kFirstChannel; ch <= Files::kLastChannel; ++ch)
-    EXPECT_FALSE(files_->IsOpen(ch));
-  files_->OpenInput(4, "BULK.TMP");
-  EXPECT_EQ(files_->ReadLine(4), "row");
+    EXPECT_FALSE(files_->isOpen(ch));
+  files_->openInput(4, "BULK.TMP");
+  EXPECT_EQ(files_->readLine(4), "row");
 }
 
 }  // namespace
