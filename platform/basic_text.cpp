@@ -427,14 +427,14 @@ void InputItemReader::ConsumeLineEnd() {
   if (!rest_.empty() && rest_.front() == '\n') rest_.remove_prefix(1);
 }
 
-bool InputItemReader::AtEnd() const {
+bool InputItemReader::atEnd() const {
   for (char c : rest_) {
     if (!IsSpaceOrLineEnd(c)) return false;
   }
   return true;
 }
 
-std::optional<double> InputItemReader::ReadNumber() {
+std::optional<double> InputItemReader::readNumber() {
   SkipLeadingSpace();
   if (rest_.empty()) return std::nullopt;
   std::size_t end = 0;
@@ -450,7 +450,7 @@ std::optional<double> InputItemReader::ReadNumber() {
   return value;
 }
 
-std::optional<std::string> InputItemReader::ReadText() {
+std::optional<std::string> InputItemReader::readText() {
   SkipLeadingSpace();
   if (rest_.empty()) return std::nullopt;
   std::string text;

@@ -118,12 +118,12 @@ class InputItemReader {
  public:
   explicit InputItemReader(std::string_view text) : rest_(text) {}
 
-  std::optional<double> ReadNumber();
-  std::optional<std::string> ReadText();
+  std::optional<double> readNumber();
+  std::optional<std::string> readText();
   // True when nothing but blanks and line ends is left.
-  bool AtEnd() const;
+  bool atEnd() const;
   // What has not been read yet.
-  std::string_view Rest() const { return rest_; }
+  std::string_view rest() const { return rest_; }
 
  private:
   void SkipLeadingSpace();

@@ -375,45 +375,45 @@ TEST(InputItemReader, SettingsRecordBuffer) {
       " 300" + std::string(21, ' ') + "ETALB" + std::string(17, ' ') + "|\r\n";
   ASSERT_EQ(record.size(), 50u);
   InputItemReader reader(record);
-  EXPECT_EQ(reader.ReadNumber(), 300);
-  EXPECT_EQ(reader.ReadText(), "ETALB" + std::string(17, ' ') + "|");
-  EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(reader.ReadText(), std::nullopt);
+  EXPECT_EQ(reader.readNumber(), 300);
+  EXPECT_EQ(reader.readText(), "ETALB" + std::string(17, ' ') + "|");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.readText(), std::nullopt);
 
   InputItemReader exponent(" 1.5E-06                 HOLDER                |\r\n");
-  EXPECT_EQ(exponent.ReadNumber(), 1.5e-06);
+  EXPECT_EQ(exponent.readNumber(), 1.5e-06);
 }
 
 TEST(InputItemReader, CalibrationRows) {
   const std::string rows = "  8      2.0    1.02345 F\r\n  9      4.0    1.00000 U\r\n";
   InputItemReader reader(rows);
-  EXPECT_EQ(reader.ReadNumber(), 8);
-  EXPECT_EQ(reader.ReadNumber(), 2);
-  EXPECT_EQ(reader.ReadNumber(), 1.02345);
-  EXPECT_EQ(reader.ReadText(), "F");
-  EXPECT_EQ(reader.ReadNumber(), 9);
-  EXPECT_EQ(reader.ReadNumber(), 4);
-  EXPECT_EQ(reader.ReadNumber(), 1);
-  EXPECT_EQ(reader.ReadText(), "U");
-  EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(reader.ReadNumber(), std::nullopt);
+  EXPECT_EQ(reader.readNumber(), 8);
+  EXPECT_EQ(reader.readNumber(), 2);
+  EXPECT_EQ(reader.readNumber(), 1.02345);
+  EXPECT_EQ(reader.readText(), "F");
+  EXPECT_EQ(reader.readNumber(), 9);
+  EXPECT_EQ(reader.readNumber(), 4);
+  EXPECT_EQ(reader.readNumber(), 1);
+  EXPECT_EQ(reader.readText(), "U");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.readNumber(), std::nullopt);
 }
 
 TEST(InputItemReader, CommasQuotesAndLineEnds) {
   InputItemReader numbers("1,2\r\n3 , 4\n5");
-  for (double expected : {1, 2, 3, 4, 5}) EXPECT_EQ(numbers.ReadNumber(), expected);
-  EXPECT_EQ(numbers.ReadNumber(), std::nullopt);
+  for (double expected : {1, 2, 3, 4, 5}) EXPECT_EQ(numbers.readNumber(), expected);
+  EXPECT_EQ(numbers.readNumber(), std::nullopt);
 
   InputItemReader texts("\"a,b\" , next  \r\n  last,x");
-  EXPECT_EQ(texts.ReadText(), "a,b");
-  EXPECT_EQ(texts.ReadText(), "next  ");
-  EXPECT_EQ(texts.ReadText(), "last");
-  EXPECT_EQ(texts.ReadText(), "x");
-  EXPECT_TRUE(texts.AtEnd());
+  EXPECT_EQ(texts.readText(), "a,b");
+  EXPECT_EQ(texts.readText(), "next  ");
+  EXPECT_EQ(texts.readText(), "last");
+  EXPECT_EQ(texts.readText(), "x");
+  EXPECT_TRUE(texts.atEnd());
 
   InputItemReader word("ETALB 5");
-  EXPECT_EQ(word.ReadNumber(), 0);  // not a number: 0
-  EXPECT_EQ(word.ReadNumber(), 5);
+  EXPECT_EQ(word.readNumber(), 0);  // not a number: 0
+  EXPECT_EQ(word.readNumber(), 5);
 }
 
 TEST(FitToWidth, CutOrPadded) {
