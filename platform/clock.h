@@ -23,6 +23,8 @@ inline constexpr double kSecondsPerDay = 86400.0;
 // microseconds; half a microsecond of slack makes a time computed in seconds (t0 + 25.0) and
 // the clock's reading of it agree, so nothing waits on a due time it can never reach.
 inline constexpr double kDueTolerance = 0.5e-6;
+// The least step of the virtual clock: "more than n seconds" waits n seconds and this.
+inline constexpr double kClockQuantum = 1e-6;
 inline bool IsDue(Instant when, Instant now) { return when <= now + kDueTolerance; }
 
 // Something the wait primitive services: a serial line, a keyboard, a display, a script.

@@ -6,8 +6,10 @@
 
 namespace platform {
 
-Pc::Pc(Clock& clock, Speaker& speaker, Printer& printer, SerialOpener openSerial)
-    : clock_(clock), speaker_(speaker), printer_(printer), openSerial_(std::move(openSerial)) {}
+Pc::Pc(Clock& clock, Files& files, Speaker& speaker, Printer& printer, SerialOpener openSerial)
+    : clock_(clock),
+      files_(files),
+      speaker_(speaker), printer_(printer), openSerial_(std::move(openSerial)) {}
 
 Pc::~Pc() = default;
 

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
@@ -24,7 +25,7 @@ class Pc {
  public:
   using SerialOpener = std::function<std::unique_ptr<SerialPort>(int portNumber)>;
 
-  Pc(Clock& clock, Speaker& speaker, Printer& printer, SerialOpener openSerial);
+  Pc(Clock& clock, Files& files, Speaker& speaker, Printer& printer, SerialOpener openSerial);
   ~Pc();
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
@@ -32,6 +33,7 @@ class Pc {
   Clock& clock() { return clock_; }
   Events& events() { return events_; }
   Keyboard& keyboard() { return keyboard_; }
+  Files& files() { return files_; }
   Speaker& speaker() { return speaker_; }
   Printer& printer() { return printer_; }
 
@@ -69,6 +71,7 @@ class Pc {
   std::vector<WakeSource*> allSources() const;
 
   Clock& clock_;
+  Files& files_;
   Speaker& speaker_;
   Printer& printer_;
   SerialOpener openSerial_;

@@ -53,10 +53,12 @@ class PseudoTerminal : public ::testing::Test {
 
 TEST_F(PseudoTerminal, EveryByteValueCrossesUnchangedBothWays) {
   RealClock clock;
+  testing::TempDir dir;
+  Files files(dir.path);
   SilentSpeaker speaker;
   testing::StringPrinter printer;
   std::string path = slavePath_;
-  Pc pc(clock, speaker, printer, [&](int) { return std::make_unique<PosixSerialPort>(path); });
+  Pc pc(clock, files, speaker, printer, [&](int) { return std::make_unique<PosixSerialPort>(path); });
   SerialPort& port = pc.openSerial(1);
 
   const std::string all = AllByteValues();

@@ -2,6 +2,9 @@
 // A PC on the virtual clock for tests: recording speaker, printer into a string, and a serial
 // line to a scripted far end.
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,16 +57,33 @@ class StringPrinter : public Printer {
   void emit(std::string_view b) override { bytes.append(b); }
 };
 
+// A fresh directory for one test, removed with everything in it afterwards.
+struct TempDir {
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qmb-test-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
 struct VirtualPc {
   explicit VirtualPc(double startSecondsSinceMidnight = 9 * 3600.0)
       : clock(startSecondsSinceMidnight),
+        files(dir.path),
         speaker(clock),
-        pc(clock, speaker, printer,
+        pc(clock, files, speaker, printer,
            [this](int) { return std::make_unique<SimulatedPort>(clock, device); }),
         keys(pc) {
     pc.addSource(keys);
   }
+  TempDir dir;
   VirtualClock clock;
+  Files files;
   RecordingSpeaker speaker;
   StringPrinter printer;
   FakeDevice device;
