@@ -1,0 +1,174 @@
+#include "measurement_library/tzmat1/fits.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/runtime_error.h"
+
+namespace measurement {
+namespace {
+
+// The integer nearest to value, halves to the even neighbour.
+int RoundHalfEven(float value) {
+  const float lower = std::floor(value);
+  const float fraction = value - lower;
+  int result = static_cast<int>(lower);
+  if (fraction > 0.5f || (fraction == 0.5f && result % 2 != 0)) ++result;
+  return result;
+}
+
+[[noreturn]] void DivisionByZero() {
+  throw platform::RuntimeError(platform::ErrorCode::kDivisionByZero, "Division by zero");
+}
+
+// A := X X' for a design of two rows.
+Matrix NormalMatrix(const Matrix& x) {
+  float a11 = 0.0f;
+  float a12 = 0.0f;
+  float a22 = 0.0f;
+  for (int i = x.columnLower(); i <= x.columnUpper(); ++i) {
+    a11 += x(1, i) * x(1, i);
+    a12 += x(1, i) * x(2, i);
+    a22 += x(2, i) * x(2, i);
+  }
+  return Matrix::FromRows({{a11, a12}, {a12, a22}});
+}
+
+Matrix DiagonalInverse(const Matrix& a) {
+  if (a(1, 1) == 0.0f || a(2, 2) == 0.0f) DivisionByZero();
+  return Matrix::FromRows({{1.0f / a(1, 1), 0.0f}, {0.0f, 1.0f / a(2, 2)}});
+}
+
+// Keeps A, B and P = B X; the design X itself is not needed once P is known.
+void KeepDesign(const Matrix& x, Matrix normal, Matrix inverse, SeriesFitDesign& design) {
+  design.projection = Matrix(2, x.columns());
+  MultiplyMatrices(inverse, x, design.projection);
+  design.normal = std::move(normal);
+  design.inverse = std::move(inverse);
+  design.readingCount = x.columns();
+  design.built = true;
+}
+
+void BuildTwoPhaseDesign(int n, std::int16_t gap, SeriesFitDesign& design) {
+  const int h = RoundHalfEven(static_cast<float>(n) / 2.0f);
+  const float c = static_cast<float>(gap + 1) / 2.0f;
+  Matrix x(2, n);
+  // The time ramp is centred on zero and jumps by one period plus the gap between the phases.
+  for (int i = 1; i <= h; ++i) {
+    x(1, i) = 0.5f;
+    x(2, i) = static_cast<float>(i) - c - static_cast<float>(h);
+  }
+  for (int i = h + 1; i <= n; ++i) {
+    x(1, i) = -0.5f;
+    x(2, i) = static_cast<float>(i) + c - static_cast<float>(h) - 1.0f;
+  }
+  Matrix a = NormalMatrix(x);
+  const float det = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
+  if (det == 0.0f) DivisionByZero();
+  Matrix b = Matrix::FromRows({{a(2, 2) / det, -a(1, 2) / det}, {-a(2, 1) / det, a(1, 1) / det}});
+  KeepDesign(x, std::move(a), std::move(b), design);
+}
+
+void BuildThreePhaseDesign(int n, std::int16_t gap, SeriesFitDesign& design) {
+  const int h = RoundHalfEven(static_cast<float>(n) / 2.0f);
+  const int g = gap + h;
+  const float quarter = static_cast<float>(h) / 2.0f;
+  Matrix x(2, n);
+  int i = 0;
+  float step = -0.5f;
+  // t counts reading periods; it skips the gap where the phase changes. The changes are found
+  // by comparing t with h / 2 as reals, so an odd h gives no change there.
+  for (int t = 1; t <= 2 * g; ++t) {
+    ++i;
+    x(1, i) = step;
+    x(2, i) = static_cast<float>(t - g) - 0.5f;
+    const float tf = static_cast<float>(t);
+    if (tf == quarter || tf == static_cast<float>(g) + quarter) {
+      t += gap;
+      step = -step;
+    }
+  }
+  Matrix a = NormalMatrix(x);
+  // The two rows are orthogonal, so the diagonal inverse is the inverse of A.
+  Matrix b = DiagonalInverse(a);
+  KeepDesign(x, std::move(a), std::move(b), design);
+}
+
+void FitSeries(const Vector& readings, Vector& coefficients, float& standardError,
+               const SeriesFitDesign& design) {
+  MultiplyMatrixVector(design.projection, readings, coefficients);
+  float sum = 0.0f;
+  float squares = 0.0f;
+  for (float reading : readings.values()) {
+    sum += reading;
+    squares += reading * reading;
+  }
+  const float n = static_cast<float>(design.readingCount);
+  // No constant is fitted: both regressors sum to zero, and Q is taken about the mean.
+  const float q = squares - (sum / n) * sum;
+  float r = 0.0f;
+  QuadraticForm(coefficients, design.normal, r);
+  float variance = (q - r) / static_cast<float>(design.readingCount - 2);
+  if (variance < 0.0f) variance = 0.0f;  // rounding, when the fit is (nearly) exact
+  standardError = std::sqrt(design.inverse(1, 1) * variance);
+}
+
+}  // namespace
+
+FitState& DefaultFitState() {
+  static FitState state;
+  return state;
+}
+
+void FitTwoPhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
+                       float& standardError, FitState& state) {
+  if (!state.twoPhase.built) BuildTwoPhaseDesign(readings.upper(), gap, state.twoPhase);
+  FitSeries(readings, coefficients, standardError, state.twoPhase);
+}
+
+void FitThreePhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
+                         float& standardError, FitState& state) {
+  if (!state.threePhase.built) BuildThreePhaseDesign(readings.upper(), gap, state.threePhase);
+  FitSeries(readings, coefficients, standardError, state.threePhase);
+}
+
+void FitHarmonic(const Vector& samples, Vector& coefficients, FitState& state) {
+  HarmonicFitDesign& design = state.harmonic;
+  if (!design.built) {
+    const int n = samples.upper();
+    const int d = RoundHalfEven(static_cast<float>(n) / 5.0f);
+    const int m = n - d;  // samples of one revolution
+    const float step = 8.0f * std::atan(1.0f) / static_cast<float>(m);
+    Matrix x(2, n);
+    for (int i = 1; i <= n; ++i) {
+      x(1, i) = i <= m ? std::cos(static_cast<float>(i) * step - step / 2.0f) : 0.0f;
+    }
+    // The same period delayed by d samples (a quarter period for N = 40): the sine term.
+    for (int i = 1; i <= n; ++i) x(2, i) = i <= d ? 0.0f : x(1, i - d);
+    // The rows are not orthogonal; each coefficient is the projection onto its own row alone.
+    Matrix b = DiagonalInverse(NormalMatrix(x));
+    Matrix p(2, n);
+    MultiplyMatrices(b, x, p);
+    design.design = std::move(x);
+    design.inverse = std::move(b);
+    design.projection = std::move(p);
+    design.built = true;
+  }
+  MultiplyMatrixVector(design.projection, samples, coefficients);
+}
+
+void RotatePoint(float& x, float& y, float angle, RotationCache& cache) {
+  // The zero test makes a first call with angle 0 compute its cosine instead of using the
+  // initial zeros of the cache.
+  if (angle != cache.angle || angle == 0.0f) {
+    cache.angle = angle;
+    cache.cosine = std::cos(angle);
+    cache.sine = std::sin(angle);
+  }
+  const float x0 = x;
+  const float y0 = y;
+  x = cache.cosine * x0 - cache.sine * y0;
+  y = cache.sine * x0 + cache.cosine * y0;
+}
+
+}  // namespace measurement
