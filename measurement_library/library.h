@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "measurement_library/tzmat1/fits.h"
 #include "platform/pc.h"
 
 namespace measurement {
@@ -19,6 +20,9 @@ struct Library {
   std::int16_t settingsChannel = 3;
   float bulkGain = 0;
   float scaleBase = 0;
+
+  // Kept between calls for the whole run: the fits' designs and the last rotation angle.
+  FitState fits;
 };
 
 }  // namespace measurement

@@ -328,12 +328,5 @@ TEST(RotatePoint, AngleZeroIsAlwaysComputed) {
   EXPECT_EQ(cache.sine, 0);
 }
 
-TEST(FitState, TheRunKeepsOneByDefault) {
-  float x = 1;
-  float y = 0;
-  RotatePoint(x, y, 0.25f);
-  EXPECT_EQ(DefaultFitState().rotation.angle, 0.25f);
-}
-
 }  // namespace
 }  // namespace measurement

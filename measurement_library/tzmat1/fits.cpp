@@ -115,11 +115,6 @@ void FitSeries(const Vector& readings, Vector& coefficients, float& standardErro
 
 }  // namespace
 
-FitState& DefaultFitState() {
-  static FitState state;
-  return state;
-}
-
 void FitTwoPhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
                        float& standardError, FitState& state) {
   if (!state.twoPhase.built) BuildTwoPhaseDesign(readings.upper(), gap, state.twoPhase);

@@ -3,9 +3,8 @@
 //
 // Each fit's design depends only on the reading count (and the gap) of its first call. It is
 // built then and kept for the rest of the run, so every later call is two dot products over the
-// readings. The designs and the last rotation angle live in a FitState; the run has one
-// (DefaultFitState), which the routines use unless they are handed another (tests start from a
-// fresh one).
+// readings. The designs and the last rotation angle live in a FitState; the run has one, in the
+// program's measurement::Library (tests start from a fresh one).
 
 #include <cstdint>
 
@@ -44,30 +43,27 @@ struct FitState {
   RotationCache rotation;
 };
 
-// The state the fits keep for the whole run.
-FitState& DefaultFitState();
-
 // Fits readings 1 to N, taken in two phases (first half and second half, gap reading periods
 // apart), to a step between the phases plus a linear drift. coefficients (which must be 1 to 2):
 // 1 = level of the first phase minus level of the second, 2 = drift per reading period.
 // A later call with another N stops with "Type mismatch"; a later gap is ignored.
 void FitTwoPhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
-                       float& standardError, FitState& state = DefaultFitState());
+                       float& standardError, FitState& state);
 
 // The same for readings taken in three phases: the first and last quarter in one phase, the middle
 // half in the other, gap reading periods between phases. coefficient 1 = level of the middle half
 // minus level of the outer quarters, coefficient 2 = drift per reading period.
 void FitThreePhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
-                         float& standardError, FitState& state = DefaultFitState());
+                         float& standardError, FitState& state);
 
 // Cosine and sine terms of one rotator revolution from samples 1 to N (N = 40 in the system):
 // each coefficient is the projection onto its own row of the design, not a joint fit.
 // coefficients must be 1 to 2.
-void FitHarmonic(const Vector& samples, Vector& coefficients, FitState& state = DefaultFitState());
+void FitHarmonic(const Vector& samples, Vector& coefficients, FitState& state);
 
 // Turns the point (x, y) counter-clockwise by angle (radians), in place. The cosine and sine are
 // computed only when the angle differs from the last one (or is 0).
 void RotatePoint(float& x, float& y, float angle,
-                 RotationCache& cache = DefaultFitState().rotation);
+                 RotationCache& cache);
 
 }  // namespace measurement
