@@ -68,7 +68,7 @@ std::vector<std::string> AnisotropyFactorLines(const FactorSelection& selection,
                                                float k3);
 
 // Appends the factor block for the principal values k1 >= k2 >= k3 to the result page file
-// (channel 6), then puts the screen cursor at row 3, column 1.
+// (channel 6).
 void PrintAnisotropyFactors(Library& lib, const FactorSelection& selection, float k1, float k2,
                             float k3);
 
