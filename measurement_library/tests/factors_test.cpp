@@ -22,7 +22,7 @@ double Div(double a, double b) {
   return a / b;
 }
 double Root(double x) {
-  if (x <= 0) throw Failed{};
+  if (x < 0) throw Failed{};
   return std::sqrt(x);
 }
 double Log(double x) {

@@ -45,8 +45,10 @@ Real operator/(Real a, Real b) {
 Real Square(Real x) {
   return x * x;
 }
+// The root of zero is zero, as the runtime's was; only a negative value fails (which is why
+// factors 2 and 3 subtract 1E-20: three equal principal values must fail there).
 Real SquareRoot(Real x) {
-  if (!x.ok() || x.value() <= 0) return Real::Failed();
+  if (!x.ok() || x.value() < 0) return Real::Failed();
   return Real(std::sqrt(x.value()));
 }
 Real Ln(Real x) {

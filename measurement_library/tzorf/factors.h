@@ -8,7 +8,7 @@
 // The logarithms n1, n2, n3 are those of the working values when all are positive, else all 0.
 //
 // Every computation is in single precision, as the values were always printed from singles. A
-// factor whose arithmetic fails (logarithm or root of a value <= 0, division by zero, overflow,
+// factor whose arithmetic fails (logarithm of a value <= 0, root of a negative value, division by zero, overflow,
 // a negative base under the cube root) has the value 1E9, which the result page prints as eight
 // blanks; so does a number outside the catalogue.
 
