@@ -21,8 +21,10 @@ struct Library {
   float bulkGain = 0;
   float scaleBase = 0;
 
-  // Kept between calls for the whole run: the fits' designs and the last rotation angle.
+  // Kept between calls for the whole run: the fits' designs and the last rotation angle, and
+  // the cursor the status-line switch remembered (tzani12/status_line.h).
   FitState fits;
+  platform::CursorPosition statusLineCursor;
 };
 
 }  // namespace measurement

@@ -39,6 +39,18 @@ void Pc::removeSource(WakeSource& source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
 }
 
+void Pc::addDisplay(Display& display) {
+  addSource(display);
+  if (std::find(displays_.begin(), displays_.end(), &display) == displays_.end()) {
+    displays_.push_back(&display);
+  }
+}
+
+void Pc::removeDisplay(Display& display) {
+  displays_.erase(std::remove(displays_.begin(), displays_.end(), &display), displays_.end());
+  removeSource(display);
+}
+
 void Pc::pressKey(const KeyEvent& key) {
   if (!events_.offerKey(key)) keyboard_.push(key);
 }
@@ -61,6 +73,8 @@ void Pc::pumpAll() {
 void Pc::service() {
   pumpAll();
   events_.service();
+  // After the handlers, so what they wrote is on show while the wait blocks.
+  for (Display* d : displays_) d->present(screen_);
 }
 
 bool Pc::waitUntil(Instant deadline, const std::function<bool()>& condition) {

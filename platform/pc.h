@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/speaker.h"
 
@@ -33,6 +34,7 @@ class Pc {
   Clock& clock() { return clock_; }
   Events& events() { return events_; }
   Keyboard& keyboard() { return keyboard_; }
+  Screen& screen() { return screen_; }
   Files& files() { return files_; }
   Speaker& speaker() { return speaker_; }
   Printer& printer() { return printer_; }
@@ -47,6 +49,9 @@ class Pc {
   // Sources the waits service besides the serial line (displays, key scripts).
   void addSource(WakeSource& source);
   void removeSource(WakeSource& source);
+  // A display is a source that is also shown the screen after every service pass.
+  void addDisplay(Display& display);
+  void removeDisplay(Display& display);
 
   // A key press from a display or a script: to its trap, or into the type-ahead buffer.
   void pressKey(const KeyEvent& key);
@@ -56,7 +61,8 @@ class Pc {
   bool waitUntil(Instant deadline, const std::function<bool()>& condition = {});
   // The same with a limit in seconds from now.
   bool waitFor(double seconds, const std::function<bool()>& condition = {});
-  // One service pass without blocking (a poll between two steps of a computation).
+  // One service pass without blocking (a poll between two steps of a computation): sources
+  // pumped, latched traps dispatched, the screen presented to the displays.
   void service();
 
   // Waits (for ever) for a key in the type-ahead buffer and takes it.
@@ -77,8 +83,10 @@ class Pc {
   SerialOpener openSerial_;
   Events events_;
   Keyboard keyboard_;
+  Screen screen_;
   std::unique_ptr<SerialPort> serial_;
   std::vector<WakeSource*> sources_;
+  std::vector<Display*> displays_;
 };
 
 }  // namespace platform
