@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "rotator/tests/romis_rig.h"
+
+namespace rotator {
+namespace {
+
+using testing::RomisRig;
+
+TEST(RomisStartUp, BringsTheBridgeIntoAKnownStateInOrder) {
+  RomisRig rig;
+  EXPECT_EQ(rig.run(), -1);  // waiting on the main screen
+  std::vector<std::string> expected = {"e", "XV", "i", "u", "R", "F 150", "Z",
+                                       "i"};
+  ASSERT_GE(rig.commands.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(rig.commands.begin(), rig.commands.begin() + 8), expected);
+  EXPECT_EQ(rig.commands.size(), 8u);
+  EXPECT_NE(rig.row(1).find("MAIN"), std::string::npos) << rig.screenText();
+  EXPECT_NE(rig.row(1).find("300 A/m"), std::string::npos) << rig.screenText();
+}
+
+TEST(RomisStartUp, CtrlQEndsTheProgramFromTheMainScreen) {
+  RomisRig rig;
+  rig.keys.at(60, platform::KeyEvent::Ctrl('q'));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_FALSE(rig.pc.serialOpen());
+  EXPECT_FALSE(rig.pc.screen().keyLineShown());
+}
+
+TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
+  for (const char* name : {"PAFA.SAV", "ROMIS.SAV"}) {
+    RomisRig rig;
+    std::filesystem::remove(rig.dir.file(name));
+    rig.keys.at(30, platform::KeyEvent::Character(' '));
+    EXPECT_EQ(rig.run(), 0) << name;
+    EXPECT_NE(rig.screenText().find(std::string("####  MISSING FILE  ") + name),
+              std::string::npos)
+        << rig.screenText();
+    EXPECT_NE(rig.screenText().find("Press any key to abort program"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file(name))) << name;
+    EXPECT_TRUE(rig.commands.empty()) << name;
+  }
+}
+
+TEST(RomisStartUp, EmptyPafaIsMissing) {
+  RomisRig rig;
+  std::ofstream(rig.dir.file("PAFA.SAV"), std::ios::trunc);
+  rig.keys.at(30, platform::KeyEvent::Character(' '));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_NE(rig.screenText().find("####  MISSING FILE  PAFA.SAV"), std::string::npos);
+}
+
+TEST(RomisStartUp, DamagedCalibrationFileEndsAfterAKey) {
+  RomisRig rig;
+  std::ofstream(rig.dir.file("CALQMB4.SAV"), std::ios::trunc) << "TITLE\r\n";
+  rig.keys.at(60, platform::KeyEvent::Character(' '));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_NE(rig.screenText().find("####  MISSING OR DAMAGED FILE  CALQMB4.SAV"),
+            std::string::npos)
+      << rig.screenText();
+}
+
+}  // namespace
+}  // namespace rotator
