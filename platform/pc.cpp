@@ -52,6 +52,7 @@ void Pc::removeDisplay(Display& display) {
 }
 
 void Pc::pressKey(const KeyEvent& key) {
+  ++keyPresses_;
   if (!events_.offerKey(key)) keyboard_.push(key);
 }
 
@@ -101,7 +102,8 @@ std::optional<KeyEvent> Pc::inkey() {
 }
 
 bool Pc::sleepOrKey(double seconds) {
-  return waitFor(seconds, [this] { return keyboard_.available(); });
+  const std::uint64_t pressesBefore = keyPresses_;
+  return waitFor(seconds, [&] { return keyPresses_ != pressesBefore; });
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // between: the real clock in poll(), the virtual clock by jumping to the next thing that can
 // happen. Handlers run nested inside it, exactly where the old programs could run them.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,7 +70,8 @@ class Pc {
   KeyEvent waitKey();
   // Takes a key without waiting, after one service pass (INKEY$).
   std::optional<KeyEvent> inkey();
-  // A pause of `seconds` that a key cuts short; the key stays in the buffer. True if cut short.
+  // A pause of `seconds` that a key pressed meanwhile cuts short (SLEEP n): keys typed before it
+  // do not, and the key stays where it went (the buffer, or its trap). True if cut short.
   bool sleepOrKey(double seconds);
 
  private:
@@ -87,6 +89,7 @@ class Pc {
   std::unique_ptr<SerialPort> serial_;
   std::vector<WakeSource*> sources_;
   std::vector<Display*> displays_;
+  std::uint64_t keyPresses_ = 0;
 };
 
 }  // namespace platform

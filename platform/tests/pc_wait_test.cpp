@@ -48,6 +48,17 @@ TEST(Wait, WaitKeyTakesTheOldestKey) {
   EXPECT_EQ(v.pc.waitKey().ascii, 'b');
 }
 
+TEST(Wait, OnlyAKeyPressedDuringAPauseCutsItShort) {
+  VirtualPc v;
+  v.pc.pressKey(KeyEvent::Character('a'));  // typed before the pause
+  v.keys.at(1.5, KeyEvent::Function(3));    // an untrapped function key is a key like any
+  EXPECT_TRUE(v.pc.sleepOrKey(2.0));
+  EXPECT_DOUBLE_EQ(v.clock.now(), 1.5);
+  EXPECT_FALSE(v.pc.sleepOrKey(1.0));
+  EXPECT_DOUBLE_EQ(v.clock.now(), 2.5);
+  EXPECT_EQ(v.pc.keyboard().waiting(), 2u);
+}
+
 TEST(Wait, KeyCutsAPauseShortAndStaysInTheBuffer) {
   VirtualPc v;
   v.keys.at(0.4, KeyEvent::Character(' '));

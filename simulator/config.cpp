@@ -1,0 +1,484 @@
+#include "simulator/config.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace simulator {
+
+using Json = nlohmann::json;
+
+bool OccurrenceSelector::matches(std::string_view cmd, int occurrence) const {
+  if (cmd != command) return false;
+  return occurrences.empty() ||
+         std::find(occurrences.begin(), occurrences.end(), occurrence) != occurrences.end();
+}
+
+Config::Config() {
+  // Believable durations: the rotator needs a while to go up or down and to spin the specimen
+  // through its revolutions, the belt a few seconds to carry the specimen in and out of the
+  // coil; the plain answers come at once. All lie well inside the programs' time limits.
+  actionTimes = {
+      {"e", 0.1},  {"t", 0.1},  {"XV", 0.1}, {"i", 2.0},  {"u", 2.0},   {"d", 2.0},
+      {"h", 0.2},  {"R", 0.2},  {"1", 0.2},  {"2", 0.2},  {"3", 0.2},   {"4", 0.2},
+      {"Z", 5.0},  {"A", 8.0},  {"B", 4.0},  {"S", 0.05}, {"F", 0.3},   {"H", 0.1},
+      {"Y", 0.2},  {"#", 4.0},  {"XP1", 1.0}, {"C", 1.0}, {"T", 0.3},   {"XC0", 0.2},
+      {"XC1", 0.2},
+  };
+  replies = {
+      {"e", "** BELT ENABLE"},     {"t", "** BELT DISABLE"}, {"i", "** READY"},
+      {"u", "** LEVEL SET"},       {"d", "** LEVEL HALT"},   {"h", "** BELT DISABLE"},
+      {"R", "** AUTO RANGE"},      {"1", "** MANUAL RANGE"}, {"2", "** MANUAL RANGE"},
+      {"3", "** MANUAL RANGE"},    {"4", "** MANUAL RANGE"}, {"Z", "** END OF ZEROING"},
+      {"S", "** STOP"},            {"F", "** FIELD SET"},    {"H", "** HEATING SET"},
+      {"XC0", "** Cool test OFF"}, {"XC1", "** Cool test ON"}, {"#", "** HX-3 READY"},
+      {"Y", "** HX-3 READY"},
+  };
+}
+
+double Config::actionTime(const std::string& command) const {
+  auto it = actionTimes.find(command);
+  return it == actionTimes.end() ? 0.1 : it->second;
+}
+
+std::string Config::reply(const std::string& command) const {
+  auto it = replies.find(command);
+  return it == replies.end() ? std::string() : it->second;
+}
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw ConfigError("bridge configuration" + (where.empty() ? "" : " " + where) + ": " + what);
+}
+
+// JSON strings are UTF-8; the wire carries bytes. Code points up to 255 become one byte each,
+// so junk and texts can hold any byte value ("\u0000", "\u00ff").
+std::string ToBytes(const Json& j, const std::string& where) {
+  if (!j.is_string()) Fail(where, "a text is expected");
+  const std::string& s = j.get_ref<const std::string&>();
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    unsigned cp;
+    std::size_t len;
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+      len = 2;
+    } else {
+      Fail(where, "only characters up to \\u00ff can go on the line");
+    }
+    if (cp > 0xFF) Fail(where, "only characters up to \\u00ff can go on the line");
+    out.push_back(static_cast<char>(cp));
+    i += len;
+  }
+  return out;
+}
+
+double Number(const Json& j, const std::string& where) {
+  if (!j.is_number()) Fail(where, "a number is expected");
+  return j.get<double>();
+}
+
+int Integer(const Json& j, const std::string& where) {
+  if (!j.is_number_integer()) Fail(where, "a whole number is expected");
+  return j.get<int>();
+}
+
+bool Boolean(const Json& j, const std::string& where) {
+  if (!j.is_boolean()) Fail(where, "true or false is expected");
+  return j.get<bool>();
+}
+
+using Handlers = std::map<std::string, std::function<void(const Json&, const std::string&)>>;
+
+// Walks an object's keys; a key without a handler is a typing error in the file.
+void ReadObject(const Json& j, const std::string& where, const Handlers& handlers) {
+  if (!j.is_object()) Fail(where, "an object is expected");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    auto h = handlers.find(it.key());
+    std::string path = where + "/" + it.key();
+    if (h == handlers.end()) Fail(path, "unknown key");
+    h->second(it.value(), path);
+  }
+}
+
+std::vector<int> Occurrences(const Json& j, const std::string& where) {
+  std::vector<int> out;
+  if (j.is_array()) {
+    for (const Json& e : j) out.push_back(Integer(e, where));
+  } else {
+    out.push_back(Integer(j, where));
+  }
+  for (int n : out) {
+    if (n < 1) Fail(where, "occurrences count from 1");
+  }
+  return out;
+}
+
+Load ParseLoad(const Json& j, const std::string& where) {
+  static const std::map<std::string, Load> names = {{"specimen", Load::kSpecimen},
+                                                    {"holder", Load::kHolder},
+                                                    {"standard", Load::kStandard},
+                                                    {"nothing", Load::kNothing}};
+  auto it = names.find(ToBytes(j, where));
+  if (it == names.end()) Fail(where, "one of specimen, holder, standard, nothing is expected");
+  return it->second;
+}
+
+int Axis(const Json& j, const std::string& where) {
+  int a = Integer(j, where);
+  if (a < 1 || a > 3) Fail(where, "an axis is 1, 2 or 3");
+  return a;
+}
+
+void ReadSensor(const Json& j, const std::string& where, SensorLaw& s) {
+  ReadObject(j, where,
+             {{"r0", [&](const Json& v, const std::string& p) { s.r0 = Number(v, p); }},
+              {"offset", [&](const Json& v, const std::string& p) { s.offset = Number(v, p); }},
+              {"a", [&](const Json& v, const std::string& p) { s.a = Number(v, p); }},
+              {"b", [&](const Json& v, const std::string& p) { s.b = Number(v, p); }},
+              {"c", [&](const Json& v, const std::string& p) { s.c = Number(v, p); }}});
+}
+
+double Positive(const Json& j, const std::string& where) {
+  double v = Number(j, where);
+  if (!(v > 0)) Fail(where, "a positive number is expected");
+  return v;
+}
+
+Fault ParseFault(const Json& j, const std::string& where) {
+  Fault f;
+  std::string kind;
+  bool hasCommand = false;
+  Json sample, word, length, seconds, junk, text, code, byte, range, cont;
+  ReadObject(j, where,
+             {{"command",
+               [&](const Json& v, const std::string& p) {
+                 f.when.command = ToBytes(v, p);
+                 hasCommand = true;
+               }},
+              {"occurrence",
+               [&](const Json& v, const std::string& p) { f.when.occurrences = Occurrences(v, p); }},
+              {"kind", [&](const Json& v, const std::string& p) { kind = ToBytes(v, p); }},
+              {"sample", [&](const Json& v, const std::string&) { sample = v; }},
+              {"word", [&](const Json& v, const std::string&) { word = v; }},
+              {"length", [&](const Json& v, const std::string&) { length = v; }},
+              {"seconds", [&](const Json& v, const std::string&) { seconds = v; }},
+              {"junk", [&](const Json& v, const std::string&) { junk = v; }},
+              {"text", [&](const Json& v, const std::string&) { text = v; }},
+              {"code", [&](const Json& v, const std::string&) { code = v; }},
+              {"byte", [&](const Json& v, const std::string&) { byte = v; }},
+              {"range", [&](const Json& v, const std::string&) { range = v; }},
+              {"continue", [&](const Json& v, const std::string&) { cont = v; }}});
+  if (!hasCommand) Fail(where, "a fault names its command");
+  auto need = [&](const Json& v, const char* key) -> const Json& {
+    if (v.is_null()) Fail(where, std::string("this kind needs \"") + key + "\"");
+    return v;
+  };
+  auto sampleNumber = [&]() {
+    int n = Integer(need(sample, "sample"), where + "/sample");
+    if (n < 1) Fail(where + "/sample", "samples count from 1");
+    return n;
+  };
+  if (kind == "silence") {
+    f.kind = FaultKind::kSilence;
+  } else if (kind == "delay") {
+    f.kind = FaultKind::kDelay;
+    f.seconds = Number(need(seconds, "seconds"), where + "/seconds");
+  } else if (kind == "missingLf") {
+    f.kind = FaultKind::kMissingLf;
+  } else if (kind == "length") {
+    f.kind = FaultKind::kLength;
+    f.count = Integer(need(length, "length"), where + "/length");
+    if (f.count < 0) Fail(where + "/length", "a length is not negative");
+  } else if (kind == "junk") {
+    f.kind = FaultKind::kJunk;
+    f.text = ToBytes(need(junk, "junk"), where + "/junk");
+  } else if (kind == "text") {
+    f.kind = FaultKind::kText;
+    f.text = ToBytes(need(text, "text"), where + "/text");
+  } else if (kind == "zeroingError") {
+    f.kind = FaultKind::kText;
+    f.text = "E7 ZEROING ERROR";
+  } else if (kind == "badCooling") {
+    f.kind = FaultKind::kText;
+    f.text = "E8 BAD COOLING";
+  } else if (kind == "sensorError") {
+    f.kind = FaultKind::kText;
+    int c = Integer(need(code, "code"), where + "/code");
+    if (c != 5 && c != 6) Fail(where + "/code", "a sensor error is 5 or 6");
+    f.text = c == 5 ? "E5 SENSOR ERROR" : "E6 SENSOR ERROR";
+  } else if (kind == "restart") {
+    f.kind = FaultKind::kRestart;
+    f.count = sampleNumber();
+    if (!range.is_null()) f.range = Integer(range, where + "/range");
+  } else if (kind == "errorWord") {
+    f.kind = FaultKind::kErrorWord;
+    f.count = sampleNumber();
+    f.word = Integer(need(word, "word"), where + "/word");
+    if (f.word < -32768 || f.word > 65535) Fail(where + "/word", "a 16-bit word is expected");
+    if (!cont.is_null()) f.continueBlock = Boolean(cont, where + "/continue");
+  } else if (kind == "rangeWord") {
+    f.kind = FaultKind::kRangeWord;
+    f.word = Integer(need(word, "word"), where + "/word");
+    if (f.word < -32768 || f.word > 65535) Fail(where + "/word", "a 16-bit word is expected");
+  } else if (kind == "stall") {
+    f.kind = FaultKind::kStall;
+    f.count = sampleNumber();
+  } else if (kind == "readError") {
+    f.kind = FaultKind::kReadError;
+    f.count = Integer(need(byte, "byte"), where + "/byte");
+    if (f.count < 1) Fail(where + "/byte", "reply bytes count from 1");
+  } else {
+    Fail(where + "/kind", "unknown fault kind \"" + kind + "\"");
+  }
+  return f;
+}
+
+LoadChange ParseLoadChange(const Json& j, const std::string& where) {
+  LoadChange c;
+  bool hasCommand = false, hasLoad = false;
+  ReadObject(
+      j, where,
+      {{"command",
+        [&](const Json& v, const std::string& p) {
+          c.when.command = ToBytes(v, p);
+          hasCommand = true;
+          if (c.when.command != "A" && c.when.command != "B") {
+            Fail(p, "only \"A\" and \"B\" measure what is in the coil");
+          }
+        }},
+       {"occurrence",
+        [&](const Json& v, const std::string& p) { c.when.occurrences = Occurrences(v, p); }},
+       {"load",
+        [&](const Json& v, const std::string& p) {
+          c.load = ParseLoad(v, p);
+          hasLoad = true;
+        }},
+       {"axis", [&](const Json& v, const std::string& p) { c.axis = Axis(v, p); }},
+       {"position", [&](const Json& v, const std::string& p) {
+          c.position = Integer(v, p);
+          if (c.position < 1 || c.position > 15) Fail(p, "a position is 1 to 15");
+        }}});
+  if (!hasCommand || !hasLoad) Fail(where, "a load change names its command and its load");
+  return c;
+}
+
+void ReadConfig(const Json& root, Config& c) {
+  auto num = [](double& dst) {
+    return [&dst](const Json& v, const std::string& p) { dst = Number(v, p); };
+  };
+  auto pos = [](double& dst) {
+    return [&dst](const Json& v, const std::string& p) { dst = Positive(v, p); };
+  };
+  ReadObject(
+      root, "",
+      {{"seed", [&](const Json& v,
+                    const std::string& p) { c.seed = static_cast<std::uint32_t>(Integer(v, p)); }},
+       {"baud",
+        [&](const Json& v, const std::string& p) {
+          c.baud = Integer(v, p);
+          if (c.baud < 10) Fail(p, "the line needs at least 10 baud");
+        }},
+       {"scaleBase", pos(c.scaleBase)},
+       {"fullScale", pos(c.fullScale)},
+       {"zeroLevel", num(c.zeroLevel)},
+       {"noise",
+        [&](const Json& v, const std::string& p) {
+          c.noise = Number(v, p);
+          if (c.noise < 0) Fail(p, "noise is not negative");
+        }},
+       {"drift", num(c.drift)},
+       {"version", [&](const Json& v, const std::string& p) { c.versionText = ToBytes(v, p); }},
+       {"heatingDigitsTimeout", pos(c.heatingDigitsTimeout)},
+       {"actionTimes",
+        [&](const Json& v, const std::string& p) {
+          if (!v.is_object()) Fail(p, "an object is expected");
+          for (auto it = v.begin(); it != v.end(); ++it) {
+            double t = Number(it.value(), p + "/" + it.key());
+            if (t < 0) Fail(p + "/" + it.key(), "a time is not negative");
+            c.actionTimes[it.key()] = t;
+          }
+        }},
+       {"replies",
+        [&](const Json& v, const std::string& p) {
+          if (!v.is_object()) Fail(p, "an object is expected");
+          for (auto it = v.begin(); it != v.end(); ++it) {
+            c.replies[it.key()] = ToBytes(it.value(), p + "/" + it.key());
+          }
+        }},
+       {"gains",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(v, p,
+                     {{"bulk", pos(c.bulkGain)},
+                      {"anisotropy", pos(c.anisotropyGain)},
+                      {"phaseDegrees", num(c.phaseDegrees)}});
+        }},
+       {"field",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(v, p,
+                     {{"nonlinearity", num(c.fieldNonlinearity)},
+                      {"initialPot", [&](const Json& w, const std::string& q) {
+                         c.initialPot = Integer(w, q);
+                         if (c.initialPot < 0 || c.initialPot > 255) Fail(q, "a byte is expected");
+                       }}});
+        }},
+       {"specimen",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(
+              v, p,
+              {{"tensor",
+                [&](const Json& w, const std::string& q) {
+                  if (!w.is_array() || w.size() != 6) {
+                    Fail(q, "six components k11, k22, k33, k12, k23, k31 are expected");
+                  }
+                  SymmetricTensor& t = c.tensor;
+                  double* k[6] = {&t.k11, &t.k22, &t.k33, &t.k12, &t.k23, &t.k31};
+                  for (int i = 0; i < 6; ++i) *k[i] = Number(w[i], q);
+                }},
+               {"nominalVolume", pos(c.nominalVolume)},
+               {"actualVolume", pos(c.actualVolume)},
+               {"temperatureFactor", [&](const Json& w, const std::string& q) {
+                  if (!w.is_array()) Fail(q, "a list of [temperature, factor] pairs is expected");
+                  c.temperatureFactor.clear();
+                  for (const Json& e : w) {
+                    if (!e.is_array() || e.size() != 2) Fail(q, "[temperature, factor] expected");
+                    c.temperatureFactor.emplace_back(Number(e[0], q), Number(e[1], q));
+                  }
+                  if (!std::is_sorted(c.temperatureFactor.begin(), c.temperatureFactor.end())) {
+                    Fail(q, "temperatures must rise");
+                  }
+                }}});
+        }},
+       {"holder",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(v, p,
+                     {{"bulk", num(c.holderBulk)},
+                      {"cosine", num(c.holderCosine)},
+                      {"sine", num(c.holderSine)}});
+        }},
+       {"standard",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(v, p, {{"max", num(c.standardMax)}, {"min", num(c.standardMin)}});
+        }},
+       {"coil",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(
+              v, p,
+              {{"load", [&](const Json& w, const std::string& q) { c.load = ParseLoad(w, q); }},
+               {"axes",
+                [&](const Json& w, const std::string& q) {
+                  if (!w.is_array() || w.empty()) Fail(q, "a list of axes is expected");
+                  c.axes.clear();
+                  for (const Json& e : w) c.axes.push_back(Axis(e, q));
+                }},
+               {"bulkDirection", [&](const Json& w, const std::string& q) {
+                  std::string d = ToBytes(w, q);
+                  if (d == "axis1") {
+                    c.bulkDirection = BulkDirection::kAxis1;
+                  } else if (d == "mean") {
+                    c.bulkDirection = BulkDirection::kMean;
+                  } else if (d == "fifteenPositions") {
+                    c.bulkDirection = BulkDirection::kFifteenPositions;
+                  } else {
+                    Fail(q, "one of axis1, mean, fifteenPositions is expected");
+                  }
+                }}});
+        }},
+       {"loads",
+        [&](const Json& v, const std::string& p) {
+          if (!v.is_array()) Fail(p, "a list is expected");
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            c.loads.push_back(ParseLoadChange(v[i], p + "/" + std::to_string(i)));
+          }
+        }},
+       {"temperature",
+        [&](const Json& v, const std::string& p) {
+          ReadObject(
+              v, p,
+              {{"device",
+                [&](const Json& w, const std::string& q) {
+                  std::string d = ToBytes(w, q);
+                  if (d == "none") {
+                    c.device = TemperatureDevice::kNone;
+                  } else if (d == "furnace") {
+                    c.device = TemperatureDevice::kFurnace;
+                  } else if (d == "cryostat") {
+                    c.device = TemperatureDevice::kCryostat;
+                  } else {
+                    Fail(q, "one of none, furnace, cryostat is expected");
+                  }
+                }},
+               {"furnace",
+                [&](const Json& w, const std::string& q) {
+                  FurnaceModel& f = c.furnace;
+                  ReadObject(w, q,
+                             {{"ambient", num(f.ambient)},
+                              {"gain", num(f.gain)},
+                              {"timeConstant", pos(f.timeConstant)},
+                              {"sensor", [&](const Json& s, const std::string& r) {
+                                 ReadSensor(s, r, f.sensor);
+                               }}});
+                }},
+               {"cryostat",
+                [&](const Json& w, const std::string& q) {
+                  CryostatModel& m = c.cryostat;
+                  ReadObject(w, q,
+                             {{"bath", num(m.bath)},
+                              {"bathSeconds", num(m.bathSeconds)},
+                              {"ambient", num(m.ambient)},
+                              {"initial", num(m.initial)},
+                              {"gain", num(m.gain)},
+                              {"timeConstant", pos(m.timeConstant)},
+                              {"sensor", [&](const Json& s, const std::string& r) {
+                                 ReadSensor(s, r, m.sensor);
+                               }}});
+                }},
+               {"coolingScript", [&](const Json& w, const std::string& q) {
+                  if (!w.is_array()) Fail(q, "a list of \"ok\" and \"bad\" is expected");
+                  c.coolingScript.clear();
+                  for (const Json& e : w) {
+                    std::string s = ToBytes(e, q);
+                    if (s != "ok" && s != "bad") Fail(q, "each entry is \"ok\" or \"bad\"");
+                    c.coolingScript.push_back(s == "ok");
+                  }
+                }}});
+        }},
+       {"faults", [&](const Json& v, const std::string& p) {
+          if (!v.is_array()) Fail(p, "a list is expected");
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            c.faults.push_back(ParseFault(v[i], p + "/" + std::to_string(i)));
+          }
+        }}});
+}
+
+}  // namespace
+
+Config ParseConfig(std::string_view json) {
+  Json root;
+  try {
+    root = Json::parse(json.begin(), json.end());
+  } catch (const Json::parse_error& e) {
+    throw ConfigError(std::string("bridge configuration is not valid JSON: ") + e.what());
+  }
+  Config c;
+  ReadConfig(root, c);
+  return c;
+}
+
+Config LoadConfigFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ConfigError("cannot read the bridge configuration " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseConfig(text.str());
+}
+
+}  // namespace simulator
