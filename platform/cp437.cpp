@@ -61,7 +61,8 @@ char32_t Cp437ToUnicode(std::uint8_t code) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   static const ReverseTable table = BuildReverse();
   if (codePoint == 0) return std::nullopt;
-  auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(codePoint, std::uint8_t{0}));
+  auto it =
+      std::lower_bound(table.begin(), table.end(), std::make_pair(codePoint, std::uint8_t{0}));
   if (it == table.end() || it->first != codePoint) return std::nullopt;
   return it->second;
 }

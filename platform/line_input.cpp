@@ -86,8 +86,7 @@ std::vector<InputItem> Input(Pc& pc, std::string_view prompt, std::span<const In
 }
 
 std::vector<InputItem> Input(Pc& pc, std::string_view prompt,
-                             std::initializer_list<InputItemKind> kinds,
-                             LineInputOptions options) {
+                             std::initializer_list<InputItemKind> kinds, LineInputOptions options) {
   return Input(pc, prompt, std::span<const InputItemKind>(kinds.begin(), kinds.size()), options);
 }
 

@@ -75,13 +75,19 @@ void Screen::color(int foreground, int background) {
   background_ = background;
 }
 
-void Screen::color(int foreground) { color(foreground, background_); }
+void Screen::color(int foreground) {
+  color(foreground, background_);
+}
 
-std::uint8_t Screen::attribute() const { return MakeAttribute(foreground_, background_); }
+std::uint8_t Screen::attribute() const {
+  return MakeAttribute(foreground_, background_);
+}
 
 // Cleared and scrolled-in cells take the current colours without the blink, which would
 // make nothing visible blink anyway.
-std::uint8_t Screen::blankAttribute() const { return attribute() & 0x7F; }
+std::uint8_t Screen::blankAttribute() const {
+  return attribute() & 0x7F;
+}
 
 int Screen::effectiveBottom() const {
   return keyLineShown_ ? std::min(bottom_, kScreenRows - 1) : bottom_;
@@ -194,7 +200,8 @@ Cell Screen::cell(int row, int column) const {
 
 std::string Screen::rowText(int row) const {
   std::string text;
-  for (int c = 1; c <= kScreenColumns; ++c) text.push_back(static_cast<char>(cell(row, c).character));
+  for (int c = 1; c <= kScreenColumns; ++c)
+    text.push_back(static_cast<char>(cell(row, c).character));
   return text;
 }
 
@@ -245,7 +252,8 @@ std::array<Cell, kScreenColumns> SoftKeyLine(const std::array<std::string, kSoft
     entry[0] = Cell{static_cast<std::uint8_t>('0' + (k + 1) % 10), kNormal};
     for (int i = 0; i < kSoftKeyLabelWidth; ++i) {
       const std::string& label = labels[k];
-      std::uint8_t ch = i < static_cast<int>(label.size()) ? static_cast<std::uint8_t>(label[i]) : ' ';
+      std::uint8_t ch =
+          i < static_cast<int>(label.size()) ? static_cast<std::uint8_t>(label[i]) : ' ';
       entry[1 + i] = Cell{ch, kReverse};
     }
     entry[7] = Cell{' ', kNormal};
@@ -270,7 +278,8 @@ std::string ScreenText(const ScreenImage& image) {
   std::string out;
   for (int r = 1; r <= kScreenRows; ++r) {
     std::string row;
-    for (int c = 1; c <= kScreenColumns; ++c) row.push_back(static_cast<char>(image.at(r, c).character));
+    for (int c = 1; c <= kScreenColumns; ++c)
+      row.push_back(static_cast<char>(image.at(r, c).character));
     // Byte 0 shows as a blank; trailing blanks of either kind are dropped.
     std::size_t end = row.find_last_not_of(std::string_view(" \0", 2));
     row.erase(end == std::string::npos ? 0 : end + 1);

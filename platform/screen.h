@@ -58,9 +58,15 @@ struct CursorPosition {
 
 // The attribute of foreground 0-31 (16-31 blinking) on background 0-7.
 std::uint8_t MakeAttribute(int foreground, int background);
-inline int ForegroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
-inline int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-inline bool BlinksIn(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+inline int ForegroundOf(std::uint8_t attribute) {
+  return attribute & 0x0F;
+}
+inline int BackgroundOf(std::uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
+inline bool BlinksIn(std::uint8_t attribute) {
+  return (attribute & 0x80) != 0;
+}
 
 // What the monitor shows: the shown page with the soft-key line laid over it, the palette and
 // the cursor. Displays take a copy of it whenever the screen has changed.

@@ -13,11 +13,6 @@ namespace {
 
 using testing::VirtualPc;
 
-std::string Row(Screen& s, int row) {
-  std::string text = s.rowText(row);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // A VirtualPc with the working window of the programs and the cursor on row 5.
 struct Question : VirtualPc {
   Question() {
@@ -35,7 +30,7 @@ TEST(LineInput, EchoesBackspaceAndEnter) {
   q.type("3\r");
   std::string answer = LineInput(q.pc, "Name of file ");
   EXPECT_EQ(answer, "123");
-  EXPECT_EQ(Row(q.pc.screen(), 5), "Name of file 123");
+  EXPECT_EQ(q.row(5), "Name of file 123");
   EXPECT_EQ(q.pc.screen().cursor(), (CursorPosition{6, 1}));
   EXPECT_FALSE(q.pc.screen().cursorVisible());
 }
@@ -46,7 +41,7 @@ TEST(LineInput, KeepRowLeavesTheCursorBehindTheAnswer) {
   LineInputOptions keep;
   keep.keepRow = true;
   EXPECT_EQ(InputText(q.pc, "", keep), "S12");
-  EXPECT_EQ(Row(q.pc.screen(), 5), "? S12");
+  EXPECT_EQ(q.row(5), "? S12");
   EXPECT_EQ(q.pc.screen().cursor(), (CursorPosition{5, 6}));
 }
 
@@ -61,7 +56,7 @@ TEST(LineInput, KeysThatTypeNothingAreIgnored) {
   q.press(KeyEvent::Backspace());  // nothing left to take back: the prompt stays
   q.type("b\r");
   EXPECT_EQ(LineInput(q.pc, "Path "), "b");
-  EXPECT_EQ(Row(q.pc.screen(), 5), "Path b");
+  EXPECT_EQ(q.row(5), "Path b");
 }
 
 TEST(LineInput, TakesAtMost255Characters) {
@@ -80,10 +75,9 @@ TEST(LineInput, BackspaceFollowsTheAnswerBackOverAWrappedRow) {
   q.type("Z\r");
   std::string prompt(77, '.');
   EXPECT_EQ(LineInput(q.pc, prompt), "aZ");
-  Screen& s = q.pc.screen();
   // "ab" went to columns 78-79, "c" to 80, "d" wrapped and scrolled the window one row up.
-  EXPECT_EQ(Row(s, 23), prompt + "aZ");
-  EXPECT_EQ(Row(s, 24), "");
+  EXPECT_EQ(q.row(23), prompt + "aZ");
+  EXPECT_EQ(q.row(24), "");
 }
 
 TEST(Input, RedoFromStartAsksAgain) {
@@ -92,13 +86,12 @@ TEST(Input, RedoFromStartAsksAgain) {
   q.type("1,2\r");
   q.type("12.5\r");
   EXPECT_FLOAT_EQ(InputNumber(q.pc, "Field [A/m] "), 12.5f);
-  Screen& s = q.pc.screen();
-  EXPECT_EQ(Row(s, 5), "Field [A/m] ? abc");
-  EXPECT_EQ(Row(s, 6), "Redo from start");
-  EXPECT_EQ(Row(s, 7), "Field [A/m] ? 1,2");
-  EXPECT_EQ(Row(s, 8), "Redo from start");
-  EXPECT_EQ(Row(s, 9), "Field [A/m] ? 12.5");
-  EXPECT_EQ(s.cursor(), (CursorPosition{10, 1}));
+  EXPECT_EQ(q.row(5), "Field [A/m] ? abc");
+  EXPECT_EQ(q.row(6), "Redo from start");
+  EXPECT_EQ(q.row(7), "Field [A/m] ? 1,2");
+  EXPECT_EQ(q.row(8), "Redo from start");
+  EXPECT_EQ(q.row(9), "Field [A/m] ? 12.5");
+  EXPECT_EQ(q.pc.screen().cursor(), (CursorPosition{10, 1}));
 }
 
 TEST(Input, RedoAfterAKeptRowStartsOnALineOfItsOwn) {
@@ -109,9 +102,9 @@ TEST(Input, RedoAfterAKeptRowStartsOnALineOfItsOwn) {
   std::vector<InputItem> items = Input(q.pc, "Position  7    ", {InputItemKind::kInteger}, keep);
   EXPECT_EQ(items[0].number, 7);
   Screen& s = q.pc.screen();
-  EXPECT_EQ(Row(s, 5), "Position  7    ? x");
-  EXPECT_EQ(Row(s, 6), "Redo from start");
-  EXPECT_EQ(Row(s, 7), "Position  7    ? 7");
+  EXPECT_EQ(q.row(5), "Position  7    ? x");
+  EXPECT_EQ(q.row(6), "Redo from start");
+  EXPECT_EQ(q.row(7), "Position  7    ? 7");
   EXPECT_EQ(s.cursor(), (CursorPosition{7, 19}));
 }
 
@@ -120,22 +113,20 @@ TEST(Input, SeveralItemsWithoutQuestionMark) {
   q.type("3, 90,Rock\r");
   LineInputOptions noMark;
   noMark.questionMark = false;
-  std::vector<InputItem> items =
-      Input(q.pc, "P1,P2,name: ",
-            {InputItemKind::kNumber, InputItemKind::kInteger, InputItemKind::kText}, noMark);
+  std::vector<InputItem> items = Input(
+      q.pc, "P1,P2,name: ", {InputItemKind::kNumber, InputItemKind::kInteger, InputItemKind::kText},
+      noMark);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].number, 3);
   EXPECT_EQ(items[1].number, 90);
   EXPECT_EQ(items[2].text, "Rock");
-  EXPECT_EQ(Row(q.pc.screen(), 5), "P1,P2,name: 3, 90,Rock");
+  EXPECT_EQ(q.row(5), "P1,P2,name: 3, 90,Rock");
 }
 
 TEST(LineInputTraps, KeysReachTrapsAndTheQuestionInTheOrderPressed) {
   Question q;
   std::vector<std::string> log;
-  q.pc.events().bind(Events::FunctionKey(1), [&] {
-    log.push_back("F1 sees [" + Row(q.pc.screen(), 5) + "]");
-  });
+  q.pc.events().bind(Events::FunctionKey(1), [&] { log.push_back("F1 sees [" + q.row(5) + "]"); });
   q.pc.events().setState(Events::FunctionKey(1), TrapState::kOn);
   q.type("a");
   q.press(KeyEvent::Function(1));
@@ -177,9 +168,9 @@ TEST(LineInputTraps, HelpKeyReturnsIntoTheQuestionWithTheTypedTextIntact) {
   q.type("E1\r");
   EXPECT_EQ(LineInput(q.pc, "Specimen ", {true}), "NAME1");
   EXPECT_TRUE(cursorWasShown);
-  EXPECT_EQ(Row(s, 5), "Specimen ? NAME1");
+  EXPECT_EQ(q.row(5), "Specimen ? NAME1");
   s.setPages(2, 1);
-  EXPECT_EQ(Row(s, 1), "help text");  // the viewer's page kept its own text
+  EXPECT_EQ(q.row(1), "help text");  // the viewer's page kept its own text
 }
 
 TEST(LineInputTraps, AHandlerThatAbandonsEndsTheQuestion) {
@@ -196,7 +187,7 @@ TEST(LineInputTraps, AHandlerThatAbandonsEndsTheQuestion) {
     EXPECT_EQ(c.target, 3);
   }
   EXPECT_FALSE(q.pc.screen().cursorVisible());
-  EXPECT_EQ(Row(q.pc.screen(), 5), "Value 12");
+  EXPECT_EQ(q.row(5), "Value 12");
   // What was typed after the key waits for whatever reads keys next.
   q.pc.waitFor(1.0);
   EXPECT_EQ(q.pc.keyboard().waiting(), 2u);

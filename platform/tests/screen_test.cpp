@@ -184,8 +184,8 @@ struct TabCase {
 
 TEST(ScreenPrint, TabMovesOnOrToTheNextLine) {
   const std::vector<TabCase> cases = {
-      {1, 10, {10, 10}}, {10, 10, {10, 10}}, {20, 10, {11, 10}}, {5, 0, {11, 1}},
-      {1, 85, {10, 5}},  {1, 80, {10, 80}},
+      {1, 10, {10, 10}}, {10, 10, {10, 10}}, {20, 10, {11, 10}},
+      {5, 0, {11, 1}},   {1, 85, {10, 5}},   {1, 80, {10, 80}},
   };
   for (const TabCase& c : cases) {
     Screen s = WorkingWindow();
@@ -209,7 +209,7 @@ TEST(ScreenColours, AttributesFollowForegroundBackgroundAndBlink) {
     std::uint8_t attribute;
   };
   const std::vector<Case> cases = {
-      {7, 0, 0x07}, {0, 7, 0x70}, {15, 0, 0x0F}, {23, 0, 0x87},
+      {7, 0, 0x07},  {0, 7, 0x70},  {15, 0, 0x0F}, {23, 0, 0x87},
       {16, 7, 0xF0}, {31, 0, 0x8F}, {12, 0, 0x0C}, {7, 9, 0x17},
   };
   for (const Case& c : cases) {
@@ -336,8 +336,8 @@ TEST(ScreenPalette, ExchangeAndRestore) {
 
 TEST(SoftKeyLine, TenEntriesOfNumberLabelAndBlank) {
   Screen s;
-  const char* labels[] = {" *Ax1", "  Ax2", "  Ax3", " TSus3", " Field",
-                          "ActVol", " Help ", " ", " Kill ", " Aux long label"};
+  const char* labels[] = {" *Ax1",  "  Ax2",  "  Ax3", " TSus3", " Field",
+                          "ActVol", " Help ", " ",     " Kill ", " Aux long label"};
   for (int k = 1; k <= 10; ++k) s.setKeyLabel(k, labels[k - 1]);
   s.showKeyLine(true);
   ScreenImage image = s.image();

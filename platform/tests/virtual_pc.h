@@ -1,6 +1,8 @@
 #pragma once
-// A PC on the virtual clock for tests: recording speaker, printer into a string, and a serial
-// line to a scripted far end.
+// A PC on the virtual clock for tests: recording speaker, printer into a string, a serial line
+// to a scripted far end, keys from a script, and its screen read back as text. (Tests that want
+// pictures of the screen use platform::HeadlessMachine of platform/display/headless, which
+// carries the same parts and a PNG renderer.)
 
 #include <stdlib.h>
 
@@ -81,6 +83,14 @@ struct VirtualPc {
         keys(pc) {
     pc.addSource(keys);
   }
+  // The shown page, one line per row without trailing blanks, and one row of the active page
+  // without them.
+  std::string screenText() { return ScreenText(pc.screen().image()); }
+  std::string row(int n) {
+    std::string text = pc.screen().rowText(n);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
   TempDir dir;
   VirtualClock clock;
   Files files;

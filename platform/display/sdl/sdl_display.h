@@ -1,0 +1,73 @@
+#pragma once
+// The real display: one SDL2 window showing the shown text page at 640 x 350 (80 x 25 cells of
+// 8 x 14), scaled into the window with the 4:3 aspect of the old monitor, blinking at the PC's
+// rate, with the cursor while a question waits. Key presses arrive with their real modifiers
+// and lock states; closing the window is Ctrl+Q, the program's own way to end.
+//
+// Threads: SDL (window, renderer, events) lives on a display thread of its own, which only ever
+// draws and translates keys; no program code runs there. It sleeps in SDL's event wait until an
+// event comes, the program hands over a changed screen, or the next blink toggle is due (nothing
+// blinking: no timed wake-up at all). Keys go into a queue, and a byte into a pipe whose read end
+// is `pollFd()`, so the real clock blocks in poll() on the serial line and the window together.
+// The program thread takes the keys in `pump()` and hands over a copy of the screen in
+// `present()` when it has changed; both happen inside the waits.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/display/font.h"
+#include "platform/display/frame.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+class DisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest rectangle of the old monitor's 4:3 aspect centred in an output of that size.
+struct Viewport {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+Viewport AspectViewport(int outputWidth, int outputHeight);
+
+class SdlDisplay : public Display {
+ public:
+  struct Options {
+    std::string title = "QMB-4S";
+    int windowWidth = 960;  // 4:3
+    int windowHeight = 720;
+    std::string fontPath = kConsoleFontPath;
+  };
+
+  // Opens the window and registers with `pc`; throws FontError or DisplayError (no display to
+  // open, say) with a message for the operator.
+  explicit SdlDisplay(Pc& pc);
+  SdlDisplay(Pc& pc, Options options);
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  void pump() override;
+  int pollFd() const override;
+  void present(const Screen& screen) override;
+
+  // For tests: draws `image` in `phase` the way the window does (the same texture, on the same
+  // renderer) into a 640 x 350 target and reads the pixels back.
+  RgbImage capture(const ScreenImage& image, BlinkPhase phase);
+  // How many times the display thread has woken up (tools/display_idle.cpp counts them).
+  long wakeups() const;
+
+ private:
+  struct Shared;
+  void run(Options options);
+
+  Pc& pc_;
+  std::unique_ptr<Shared> shared_;
+  std::uint64_t presentedVersion_ = ~std::uint64_t{0};
+};
+
+}  // namespace platform
