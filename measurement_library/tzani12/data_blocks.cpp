@@ -1,0 +1,247 @@
+#include "measurement_library/tzani12/data_blocks.h"
+
+#include <cmath>
+#include <string>
+
+#include "measurement_library/tzani12/status_line.h"
+#include "measurement_library/tzmat1/delay.h"
+#include "measurement_library/tzmat1/fits.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+
+namespace measurement {
+
+namespace {
+
+constexpr std::string_view kOutOfRangeMessage = "** OUT OF RANGE  ";
+
+struct ErrorWord {
+  std::int16_t word;
+  std::string_view message;
+};
+
+// The error words each block type knows; in a bulk block &H80D5 is an ordinary sample.
+constexpr ErrorWord kAnisotropyErrors[] = {
+    {kOutOfRangeWord, kOutOfRangeMessage},
+    {kLevelOrPositionErrorWord, "E4 LEVEL ERROR   "},
+    {kTimingErrorWord, "E9 TIMING ERROR  "},
+};
+constexpr ErrorWord kBulkErrors[] = {
+    {kOutOfRangeWord, kOutOfRangeMessage},
+    {kLevelOrPositionErrorWord, "E4 POSITION ERROR"},
+};
+
+// 10^(range - 5) for ranges 1 to 4, as singles.
+constexpr float kRangeFactor[] = {1e-4f, 1e-3f, 1e-2f, 1e-1f};
+
+constexpr int kRangeLabelColumn = 25;
+constexpr int kRangeColumn = 31;
+constexpr int kProgressColumn = 13;
+constexpr int kStatusMessageRow = 1;
+constexpr int kStatusMessageColumn = 60;
+constexpr float kCompletionPause = 0.5f;
+
+void BlankProgressRow(platform::Screen& screen) {
+  screen.locate(kProgressRow, 1);
+  screen.print(std::string(platform::kScreenColumns, ' '));
+}
+
+void ReportBlockError(Library& lib, std::string_view message) {
+  platform::Screen& screen = lib.pc.screen();
+  BlankProgressRow(screen);
+  SelectStatusLine(lib, 1);
+  screen.locate(kStatusMessageRow, kStatusMessageColumn);
+  screen.color(16, 7);
+  screen.print(message);
+  for (int n = 0; n < 3; ++n) lib.pc.speaker().beep();
+  SelectStatusLine(lib, 0);
+}
+
+std::string ThreeWide(int value) {
+  std::string text = std::to_string(value);
+  return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
+}
+
+// The reception both readers share. `start(range)` is called at every range word and gives the
+// block's sample count (0 when the range cannot be used); `store(i, sample)` takes sample i.
+template <class Start, class Store>
+void ReceiveBlock(Library& lib, BlockType type, Start start, Store store, float& blockScale,
+                  std::int16_t& restartFlag, std::int16_t& range) {
+  platform::Screen& screen = lib.pc.screen();
+  const platform::CursorPosition callerCursor = screen.cursor();
+  screen.locate(kProgressRow, 1);
+  screen.print("Transferred  0  %");
+  screen.locate(kProgressRow, kRangeLabelColumn);
+  screen.print("Range");
+  restartFlag = 0;
+  int lastShown = 0;
+
+  for (bool complete = false; !complete;) {
+    std::int16_t word = 0;
+    if (!ReceiveBlockWord(lib, word)) {
+      range = 0;
+      return;
+    }
+    // A range outside the bridge's would index the caller's tables out of bounds and give a
+    // block that cannot be scaled: fail it like an error word, so the caller repeats.
+    const int count = IsValidRange(word) ? start(word) : 0;
+    if (count <= 0) {
+      BlankProgressRow(screen);
+      range = 0;
+      return;
+    }
+    range = word;
+    screen.locate(kProgressRow, kRangeColumn);
+    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
+
+    complete = true;
+    for (int i = 1; i <= count; ++i) {
+      if (!ReceiveBlockWord(lib, word)) {
+        range = 0;
+        return;
+      }
+      const BlockWord meaning = ClassifyBlockWord(type, word);
+      if (meaning.kind == BlockWord::Kind::kRestart) {
+        restartFlag = -1;
+        complete = false;
+        break;
+      }
+      if (meaning.kind == BlockWord::Kind::kError) {
+        ReportBlockError(lib, meaning.message);
+        range = 0;
+        return;
+      }
+      store(i, meaning.sample);
+      // After a restart the display goes on from the value last shown, so the new block's 0 is
+      // shown again as soon as its first sample is in.
+      const int progress = ProgressValue(i, count);
+      if (progress != lastShown) {
+        screen.locate(kProgressRow, kProgressColumn);
+        screen.print(ThreeWide(progress));
+        lastShown = progress;
+        if (type == BlockType::kBulk) {
+          if (std::optional<BlockTone> tone = BulkProgressTone(progress, restartFlag == -1)) {
+            lib.pc.speaker().tone(tone->hertz, tone->ticks);
+          }
+        }
+      }
+    }
+  }
+
+  WaitSeconds(lib, kCompletionPause);
+  BlankProgressRow(screen);
+  screen.viewPrint(3, 24);
+  screen.locate(callerCursor.row, callerCursor.column);
+  blockScale = BlockScaleOf(lib.scaleBase, range);
+}
+
+}  // namespace
+
+BlockWord ClassifyBlockWord(BlockType type, std::int16_t word) {
+  if (word == kRestartWord) return {BlockWord::Kind::kRestart, 0, {}};
+  const std::span<const ErrorWord> errors = type == BlockType::kAnisotropy
+                                                ? std::span<const ErrorWord>(kAnisotropyErrors)
+                                                : std::span<const ErrorWord>(kBulkErrors);
+  for (const ErrorWord& e : errors) {
+    if (e.word == word) return {BlockWord::Kind::kError, 0, e.message};
+  }
+  return {BlockWord::Kind::kSample, SampleOfWord(word), {}};
+}
+
+std::int16_t SampleOfWord(std::int16_t word) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(word) -
+                                   static_cast<std::uint16_t>(kSampleOffset));
+}
+
+bool IsValidRange(std::int16_t range) {
+  return range >= kLowestRange && range <= kHighestRange;
+}
+
+float BlockScaleOf(float scaleBase, std::int16_t range) {
+  return scaleBase * kRangeFactor[range - kLowestRange] / 7000.0f;
+}
+
+int AnisotropySampleCount(std::int16_t samplesPerRevolution, std::int16_t revolutions) {
+  const float s = static_cast<float>(samplesPerRevolution);
+  // Halves to the even neighbour, the default rounding mode.
+  return static_cast<int>(std::nearbyint(s * static_cast<float>(revolutions) + s / 4.0f));
+}
+
+int ProgressValue(int i, int count) {
+  if (count <= 0) return 0;
+  const int p = 5 * (20 * i / count);
+  return p < 0 ? 0 : (p > 100 ? 100 : p);
+}
+
+std::optional<BlockTone> BulkProgressTone(int progress, bool restarted) {
+  if (restarted) {
+    if (progress == 50) return BlockTone{1200, 4};
+    return std::nullopt;
+  }
+  if (progress == 25) return BlockTone{500, 8};
+  if (progress == 75) return BlockTone{1200, 4};
+  return std::nullopt;
+}
+
+bool ReceiveBlockWord(Library& lib, std::int16_t& word) {
+  platform::Pc& pc = lib.pc;
+  pc.waitUntil(platform::kForever, [&] { return pc.serial().waiting() >= 2; });
+  std::string bytes;
+  try {
+    bytes = pc.serial().read(2);
+  } catch (const platform::SerialReadError&) {
+    return false;
+  }
+  const auto low = static_cast<std::uint8_t>(bytes[0]);
+  const auto high = static_cast<std::uint8_t>(bytes[1]);
+  word = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  return true;
+}
+
+void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
+                            std::span<const std::int16_t> revolutionsPerRange, Vector& samples,
+                            float& blockScale, std::int16_t& restartFlag, std::int16_t& range) {
+  const auto start = [&](std::int16_t r) {
+    if (static_cast<std::size_t>(r) > revolutionsPerRange.size()) return 0;
+    const int count = AnisotropySampleCount(samplesPerRevolution, revolutionsPerRange[r - 1]);
+    if (count > 0) samples = Vector(count);
+    return count;
+  };
+  const auto store = [&](int i, std::int16_t sample) { samples(i) = sample; };
+  ReceiveBlock(lib, BlockType::kAnisotropy, start, store, blockScale, restartFlag, range);
+}
+
+void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
+                      std::int16_t& restartFlag, std::int16_t& range) {
+  const int count = 2 * static_cast<int>(pairCount);
+  const auto start = [&](std::int16_t) { return count; };
+  const auto store = [&](int i, std::int16_t sample) { readings(i) = sample; };
+  ReceiveBlock(lib, BlockType::kBulk, start, store, blockScale, restartFlag, range);
+}
+
+void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range) {
+  constexpr std::int16_t kPairs = 200;
+  // The readings of the phases are the gap of a whole block apart in time.
+  constexpr std::int16_t kGap = 400;
+  Vector readings(2 * kPairs);
+  float scale = 0.0f;
+  std::int16_t restartFlag = 0;
+  ReceiveBulkBlock(lib, kPairs, readings, scale, restartFlag, range);
+  if (range == 0) {
+    value = 0.0f;
+    drift = 0.0f;
+    return;
+  }
+  const float f = scale * lib.bulkGain;
+  Vector coefficients(2);
+  float standardError = 0.0f;
+  if (restartFlag == -1) {
+    FitTwoPhaseSeries(readings, kGap, coefficients, standardError, lib.fits);
+  } else {
+    FitThreePhaseSeries(readings, kGap, coefficients, standardError, lib.fits);
+  }
+  value = coefficients(1) * f;
+  drift = coefficients(2) * f * 1000.0f;
+}
+
+}  // namespace measurement
