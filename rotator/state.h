@@ -86,6 +86,24 @@ struct RomisState {
   float bulkValue = 0;
   float bulkDrift = 0;
 
+  // The last anisotropy reduction.
+  struct AxisResult {
+    float cosineFirstHalf = 0;
+    float cosineSecondHalf = 0;
+    float sineFirstHalf = 0;
+    float sineSecondHalf = 0;
+    float cosine = 0;
+    float sine = 0;
+    float error = 0;
+    float amplitude = 0;
+    float errorPercent = 0;
+  } axisResult;
+  float blockScale = 0;  // of the last block; a failed block leaves it
+  double dataArrivalTime = 0;  // seconds since midnight when the last block was complete
+  // Cosine halves of axes 1 to 3 (elements 1 to 6), then sine halves (7 to 12), with the
+  // signs the tensor evaluation expects.
+  std::array<float, 13> axisHalfMeans{};
+
   // Screens and measurements.
   bool upDownEnabled = false;
   std::int16_t measurementJob = 0;
