@@ -30,7 +30,9 @@
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+  stopRequested = 1;
+}
 
 struct Options {
   std::string configPath;
@@ -177,8 +179,8 @@ int main(int argc, char** argv) {
   const platform::Instant startedAt = clock.now();
   simulator::Bridge bridge(config);
   if (log) {
-    log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText()
-        << " " << clock.timeText() << "\n";
+    log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText() << " "
+        << clock.timeText() << "\n";
     bridge.setLog([&](const simulator::Bridge::LogEntry& e) {
       char t[32];
       std::snprintf(t, sizeof t, "%10.3f", e.at - startedAt);
