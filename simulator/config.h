@@ -107,13 +107,13 @@ struct LoadChange {
 struct Config {
   std::uint32_t seed = 1;
   int baud = 4800;  // 8N1: ten bits a byte, so 480 bytes/s
-  double scaleBase =
-      1.0;  // susceptibility of 7000 sample units in range 5 (the programs' ScaleBase)
+  // 7000 sample units are scaleBase x 10^(range - 5) SI; the programs' ScaleBase must match.
+  double scaleBase = 1.0;
   // Sample units the automatic range keeps the signal within: a rotating signal swings both
   // ways, and the converter reaches 8192 units below its zero.
   double fullScale = 8000;
   double zeroLevel = 0;  // sample units: the level of a reading with nothing in the coil
-  double noise = 2e-8;   // SI at 300 A/m, rms per sample
+  double noise = 5e-8;   // SI at 300 A/m, rms per sample
   double drift = 0;      // SI at 300 A/m per 1000 reading periods, in every bulk block
   std::string versionText = "QMB-4S    04.08 SIMULATED BRIDGE, NOT AN INSTRUMENT";
 

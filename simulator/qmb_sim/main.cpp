@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
 
   std::ofstream log;
-  if (!options.logPath.empty()) {
+  const bool logging = !options.logPath.empty();
+  if (logging) {
     log.open(options.logPath, std::ios::out | std::ios::trunc);
     if (!log) {
       std::cerr << "qmb-sim: cannot write the log " << options.logPath << "\n";
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
   platform::RealClock clock;
   const platform::Instant startedAt = clock.now();
   simulator::Bridge bridge(config);
-  if (log) {
+  if (logging) {
     log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText() << " "
         << clock.timeText() << "\n";
     bridge.setLog([&](const simulator::Bridge::LogEntry& e) {
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
   while (!stopRequested) {
     const platform::Instant now = clock.now();
     for (const platform::SerialDevice::Byte& b : bridge.takeDue(now)) {
-      if (b.readError && !lineErrorNoted && log) {
+      if (b.readError && !lineErrorNoted && logging) {
         // A pseudo-terminal cannot carry a framing error: the byte goes out as it is.
         log << "           (line errors cannot be shown on a pseudo-terminal; sent as data)\n";
         lineErrorNoted = true;
@@ -254,6 +255,6 @@ int main(int argc, char** argv) {
   if (linked) ::unlink(options.linkPath.c_str());
   ::close(slave);
   ::close(master);
-  if (log) log << "qmb-sim: stopped\n";
+  if (logging) log << "qmb-sim: stopped\n";
   return 0;
 }

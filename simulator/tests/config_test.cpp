@@ -133,3 +133,20 @@ TEST(SimConfig, ReadFromAFile) {
 
 }  // namespace
 }  // namespace simulator
+
+namespace simulator {
+namespace {
+
+// The example files shipped beside the simulator stay readable.
+TEST(SimConfig, TheExamplesParse) {
+  for (const char* name : {"posim.json", "cryostat.json", "troubled.json"}) {
+    std::string path = std::string(QMB_SOURCE_DIR) + "/simulator/examples/" + name;
+    EXPECT_NO_THROW(LoadConfigFile(path)) << name;
+  }
+  EXPECT_EQ(LoadConfigFile(std::string(QMB_SOURCE_DIR) + "/simulator/examples/posim.json")
+                .bulkDirection,
+            BulkDirection::kFifteenPositions);
+}
+
+}  // namespace
+}  // namespace simulator
