@@ -143,9 +143,9 @@ TEST(SimConfig, TheExamplesParse) {
     std::string path = std::string(QMB_SOURCE_DIR) + "/simulator/examples/" + name;
     EXPECT_NO_THROW(LoadConfigFile(path)) << name;
   }
-  EXPECT_EQ(LoadConfigFile(std::string(QMB_SOURCE_DIR) + "/simulator/examples/posim.json")
-                .bulkDirection,
-            BulkDirection::kFifteenPositions);
+  EXPECT_EQ(
+      LoadConfigFile(std::string(QMB_SOURCE_DIR) + "/simulator/examples/posim.json").bulkDirection,
+      BulkDirection::kFifteenPositions);
 }
 
 }  // namespace
