@@ -402,7 +402,7 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
     plan.step = value * perSi;
     plan.driftPerReading = config_.drift / 1000 * perSiElectronic;
     peak = std::fabs(plan.step) +
-           std::fabs(plan.driftPerReading) * (BulkReadingTime(kBulkReadings, false));
+           std::fabs(plan.driftPerReading) * BulkReadingTime(kBulkReadings, false);
   } else {
     CosSin pair;
     switch (load) {

@@ -219,7 +219,10 @@ Fault ParseFault(const Json& j, const std::string& where) {
   } else if (kind == "restart") {
     f.kind = FaultKind::kRestart;
     f.count = sampleNumber();
-    if (!range.is_null()) f.range = Integer(range, where + "/range");
+    if (!range.is_null()) {
+      f.range = Integer(range, where + "/range");
+      if (f.range < 1 || f.range > 4) Fail(where + "/range", "a range is 1 to 4");
+    }
   } else if (kind == "errorWord") {
     f.kind = FaultKind::kErrorWord;
     f.count = sampleNumber();

@@ -92,6 +92,8 @@ TEST(SimConfig, MistakesAreRefusedWithWhereTheyAre) {
       {R"({"faults": [{"command": "B", "kind": "gremlin"}]})", "/faults/0/kind"},
       {R"({"faults": [{"command": "B", "kind": "restart"}]})", "sample"},
       {R"({"faults": [{"command": "B", "kind": "stall", "sample": 0}]})", "/faults/0/sample"},
+      {R"({"faults": [{"command": "B", "kind": "restart", "sample": 5, "range": 7}]})",
+       "/faults/0/range"},
       {R"({"faults": [{"command": "e", "occurrence": 0, "kind": "silence"}]})", "occurrence"},
       {R"({"loads": [{"command": "T", "load": "holder"}]})", "/loads/0/command"},
       {R"({"coil": {"axes": [4]}})", "/coil/axes"},
