@@ -33,8 +33,7 @@ std::vector<std::uint16_t> BuildBlockWords(const BlockPlan& plan, const BlockFau
                                            NoiseSource& noise) {
   std::vector<std::uint16_t> words;
   int range = plan.range;
-  words.push_back(faults.rangeWord ? *faults.rangeWord
-                                   : static_cast<std::uint16_t>(range));
+  words.push_back(faults.rangeWord ? *faults.rangeWord : static_cast<std::uint16_t>(range));
   std::vector<double> signal = SegmentSignal(plan, range, false);
   std::size_t index = 0;  // within the segment
   bool restarted = false;

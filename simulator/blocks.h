@@ -27,12 +27,12 @@ struct BlockPlan {
 // Where the faults strike, counted in sample words from the start of the block (the range and
 // restart words are not counted).
 struct BlockFaults {
-  int restartAt = 0;    // a restart word in place of this sample; 0: none
-  int restartRange = 0; // the range after the restart; 0: the same
-  int errorAt = 0;      // the error word in place of this sample; 0: none
+  int restartAt = 0;     // a restart word in place of this sample; 0: none
+  int restartRange = 0;  // the range after the restart; 0: the same
+  int errorAt = 0;       // the error word in place of this sample; 0: none
   std::uint16_t errorWord = 0;
   bool continueAfterError = false;
-  int stallAt = 0;      // nothing from this sample on; 0: no stall
+  int stallAt = 0;                         // nothing from this sample on; 0: no stall
   std::optional<std::uint16_t> rangeWord;  // the first range word sent instead of the range
 };
 

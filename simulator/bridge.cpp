@@ -14,8 +14,12 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kStatusTextLength = 17;
 constexpr std::size_t kVersionReplyLength = 58;
 
-std::int64_t ToMicros(platform::Instant t) { return std::llround(t * 1e6); }
-platform::Instant FromMicros(std::int64_t us) { return static_cast<double>(us) / 1e6; }
+std::int64_t ToMicros(platform::Instant t) {
+  return std::llround(t * 1e6);
+}
+platform::Instant FromMicros(std::int64_t us) {
+  return static_cast<double>(us) / 1e6;
+}
 
 std::string Padded(std::string_view text, std::size_t length) {
   std::string s(text.substr(0, std::min(text.size(), length)));
@@ -54,7 +58,9 @@ bool EndsWithCrLf(const std::string& s) {
 
 }  // namespace
 
-std::string StatusLine(std::string_view text) { return Padded(text, kStatusTextLength) + "\r\n"; }
+std::string StatusLine(std::string_view text) {
+  return Padded(text, kStatusTextLength) + "\r\n";
+}
 
 Bridge::Bridge(Config config)
     : config_(std::move(config)),
@@ -68,13 +74,16 @@ void Bridge::setNextAxis(int axis) {
   auto it = std::find(config_.axes.begin(), config_.axes.end(), axis);
   if (it != config_.axes.end()) {
     axisTurn_ = static_cast<std::size_t>(it - config_.axes.begin());
+    advanceAxis_ = false;
     axisOverride_.reset();
   } else {
     axisOverride_ = std::clamp(axis, 1, 3);
   }
 }
 
-void Bridge::setNextPosition(int position) { positionTurn_ = std::clamp(position, 1, 15) - 1; }
+void Bridge::setNextPosition(int position) {
+  positionTurn_ = std::clamp(position, 1, 15) - 1;
+}
 
 double Bridge::elapsed(std::int64_t micros) const {
   return origin_ ? static_cast<double>(micros - *origin_) / 1e6 : 0.0;
@@ -181,9 +190,9 @@ void Bridge::takeByte(char c, std::int64_t us) {
   }
 }
 
-void Bridge::execute(const std::string& command, const std::string& argument,
-                     std::int64_t us) {
+void Bridge::execute(const std::string& command, const std::string& argument, std::int64_t us) {
   int occurrence = ++occurrences_[command];
+  commandAt_ = us;
   if (command == "F") {
     note(us, true, "F " + std::to_string(static_cast<unsigned char>(argument[0])));
   } else if (command == "H") {
@@ -193,8 +202,14 @@ void Bridge::execute(const std::string& command, const std::string& argument,
   }
 
   if (command == "S") {
-    // Stop: whatever of the running reply is not on the line yet is never sent.
-    while (!queue_.empty() && queue_.back().micros > us) queue_.pop_back();
+    // Stop: whatever of the running reply is not on the line yet is never sent. A measurement
+    // cut short is one the operator repeats with the specimen as it lies.
+    bool cut = false;
+    while (!queue_.empty() && queue_.back().micros > us) {
+      queue_.pop_back();
+      cut = true;
+    }
+    if (cut) advanceAxis_ = advancePosition_ = false;
     busyUntil_ = us;
   }
 
@@ -203,8 +218,7 @@ void Bridge::execute(const std::string& command, const std::string& argument,
     if (f.when.matches(command, occurrence)) faults.push_back(&f);
   }
 
-  std::int64_t start =
-      std::max(us, busyUntil_) + std::llround(config_.actionTime(command) * 1e6);
+  std::int64_t start = std::max(us, busyUntil_) + std::llround(config_.actionTime(command) * 1e6);
   Reply reply = makeReply(command, argument, occurrence, start, faults);
 
   // Faults on the line, in a fixed order: a replacement text first, then its shape.
@@ -260,7 +274,7 @@ void Bridge::execute(const std::string& command, const std::string& argument,
   std::string bytes = silent ? std::string() : reply.line + reply.block;
   start += delay;
   if (bytes.empty()) {
-    if (silent) note(start, false, "(silence)");
+    note(start, false, silent ? "(silence)" : "(no reply)");
     busyUntil_ = std::max(busyUntil_, start);
     return;
   }
@@ -291,7 +305,7 @@ Bridge::Reply Bridge::makeReply(const std::string& command, const std::string& a
     field_ = FieldFromPot(pot_, config_.fieldNonlinearity);
     r.line = StatusLine(config_.reply("F"));
   } else if (command == "H") {
-    thermal_.setPower(elapsed(start), std::stoi(argument));
+    thermal_.setPower(elapsed(commandAt_), std::stoi(argument));
     r.line = StatusLine(config_.reply("H"));
   } else if (command == "R" || (command.size() == 1 && command[0] >= '1' && command[0] <= '4')) {
     manualRange_ = command == "R" ? 0 : command[0] - '0';
@@ -301,8 +315,8 @@ Bridge::Reply Bridge::makeReply(const std::string& command, const std::string& a
   } else if (command == "XP1") {
     r.line = cryostat ? "1" : "0";  // one character, no line end
   } else if (command == "C") {
-    bool ok = coolingReplies_ >= config_.coolingScript.size() ||
-              config_.coolingScript[coolingReplies_];
+    bool ok =
+        coolingReplies_ >= config_.coolingScript.size() || config_.coolingScript[coolingReplies_];
     ++coolingReplies_;
     r.line = StatusLine(ok ? "** COOLING IS OK" : "E8 BAD COOLING");
   } else if (command == "T") {
@@ -317,10 +331,9 @@ Bridge::Reply Bridge::makeReply(const std::string& command, const std::string& a
       r.line = StatusLine(text);
     }
   } else {
+    // A command the bridge does not know goes unanswered.
     std::string text = config_.reply(command);
     if (!text.empty()) r.line = StatusLine(text);
-    // A command the bridge does not know goes unanswered.
-    if (text.empty()) note(start, false, "(unknown command, no reply)");
   }
   return r;
 }
@@ -328,6 +341,7 @@ Bridge::Reply Bridge::makeReply(const std::string& command, const std::string& a
 Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
                               const std::vector<const Fault*>& faults) {
   const std::string command = bulk ? "B" : "A";
+  bool turnedAxis = false, turnedPosition = false;
   Load load = load_;
   int axis = 0, position = 0;
   for (const LoadChange& change : config_.loads) {
@@ -362,9 +376,13 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
       case Load::kSpecimen: {
         std::array<double, 3> n{1, 0, 0};
         if (config_.bulkDirection == BulkDirection::kFifteenPositions) {
-          if (position > 0) positionTurn_ = position - 1;
+          if (position > 0) {
+            positionTurn_ = position - 1;
+          } else if (advancePosition_) {
+            positionTurn_ = (positionTurn_ + 1) % 15;
+          }
           n = PositionDirection(positionTurn_ + 1);
-          positionTurn_ = (positionTurn_ + 1) % 15;
+          turnedPosition = true;
         }
         value = config_.bulkDirection == BulkDirection::kMean
                     ? (specimen.k11 + specimen.k22 + specimen.k33) / 3
@@ -384,7 +402,7 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
     plan.step = value * perSi;
     plan.driftPerReading = config_.drift / 1000 * perSiElectronic;
     peak = std::fabs(plan.step) +
-           std::fabs(plan.driftPerReading) * (BulkReadingTime(kBulkReadings, false));
+           std::fabs(plan.driftPerReading) * BulkReadingTime(kBulkReadings, false);
   } else {
     CosSin pair;
     switch (load) {
@@ -394,8 +412,9 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
           a = *axisOverride_;
           axisOverride_.reset();
         } else if (a == 0) {
-          a = config_.axes[axisTurn_ % config_.axes.size()];
-          axisTurn_ = (axisTurn_ + 1) % config_.axes.size();
+          if (advanceAxis_) axisTurn_ = (axisTurn_ + 1) % config_.axes.size();
+          a = config_.axes[axisTurn_];
+          turnedAxis = true;
         }
         pair = RotatorPair(specimen, a);
         break;
@@ -443,6 +462,37 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
     }
   }
   std::vector<std::uint16_t> words = BuildBlockWords(plan, bf, noise_);
+
+  // Whether the program takes this block as a measurement: not when the line fails or the block
+  // never ends, nor with a range word of 0; a bulk block (the hand-turned positions) also not
+  // with a range word below 0 or an out-of-range or position error word. The rotator reduction
+  // takes a block cut by an error word as it is.
+  bool taken = true;
+  if (bf.rangeWord) {
+    auto w = static_cast<std::int16_t>(*bf.rangeWord);
+    if (bulk ? w <= 0 : w == 0) taken = false;
+  }
+  for (const Fault* f : faults) {
+    switch (f->kind) {
+      case FaultKind::kText:
+      case FaultKind::kSilence:
+      case FaultKind::kStall:
+      case FaultKind::kReadError:
+        taken = false;
+        break;
+      case FaultKind::kErrorWord:
+        if (bulk && (bf.errorWord == kOutOfRangeWord || bf.errorWord == kLevelErrorWord)) {
+          taken = false;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (bulk && words.back() == kOutOfRangeWord) taken = false;
+  if (turnedAxis) advanceAxis_ = taken;
+  if (turnedPosition) advancePosition_ = taken;
+
   Reply r;
   r.line = StatusLine(bulk ? "** BULK" : "** ANISO");
   r.block = WordBytes(words);

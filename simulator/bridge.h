@@ -81,6 +81,7 @@ class Bridge : public platform::SerialDevice {
   ThermalModel thermal_;
   std::deque<Scheduled> queue_;
   std::int64_t busyUntil_ = 0;
+  std::int64_t commandAt_ = 0;  // when the command being answered arrived
   std::optional<std::int64_t> origin_;
   Expect expect_ = Expect::kCommand;
   std::string digits_;
@@ -90,9 +91,13 @@ class Bridge : public platform::SerialDevice {
   double field_;
   int manualRange_ = 0;  // 0: automatic
   Load load_;
+  // The operator's turn through the axes and positions: the specimen is turned on only after a
+  // measurement the program could take; after a failed one it is measured as it lies.
   std::size_t axisTurn_ = 0;
+  bool advanceAxis_ = false;
   std::optional<int> axisOverride_;
   int positionTurn_ = 0;
+  bool advancePosition_ = false;
   std::size_t coolingReplies_ = 0;
   std::function<void(const LogEntry&)> log_;
 };

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace simulator {
 
@@ -22,19 +21,21 @@ Config::Config() {
   // through its revolutions, the belt a few seconds to carry the specimen in and out of the
   // coil; the plain answers come at once. All lie well inside the programs' time limits.
   actionTimes = {
-      {"e", 0.1},  {"t", 0.1},  {"XV", 0.1}, {"i", 2.0},  {"u", 2.0},   {"d", 2.0},
-      {"h", 0.2},  {"R", 0.2},  {"1", 0.2},  {"2", 0.2},  {"3", 0.2},   {"4", 0.2},
-      {"Z", 5.0},  {"A", 8.0},  {"B", 4.0},  {"S", 0.05}, {"F", 0.3},   {"H", 0.1},
-      {"Y", 0.2},  {"#", 4.0},  {"XP1", 1.0}, {"C", 1.0}, {"T", 0.3},   {"XC0", 0.2},
-      {"XC1", 0.2},
+      {"e", 0.1}, {"t", 0.1},  {"XV", 0.1},  {"i", 2.0},   {"u", 2.0}, {"d", 2.0}, {"h", 0.2},
+      {"R", 0.2}, {"1", 0.2},  {"2", 0.2},   {"3", 0.2},   {"4", 0.2}, {"Z", 5.0}, {"A", 8.0},
+      {"B", 4.0}, {"S", 0.05}, {"F", 0.3},   {"H", 0.1},   {"Y", 0.2}, {"#", 4.0}, {"XP1", 1.0},
+      {"C", 1.0}, {"T", 0.3},  {"XC0", 0.2}, {"XC1", 0.2},
   };
   replies = {
-      {"e", "** BELT ENABLE"},     {"t", "** BELT DISABLE"}, {"i", "** READY"},
-      {"u", "** LEVEL SET"},       {"d", "** LEVEL HALT"},   {"h", "** BELT DISABLE"},
-      {"R", "** AUTO RANGE"},      {"1", "** MANUAL RANGE"}, {"2", "** MANUAL RANGE"},
-      {"3", "** MANUAL RANGE"},    {"4", "** MANUAL RANGE"}, {"Z", "** END OF ZEROING"},
-      {"S", "** STOP"},            {"F", "** FIELD SET"},    {"H", "** HEATING SET"},
-      {"XC0", "** Cool test OFF"}, {"XC1", "** Cool test ON"}, {"#", "** HX-3 READY"},
+      {"e", "** BELT ENABLE"},    {"t", "** BELT DISABLE"},
+      {"i", "** READY"},          {"u", "** LEVEL SET"},
+      {"d", "** LEVEL HALT"},     {"h", "** BELT DISABLE"},
+      {"R", "** AUTO RANGE"},     {"1", "** MANUAL RANGE"},
+      {"2", "** MANUAL RANGE"},   {"3", "** MANUAL RANGE"},
+      {"4", "** MANUAL RANGE"},   {"Z", "** END OF ZEROING"},
+      {"S", "** STOP"},           {"F", "** FIELD SET"},
+      {"H", "** HEATING SET"},    {"XC0", "** Cool test OFF"},
+      {"XC1", "** Cool test ON"}, {"#", "** HX-3 READY"},
       {"Y", "** HX-3 READY"},
   };
 }
@@ -164,8 +165,8 @@ Fault ParseFault(const Json& j, const std::string& where) {
                  f.when.command = ToBytes(v, p);
                  hasCommand = true;
                }},
-              {"occurrence",
-               [&](const Json& v, const std::string& p) { f.when.occurrences = Occurrences(v, p); }},
+              {"occurrence", [&](const Json& v,
+                                 const std::string& p) { f.when.occurrences = Occurrences(v, p); }},
               {"kind", [&](const Json& v, const std::string& p) { kind = ToBytes(v, p); }},
               {"sample", [&](const Json& v, const std::string&) { sample = v; }},
               {"word", [&](const Json& v, const std::string&) { word = v; }},
@@ -218,7 +219,10 @@ Fault ParseFault(const Json& j, const std::string& where) {
   } else if (kind == "restart") {
     f.kind = FaultKind::kRestart;
     f.count = sampleNumber();
-    if (!range.is_null()) f.range = Integer(range, where + "/range");
+    if (!range.is_null()) {
+      f.range = Integer(range, where + "/range");
+      if (f.range < 1 || f.range > 4) Fail(where + "/range", "a range is 1 to 4");
+    }
   } else if (kind == "errorWord") {
     f.kind = FaultKind::kErrorWord;
     f.count = sampleNumber();
@@ -245,28 +249,27 @@ Fault ParseFault(const Json& j, const std::string& where) {
 LoadChange ParseLoadChange(const Json& j, const std::string& where) {
   LoadChange c;
   bool hasCommand = false, hasLoad = false;
-  ReadObject(
-      j, where,
-      {{"command",
-        [&](const Json& v, const std::string& p) {
-          c.when.command = ToBytes(v, p);
-          hasCommand = true;
-          if (c.when.command != "A" && c.when.command != "B") {
-            Fail(p, "only \"A\" and \"B\" measure what is in the coil");
-          }
-        }},
-       {"occurrence",
-        [&](const Json& v, const std::string& p) { c.when.occurrences = Occurrences(v, p); }},
-       {"load",
-        [&](const Json& v, const std::string& p) {
-          c.load = ParseLoad(v, p);
-          hasLoad = true;
-        }},
-       {"axis", [&](const Json& v, const std::string& p) { c.axis = Axis(v, p); }},
-       {"position", [&](const Json& v, const std::string& p) {
-          c.position = Integer(v, p);
-          if (c.position < 1 || c.position > 15) Fail(p, "a position is 1 to 15");
-        }}});
+  ReadObject(j, where,
+             {{"command",
+               [&](const Json& v, const std::string& p) {
+                 c.when.command = ToBytes(v, p);
+                 hasCommand = true;
+                 if (c.when.command != "A" && c.when.command != "B") {
+                   Fail(p, "only \"A\" and \"B\" measure what is in the coil");
+                 }
+               }},
+              {"occurrence", [&](const Json& v,
+                                 const std::string& p) { c.when.occurrences = Occurrences(v, p); }},
+              {"load",
+               [&](const Json& v, const std::string& p) {
+                 c.load = ParseLoad(v, p);
+                 hasLoad = true;
+               }},
+              {"axis", [&](const Json& v, const std::string& p) { c.axis = Axis(v, p); }},
+              {"position", [&](const Json& v, const std::string& p) {
+                 c.position = Integer(v, p);
+                 if (c.position < 1 || c.position > 15) Fail(p, "a position is 1 to 15");
+               }}});
   if (!hasCommand || !hasLoad) Fail(where, "a load change names its command and its load");
   return c;
 }
@@ -401,55 +404,54 @@ void ReadConfig(const Json& root, Config& c) {
         }},
        {"temperature",
         [&](const Json& v, const std::string& p) {
-          ReadObject(
-              v, p,
-              {{"device",
-                [&](const Json& w, const std::string& q) {
-                  std::string d = ToBytes(w, q);
-                  if (d == "none") {
-                    c.device = TemperatureDevice::kNone;
-                  } else if (d == "furnace") {
-                    c.device = TemperatureDevice::kFurnace;
-                  } else if (d == "cryostat") {
-                    c.device = TemperatureDevice::kCryostat;
-                  } else {
-                    Fail(q, "one of none, furnace, cryostat is expected");
-                  }
-                }},
-               {"furnace",
-                [&](const Json& w, const std::string& q) {
-                  FurnaceModel& f = c.furnace;
-                  ReadObject(w, q,
-                             {{"ambient", num(f.ambient)},
-                              {"gain", num(f.gain)},
-                              {"timeConstant", pos(f.timeConstant)},
-                              {"sensor", [&](const Json& s, const std::string& r) {
-                                 ReadSensor(s, r, f.sensor);
-                               }}});
-                }},
-               {"cryostat",
-                [&](const Json& w, const std::string& q) {
-                  CryostatModel& m = c.cryostat;
-                  ReadObject(w, q,
-                             {{"bath", num(m.bath)},
-                              {"bathSeconds", num(m.bathSeconds)},
-                              {"ambient", num(m.ambient)},
-                              {"initial", num(m.initial)},
-                              {"gain", num(m.gain)},
-                              {"timeConstant", pos(m.timeConstant)},
-                              {"sensor", [&](const Json& s, const std::string& r) {
-                                 ReadSensor(s, r, m.sensor);
-                               }}});
-                }},
-               {"coolingScript", [&](const Json& w, const std::string& q) {
-                  if (!w.is_array()) Fail(q, "a list of \"ok\" and \"bad\" is expected");
-                  c.coolingScript.clear();
-                  for (const Json& e : w) {
-                    std::string s = ToBytes(e, q);
-                    if (s != "ok" && s != "bad") Fail(q, "each entry is \"ok\" or \"bad\"");
-                    c.coolingScript.push_back(s == "ok");
-                  }
-                }}});
+          ReadObject(v, p,
+                     {{"device",
+                       [&](const Json& w, const std::string& q) {
+                         std::string d = ToBytes(w, q);
+                         if (d == "none") {
+                           c.device = TemperatureDevice::kNone;
+                         } else if (d == "furnace") {
+                           c.device = TemperatureDevice::kFurnace;
+                         } else if (d == "cryostat") {
+                           c.device = TemperatureDevice::kCryostat;
+                         } else {
+                           Fail(q, "one of none, furnace, cryostat is expected");
+                         }
+                       }},
+                      {"furnace",
+                       [&](const Json& w, const std::string& q) {
+                         FurnaceModel& f = c.furnace;
+                         ReadObject(w, q,
+                                    {{"ambient", num(f.ambient)},
+                                     {"gain", num(f.gain)},
+                                     {"timeConstant", pos(f.timeConstant)},
+                                     {"sensor", [&](const Json& s, const std::string& r) {
+                                        ReadSensor(s, r, f.sensor);
+                                      }}});
+                       }},
+                      {"cryostat",
+                       [&](const Json& w, const std::string& q) {
+                         CryostatModel& m = c.cryostat;
+                         ReadObject(w, q,
+                                    {{"bath", num(m.bath)},
+                                     {"bathSeconds", num(m.bathSeconds)},
+                                     {"ambient", num(m.ambient)},
+                                     {"initial", num(m.initial)},
+                                     {"gain", num(m.gain)},
+                                     {"timeConstant", pos(m.timeConstant)},
+                                     {"sensor", [&](const Json& s, const std::string& r) {
+                                        ReadSensor(s, r, m.sensor);
+                                      }}});
+                       }},
+                      {"coolingScript", [&](const Json& w, const std::string& q) {
+                         if (!w.is_array()) Fail(q, "a list of \"ok\" and \"bad\" is expected");
+                         c.coolingScript.clear();
+                         for (const Json& e : w) {
+                           std::string s = ToBytes(e, q);
+                           if (s != "ok" && s != "bad") Fail(q, "each entry is \"ok\" or \"bad\"");
+                           c.coolingScript.push_back(s == "ok");
+                         }
+                       }}});
         }},
        {"faults", [&](const Json& v, const std::string& p) {
           if (!v.is_array()) Fail(p, "a list is expected");

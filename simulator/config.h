@@ -106,14 +106,15 @@ struct LoadChange {
 
 struct Config {
   std::uint32_t seed = 1;
-  int baud = 4800;         // 8N1: ten bits a byte, so 480 bytes/s
-  double scaleBase = 1.0;  // susceptibility of 7000 sample units in range 5 (the programs' ScaleBase)
+  int baud = 4800;  // 8N1: ten bits a byte, so 480 bytes/s
+  // 7000 sample units are scaleBase x 10^(range - 5) SI; the programs' ScaleBase must match.
+  double scaleBase = 1.0;
   // Sample units the automatic range keeps the signal within: a rotating signal swings both
   // ways, and the converter reaches 8192 units below its zero.
   double fullScale = 8000;
-  double zeroLevel = 0;     // sample units: the level of a reading with nothing in the coil
-  double noise = 2e-8;      // SI at 300 A/m, rms per sample
-  double drift = 0;         // SI at 300 A/m per 1000 reading periods, in every bulk block
+  double zeroLevel = 0;  // sample units: the level of a reading with nothing in the coil
+  double noise = 5e-8;   // SI at 300 A/m, rms per sample
+  double drift = 0;      // SI at 300 A/m per 1000 reading periods, in every bulk block
   std::string versionText = "QMB-4S    04.08 SIMULATED BRIDGE, NOT AN INSTRUMENT";
 
   // Seconds from a command (its last byte) to the first byte of its reply.
@@ -122,9 +123,9 @@ struct Config {
   std::map<std::string, std::string> replies;
   double heatingDigitsTimeout = 5.0;  // s the bridge waits for the four digits after "H"
 
-  double bulkGain = 1.0;         // the true gains at 300 A/m: SI = gain x BlockScale x units
+  double bulkGain = 1.0;  // the true gains at 300 A/m: SI = gain x BlockScale x units
   double anisotropyGain = 1.0;
-  double phaseDegrees = -20.0;   // the true phase of the rotator signal
+  double phaseDegrees = -20.0;  // the true phase of the rotator signal
 
   double fieldNonlinearity = 0;  // q in H = Hlin (1 + q (Hlin / 300 - 1))
   int initialPot = 150;          // the field before any "F": 300 A/m

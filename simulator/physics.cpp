@@ -104,7 +104,9 @@ std::uint16_t SampleWord(int sample) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(sample + kSampleOffset) & 0xFFFF);
 }
 
-bool InAdcSpan(int sample) { return sample >= kAdcMinSample && sample <= kAdcMaxSample; }
+bool InAdcSpan(int sample) {
+  return sample >= kAdcMinSample && sample <= kAdcMaxSample;
+}
 
 double SensorReading(double t, const SensorLaw& law) {
   double r = law.r0 * (1 + law.a * t + law.b * t * t + law.c * (t - 100) * t * t * t);
@@ -119,8 +121,9 @@ double Interpolate(const std::vector<std::pair<double, double>>& table, double x
   if (table.empty()) return 1;
   if (x <= table.front().first) return table.front().second;
   if (x >= table.back().first) return table.back().second;
-  auto hi = std::upper_bound(table.begin(), table.end(), x,
-                             [](double v, const std::pair<double, double>& e) { return v < e.first; });
+  auto hi =
+      std::upper_bound(table.begin(), table.end(), x,
+                       [](double v, const std::pair<double, double>& e) { return v < e.first; });
   auto lo = hi - 1;
   double span = hi->first - lo->first;
   if (span <= 0) return hi->second;

@@ -14,7 +14,7 @@ namespace simulator {
 
 inline constexpr int kSamplesPerRevolution = 32;
 inline constexpr int kBulkReadings = 400;
-inline constexpr int kBulkGap = 400;  // reading periods the belt takes between two phases
+inline constexpr int kBulkGap = 400;        // reading periods the belt takes between two phases
 inline constexpr int kSampleOffset = 8192;  // a sample word is the sample plus this
 // The converter's span: the words 0 to 32192 around the zero word 8192. A signal beyond it is
 // reported as out of range; the restart and error words lie outside it.
@@ -58,8 +58,8 @@ double FieldFromPot(int pot, double nonlinearity);
 // Susceptibility per sample unit in a range.
 double BlockScale(double scaleBase, int range);
 
-int RevolutionsForRange(int range);     // 16, 14, 12, 10 for ranges 1 to 4
-int AnisotropySampleCount(int range);   // 32 x revolutions + 8: 520, 456, 392, 328
+int RevolutionsForRange(int range);    // 16, 14, 12, 10 for ranges 1 to 4
+int AnisotropySampleCount(int range);  // 32 x revolutions + 8: 520, 456, 392, 328
 
 // The most sensitive range (1 to 4) in which a signal whose peak is `peakUnitsRange1` sample
 // units in range 1 stays within `fullScale`; 4 when none does.

@@ -25,18 +25,19 @@ ThermalModel::ThermalModel(const Config& config) : device_(config.device) {
   }
 }
 
-double ThermalModel::ambient(double t) const { return t < bathEnd_ ? bath_ : ambientAfter_; }
+double ThermalModel::ambient(double t) const {
+  return t < bathEnd_ ? bath_ : ambientAfter_;
+}
 
 void ThermalModel::advance(double t) {
   if (device_ == TemperatureDevice::kNone || t <= now_) return;
   // The steady state changes when the bath runs dry: step to that moment first.
   if (now_ < bathEnd_ && t > bathEnd_) {
-    temperature_ = ThermalStep(temperature_, ambient(now_) + gain_ * power_, timeConstant_,
-                               bathEnd_ - now_);
+    temperature_ =
+        ThermalStep(temperature_, ambient(now_) + gain_ * power_, timeConstant_, bathEnd_ - now_);
     now_ = bathEnd_;
   }
-  temperature_ =
-      ThermalStep(temperature_, ambient(now_) + gain_ * power_, timeConstant_, t - now_);
+  temperature_ = ThermalStep(temperature_, ambient(now_) + gain_ * power_, timeConstant_, t - now_);
   now_ = t;
 }
 

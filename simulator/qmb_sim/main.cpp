@@ -30,7 +30,9 @@
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+  stopRequested = 1;
+}
 
 struct Options {
   std::string configPath;
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
 
   std::ofstream log;
-  if (!options.logPath.empty()) {
+  const bool logging = !options.logPath.empty();
+  if (logging) {
     log.open(options.logPath, std::ios::out | std::ios::trunc);
     if (!log) {
       std::cerr << "qmb-sim: cannot write the log " << options.logPath << "\n";
@@ -176,9 +179,9 @@ int main(int argc, char** argv) {
   platform::RealClock clock;
   const platform::Instant startedAt = clock.now();
   simulator::Bridge bridge(config);
-  if (log) {
-    log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText()
-        << " " << clock.timeText() << "\n";
+  if (logging) {
+    log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText() << " "
+        << clock.timeText() << "\n";
     bridge.setLog([&](const simulator::Bridge::LogEntry& e) {
       char t[32];
       std::snprintf(t, sizeof t, "%10.3f", e.at - startedAt);
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
   while (!stopRequested) {
     const platform::Instant now = clock.now();
     for (const platform::SerialDevice::Byte& b : bridge.takeDue(now)) {
-      if (b.readError && !lineErrorNoted && log) {
+      if (b.readError && !lineErrorNoted && logging) {
         // A pseudo-terminal cannot carry a framing error: the byte goes out as it is.
         log << "           (line errors cannot be shown on a pseudo-terminal; sent as data)\n";
         lineErrorNoted = true;
@@ -252,6 +255,6 @@ int main(int argc, char** argv) {
   if (linked) ::unlink(options.linkPath.c_str());
   ::close(slave);
   ::close(master);
-  if (log) log << "qmb-sim: stopped\n";
+  if (logging) log << "qmb-sim: stopped\n";
   return 0;
 }

@@ -15,7 +15,9 @@ namespace {
 using testing::Wire;
 
 // Microseconds of byte k of a reply at 4800 baud: ten bit times a byte.
-std::int64_t ByteOffset(int k) { return std::llround(k * 1e7 / 4800); }
+std::int64_t ByteOffset(int k) {
+  return std::llround(k * 1e7 / 4800);
+}
 
 Config Cryostat() {
   Config c;
@@ -29,18 +31,28 @@ struct ReplyCase {
   bool cryostat;
 };
 
-TEST(BridgeReplies, EachCommandGetsItsLine) {
+TEST(SimBridgeReplies, EachCommandGetsItsLine) {
   const ReplyCase cases[] = {
-      {"e", "** BELT ENABLE   \r\n", false},   {"t", "** BELT DISABLE  \r\n", false},
-      {"i", "** READY         \r\n", false},   {"u", "** LEVEL SET     \r\n", false},
-      {"d", "** LEVEL HALT    \r\n", false},   {"h", "** BELT DISABLE  \r\n", false},
-      {"R", "** AUTO RANGE    \r\n", false},   {"1", "** MANUAL RANGE  \r\n", false},
-      {"4", "** MANUAL RANGE  \r\n", false},   {"Z", "** END OF ZEROING\r\n", false},
-      {"S", "** STOP          \r\n", false},   {"XC1", "** Cool test ON  \r\n", false},
-      {"XC0", "** Cool test OFF \r\n", false}, {"#", "** HX-3 READY    \r\n", false},
-      {"Y", "** HX-3 READY    \r\n", false},   {"Y", "** CRYOSTAT READY\r\n", true},
-      {"XP1", "0", false},                     {"XP1", "1", true},
-      {"C", "** COOLING IS OK \r\n", false},   {"T", "01097            \r\n", false},
+      {"e", "** BELT ENABLE   \r\n", false},
+      {"t", "** BELT DISABLE  \r\n", false},
+      {"i", "** READY         \r\n", false},
+      {"u", "** LEVEL SET     \r\n", false},
+      {"d", "** LEVEL HALT    \r\n", false},
+      {"h", "** BELT DISABLE  \r\n", false},
+      {"R", "** AUTO RANGE    \r\n", false},
+      {"1", "** MANUAL RANGE  \r\n", false},
+      {"4", "** MANUAL RANGE  \r\n", false},
+      {"Z", "** END OF ZEROING\r\n", false},
+      {"S", "** STOP          \r\n", false},
+      {"XC1", "** Cool test ON  \r\n", false},
+      {"XC0", "** Cool test OFF \r\n", false},
+      {"#", "** HX-3 READY    \r\n", false},
+      {"Y", "** HX-3 READY    \r\n", false},
+      {"Y", "** CRYOSTAT READY\r\n", true},
+      {"XP1", "0", false},
+      {"XP1", "1", true},
+      {"C", "** COOLING IS OK \r\n", false},
+      {"T", "01097            \r\n", false},
       {"w", "", false},
   };
   for (const ReplyCase& c : cases) {
@@ -51,7 +63,7 @@ TEST(BridgeReplies, EachCommandGetsItsLine) {
 
 // The status lists the programs accept, as they build them; a status reply that is not in
 // the list of a program that sends the command would end that program.
-TEST(BridgeReplies, StatusRepliesAreAcceptedByTheProgramsThatSendTheCommands) {
+TEST(SimBridgeReplies, StatusRepliesAreAcceptedByTheProgramsThatSendTheCommands) {
   const std::string romis =
       "** AUTO RANGE ** MANUAL RANGE ** BELT DISABLE ** BELT ENABLE ** STOP ** LEVEL HALT "
       "** LEVEL SET ** READY ** END OF ZEROING ";
@@ -67,12 +79,12 @@ TEST(BridgeReplies, StatusRepliesAreAcceptedByTheProgramsThatSendTheCommands) {
   struct Sent {
     const char* command;
     const std::string* list;
-  } sent[] = {{"i", &romis},  {"u", &romis},  {"d", &romis},   {"h", &romis}, {"R", &romis},
-              {"Z", &romis},  {"S", &romis},  {"h", &posim},   {"R", &posim}, {"1", &posim},
-              {"2", &posim},  {"3", &posim},  {"4", &posim},   {"Z", &posim}, {"u", &therv},
-              {"R", &therv},  {"Z", &therv},  {"XC1", &therv}, {"#", &therv}, {"C", &therv},
-              {"S", &therv},  {"u", &cryval}, {"R", &cryval},  {"Z", &cryval},
-              {"XC0", &cryval}, {"C", &cryval}, {"S", &cryval}};
+  } sent[] = {{"i", &romis},  {"u", &romis},  {"d", &romis},   {"h", &romis},  {"R", &romis},
+              {"Z", &romis},  {"S", &romis},  {"h", &posim},   {"R", &posim},  {"1", &posim},
+              {"2", &posim},  {"3", &posim},  {"4", &posim},   {"Z", &posim},  {"u", &therv},
+              {"R", &therv},  {"Z", &therv},  {"XC1", &therv}, {"#", &therv},  {"C", &therv},
+              {"S", &therv},  {"u", &cryval}, {"R", &cryval},  {"Z", &cryval}, {"XC0", &cryval},
+              {"C", &cryval}, {"S", &cryval}};
   for (const Sent& s : sent) {
     Wire wire;
     std::string line = wire.exchange(s.command);
@@ -83,7 +95,7 @@ TEST(BridgeReplies, StatusRepliesAreAcceptedByTheProgramsThatSendTheCommands) {
   }
 }
 
-TEST(BridgeTiming, FirstByteAfterTheActionTimeThenTenBitTimesEach) {
+TEST(SimBridgeTiming, FirstByteAfterTheActionTimeThenTenBitTimesEach) {
   Wire wire;
   wire.clock.advanceTo(1.0);
   wire.exchange("e");
@@ -94,7 +106,7 @@ TEST(BridgeTiming, FirstByteAfterTheActionTimeThenTenBitTimesEach) {
   EXPECT_EQ(wire.got[18].micros - wire.got[0].micros, 37'500);  // 18 bytes at 480 bytes/s
 }
 
-TEST(BridgeTiming, ActionTimesAndBaudAreConfigurable) {
+TEST(SimBridgeTiming, ActionTimesAndBaudAreConfigurable) {
   Config c;
   c.actionTimes["Z"] = 12.5;
   c.baud = 9600;
@@ -107,7 +119,7 @@ TEST(BridgeTiming, ActionTimesAndBaudAreConfigurable) {
 
 // A command that comes while the bridge still answers the previous one waits its turn: the
 // line carries one reply after the other.
-TEST(BridgeTiming, ACommandWhileBusyIsAnsweredAfterTheReplyInProgress) {
+TEST(SimBridgeTiming, ACommandWhileBusyIsAnsweredAfterTheReplyInProgress) {
   Wire wire;
   wire.send("B");
   wire.clock.advanceTo(1.0);
@@ -122,7 +134,7 @@ TEST(BridgeTiming, ACommandWhileBusyIsAnsweredAfterTheReplyInProgress) {
 }
 
 // The version number the programs read from characters 11-12 and 14-15: month + 12 x year.
-TEST(BridgeVersion, FiftyEightBytesWhoseNumberTheProgramsAccept) {
+TEST(SimBridgeVersion, FiftyEightBytesWhoseNumberTheProgramsAccept) {
   Wire wire;
   std::string v = wire.exchange("XV");
   ASSERT_EQ(v.size(), 58u);
@@ -134,7 +146,7 @@ TEST(BridgeVersion, FiftyEightBytesWhoseNumberTheProgramsAccept) {
   EXPECT_NE(v.find("SIMULATED"), std::string::npos);
 }
 
-TEST(BridgeField, TheFieldByteIsTakenRawAndSetsTheField) {
+TEST(SimBridgeField, TheFieldByteIsTakenRawAndSetsTheField) {
   Wire wire;
   EXPECT_NEAR(wire.bridge.field(), 151.2 / 0.50395, 1e-9);
   // 19 is XOFF, 88 is "X": both are the potentiometer value here, not flow control or a command.
@@ -149,7 +161,7 @@ TEST(BridgeField, TheFieldByteIsTakenRawAndSetsTheField) {
   EXPECT_EQ(wire.bridge.occurrences("F"), 3);
 }
 
-TEST(BridgeHeating, FourDigitsHalfASecondLaterLatchThePower) {
+TEST(SimBridgeHeating, FourDigitsHalfASecondLaterLatchThePower) {
   Wire wire;
   wire.send("H");
   wire.run(0.5);
@@ -165,7 +177,7 @@ TEST(BridgeHeating, FourDigitsHalfASecondLaterLatchThePower) {
   EXPECT_EQ(wire.bridge.heatingPower(), 1234);
 }
 
-TEST(BridgeHeating, AnInterruptedPowerCommandIsDropped) {
+TEST(SimBridgeHeating, AnInterruptedPowerCommandIsDropped) {
   Wire wire;
   wire.send("H00");
   // "T" is no digit: the bridge drops the power command and answers "T".
@@ -179,7 +191,7 @@ TEST(BridgeHeating, AnInterruptedPowerCommandIsDropped) {
   EXPECT_EQ(wire.bridge.occurrences("H"), 0);
 }
 
-TEST(BridgeStop, StopCutsTheRunningMeasurementAndAnswersStop) {
+TEST(SimBridgeStop, StopCutsTheRunningMeasurementAndAnswersStop) {
   Wire wire;
   wire.send("B");
   wire.run(1.0);
@@ -200,7 +212,7 @@ TEST(BridgeStop, StopCutsTheRunningMeasurementAndAnswersStop) {
   EXPECT_LT(before, 19u + 802u);
 }
 
-TEST(BridgeCooling, RepliesFollowTheScriptThenStayGood) {
+TEST(SimBridgeCooling, RepliesFollowTheScriptThenStayGood) {
   Config c;
   c.coolingScript = {false, false, true, false};
   Wire wire(c);
@@ -210,7 +222,7 @@ TEST(BridgeCooling, RepliesFollowTheScriptThenStayGood) {
   for (const char* e : expected) EXPECT_EQ(wire.exchange("C"), e);
 }
 
-TEST(BridgeRange, RangeCommandsSelectTheRangeOfTheNextBlocks) {
+TEST(SimBridgeRange, RangeCommandsSelectTheRangeOfTheNextBlocks) {
   Wire wire;
   for (int r : {3, 1, 4, 2}) {
     wire.exchange(std::to_string(r));
@@ -223,7 +235,7 @@ TEST(BridgeRange, RangeCommandsSelectTheRangeOfTheNextBlocks) {
   EXPECT_EQ(testing::BlockWords(wire.exchange("B"))[0], 2);  // 1e-3 SI fits range 2
 }
 
-TEST(BridgeLog, CommandsAndRepliesAreLoggedWithTheirTimes) {
+TEST(SimBridgeLog, CommandsAndRepliesAreLoggedWithTheirTimes) {
   Wire wire;
   std::vector<Bridge::LogEntry> log;
   wire.bridge.setLog([&](const Bridge::LogEntry& e) { log.push_back(e); });

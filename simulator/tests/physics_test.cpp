@@ -15,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 // from the twelve half means: t1 = (c3b - c2a - c2b + c3a) / 3, t2 = (c1b - c3a - c3b + c1a) / 3,
 // t3 = -t1 - t2, t4..t6 the sine means of axes 3, 1, 2. The pairs the bridge sends for a tensor
 // must come out of that as the tensor's deviator, with nothing left over in the residual.
-TEST(RotatorPair, ReductionOfThePairsGivesTheDeviatorWithoutResidual) {
+TEST(SimRotatorPair, ReductionOfThePairsGivesTheDeviatorWithoutResidual) {
   const SymmetricTensor k{1.031e-3, 0.987e-3, 0.962e-3, 1.3e-5, -0.7e-5, 2.1e-5};
   const double sign[2][3] = {{-1, 1, 1}, {1, -1, 1}};  // cosine row, sine row; axes 1..3
   double c[3], s[3];
@@ -41,7 +41,7 @@ TEST(RotatorPair, ReductionOfThePairsGivesTheDeviatorWithoutResidual) {
   EXPECT_NEAR(sumSquares - s1 - s2, 0, 1e-22);
 }
 
-TEST(RotatorPair, TurnBackUndoesTheCounterClockwiseTurn) {
+TEST(SimRotatorPair, TurnBackUndoesTheCounterClockwiseTurn) {
   CosSin raw = TurnBack({3, 4}, 0.7);
   double c = std::cos(0.7), s = std::sin(0.7);
   EXPECT_NEAR(c * raw.c - s * raw.s, 3, 1e-12);
@@ -49,13 +49,13 @@ TEST(RotatorPair, TurnBackUndoesTheCounterClockwiseTurn) {
 }
 
 // The fifteen hand-turned positions read (kpp + kqq) / 2 -+ kpq and kpp, plane by plane.
-TEST(PositionDirection, ReadingsFollowThePositionGeometry) {
+TEST(SimPositionDirection, ReadingsFollowThePositionGeometry) {
   const SymmetricTensor k{1.2, 1.0, 0.7, 0.11, -0.05, 0.08};
   const double kpq[3] = {k.k12, k.k23, k.k31};
   const double diag[3] = {k.k11, k.k22, k.k33};
   for (int i = 1; i <= 15; ++i) {
     int p = (i - 1) / 5, l = (i - 1) % 5 + 1, q = (p + 1) % 3;
-    double expected = l == 3 ? diag[p]
+    double expected = l == 3               ? diag[p]
                       : (l == 1 || l == 4) ? (diag[p] + diag[q]) / 2 - kpq[p]
                                            : (diag[p] + diag[q]) / 2 + kpq[p];
     auto n = PositionDirection(i);
@@ -64,12 +64,15 @@ TEST(PositionDirection, ReadingsFollowThePositionGeometry) {
   }
 }
 
-TEST(FieldFromPot, FollowsThePotentiometerLine) {
+TEST(SimFieldFromPot, FollowsThePotentiometerLine) {
   struct Case {
     int pot;
     double field;
-  } cases[] = {{0, 1.2 / 0.50395}, {4, 5.2 / 0.50395}, {150, 151.2 / 0.50395},
-               {226, 227.2 / 0.50395}, {255, 256.2 / 0.50395}};
+  } cases[] = {{0, 1.2 / 0.50395},
+               {4, 5.2 / 0.50395},
+               {150, 151.2 / 0.50395},
+               {226, 227.2 / 0.50395},
+               {255, 256.2 / 0.50395}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(FieldFromPot(c.pot, 0), c.field) << c.pot;
   EXPECT_NEAR(FieldFromPot(150, 0), 300.03, 0.01);
   // The nonlinearity bends the line about 300 A/m: 2 % at 450 A/m means q = 0.04.
@@ -78,36 +81,35 @@ TEST(FieldFromPot, FollowsThePotentiometerLine) {
   EXPECT_LT(FieldFromPot(4, 0.04), FieldFromPot(4, 0));
 }
 
-TEST(BlockScale, IsScaleBaseTimesTheRangeDecadeOver7000) {
+TEST(SimBlockScale, IsScaleBaseTimesTheRangeDecadeOver7000) {
   EXPECT_DOUBLE_EQ(BlockScale(1, 1), 1e-4 / 7000);
   EXPECT_DOUBLE_EQ(BlockScale(1, 4), 1e-1 / 7000);
   EXPECT_DOUBLE_EQ(BlockScale(2.5, 2), 2.5e-3 / 7000);
 }
 
-TEST(AnisotropyBlock, SampleCountsPerRange) {
+TEST(SimAnisotropyBlock, SampleCountsPerRange) {
   const int expected[] = {520, 456, 392, 328};
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(AnisotropySampleCount(r), expected[r - 1]) << r;
 }
 
-TEST(AutoRange, TakesTheMostSensitiveRangeThatHoldsThePeak) {
+TEST(SimAutoRange, TakesTheMostSensitiveRangeThatHoldsThePeak) {
   struct Case {
     double peak;
     int range;
-  } cases[] = {{0, 1}, {7000, 1}, {7001, 2}, {70000, 2}, {70001, 3},
-               {-5e5, 3}, {7e6, 4}, {1e9, 4}};
+  } cases[] = {{0, 1}, {7000, 1}, {7001, 2}, {70000, 2}, {70001, 3}, {-5e5, 3}, {7e6, 4}, {1e9, 4}};
   for (const Case& c : cases) EXPECT_EQ(AutoRange(c.peak, 7000), c.range) << c.peak;
 }
 
 // The belt's time axis is the one the programs' series fits assume.
-TEST(BulkReadings, TimesAndPhasesOfTheBelt) {
+TEST(SimBulkReadings, TimesAndPhasesOfTheBelt) {
   struct Case {
     int i;
     bool twoPhase;
     double time;
     bool inCoil;
-  } cases[] = {{1, false, -599.5, false},  {100, false, -500.5, false}, {101, false, -99.5, true},
-               {300, false, 99.5, true},    {301, false, 500.5, false},  {400, false, 599.5, false},
-               {1, true, -399.5, true},     {200, true, -200.5, true},   {201, true, 200.5, false},
+  } cases[] = {{1, false, -599.5, false}, {100, false, -500.5, false}, {101, false, -99.5, true},
+               {300, false, 99.5, true},  {301, false, 500.5, false},  {400, false, 599.5, false},
+               {1, true, -399.5, true},   {200, true, -200.5, true},   {201, true, 200.5, false},
                {400, true, 399.5, false}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(BulkReadingTime(c.i, c.twoPhase), c.time) << c.i << " " << c.twoPhase;
@@ -115,7 +117,7 @@ TEST(BulkReadings, TimesAndPhasesOfTheBelt) {
   }
 }
 
-TEST(SampleWord, IsTheSamplePlus8192AndNeverASpecialWord) {
+TEST(SimSampleWord, IsTheSamplePlus8192AndNeverASpecialWord) {
   EXPECT_EQ(SampleWord(0), 8192);
   EXPECT_EQ(SampleWord(-8192), 0);
   EXPECT_EQ(SampleWord(8191), 16383);
@@ -128,7 +130,7 @@ TEST(SampleWord, IsTheSamplePlus8192AndNeverASpecialWord) {
   }
 }
 
-TEST(HarmonicSample, ContinuesItsPhaseAcrossRevolutions) {
+TEST(SimHarmonicSample, ContinuesItsPhaseAcrossRevolutions) {
   for (int i = 1; i <= 40; ++i) {
     double theta = (i - 0.5) * 2 * kPi / 32;
     EXPECT_NEAR(HarmonicSample(3, -2, i), 3 * std::cos(theta) - 2 * std::sin(theta), 1e-12);
@@ -138,7 +140,7 @@ TEST(HarmonicSample, ContinuesItsPhaseAcrossRevolutions) {
 
 // Hand values of the resistance law: R(0) = R0; R(100) = R0 (1 + 100 A + 1e4 B);
 // with C, R(-100) = R0 (1 - 100 A + 1e4 B + C (-200)(-1e6)).
-TEST(SensorReading, TenTimesTheResistancePlusOffset) {
+TEST(SimSensorReading, TenTimesTheResistancePlusOffset) {
   SensorLaw furnace;  // Pt100 without the low-temperature term
   EXPECT_DOUBLE_EQ(SensorReading(0, furnace), 1000);
   EXPECT_NEAR(SensorReading(100, furnace), 1385.055, 1e-9);
@@ -150,14 +152,14 @@ TEST(SensorReading, TenTimesTheResistancePlusOffset) {
   EXPECT_DOUBLE_EQ(SensorReading(0, withOffset), 1012.5);
 }
 
-TEST(ThermalStep, FirstOrderLag) {
+TEST(SimThermalStep, FirstOrderLag) {
   EXPECT_DOUBLE_EQ(ThermalStep(25, 625, 600, 0), 25);
   EXPECT_NEAR(ThermalStep(25, 625, 600, 600), 625 - 600 / std::exp(1.0), 1e-9);
   EXPECT_NEAR(ThermalStep(25, 625, 600, 600 * std::log(2.0)), 325, 1e-9);
   EXPECT_NEAR(ThermalStep(-195, -196, 600, 1e6), -196, 1e-9);
 }
 
-TEST(Interpolate, LinearInsideConstantOutside) {
+TEST(SimInterpolate, LinearInsideConstantOutside) {
   const std::vector<std::pair<double, double>> t{{0, 1}, {100, 2}, {200, 0}};
   EXPECT_DOUBLE_EQ(Interpolate(t, -50), 1);
   EXPECT_DOUBLE_EQ(Interpolate(t, 25), 1.25);
@@ -167,7 +169,7 @@ TEST(Interpolate, LinearInsideConstantOutside) {
   EXPECT_DOUBLE_EQ(Interpolate({}, 5), 1);
 }
 
-TEST(NoiseSource, SameSeedSameNumbersAndUnitSpread) {
+TEST(SimNoiseSource, SameSeedSameNumbersAndUnitSpread) {
   NoiseSource a(7), b(7), c(8);
   double sum = 0, squares = 0;
   bool differs = false;
@@ -187,7 +189,7 @@ TEST(NoiseSource, SameSeedSameNumbersAndUnitSpread) {
 // The block encoder's bulk samples, fitted as the programs' three-phase fit does (a step
 // regressor -0.5 / +0.5 / -0.5 and the belt's time ramp, projected on separately), give back
 // the step and the drift exactly when there is no noise.
-TEST(BulkBlockEncoder, ThreePhaseFitGivesBackStepAndDrift) {
+TEST(SimBulkBlockEncoder, ThreePhaseFitGivesBackStepAndDrift) {
   BlockPlan plan;
   plan.bulk = true;
   plan.range = 1;

@@ -68,6 +68,8 @@ inline std::vector<int> BlockWords(const std::string& reply, std::size_t header 
 }
 
 // A sample value from its word, as the programs decode it (16-bit arithmetic).
-inline int SampleOf(int word) { return static_cast<std::int16_t>(word - 8192); }
+inline int SampleOf(int word) {
+  return static_cast<std::int16_t>(word - 8192);
+}
 
 }  // namespace simulator::testing
