@@ -298,9 +298,11 @@ class PrintedBlock : public ::testing::Test {
   Library lib;
 };
 
-TEST_F(PrintedBlock, CountZeroPrintsTheHeadingAndFiveEmptyLines) {
+TEST_F(PrintedBlock, CountZeroPrintsTheHeadingAndFiveEmptyLinesAndPutsTheCursorBack) {
   v.files.writeLine(kResultPageChannel, "before");
+  v.pc.screen().locate(17, 40);
   PrintAnisotropyFactors(lib, FactorSelection{}, 1.2f, 1.0f, 0.8f);
+  EXPECT_EQ(v.pc.screen().cursor(), (platform::CursorPosition{3, 1}));  // the screen cursor
   EXPECT_EQ(page(),
             "before\r\n           Anisotropy factors (principal values positive)\r\n"
             "\r\n\r\n\r\n\r\n\r\n");

@@ -254,6 +254,7 @@ void PrintAnisotropyFactors(Library& lib, const FactorSelection& selection, floa
   for (const std::string& line : AnisotropyFactorLines(selection, k1, k2, k3)) {
     files.writeLine(kResultPageChannel, line);
   }
+  lib.pc.screen().locate(3, 1);
 }
 
 }  // namespace measurement

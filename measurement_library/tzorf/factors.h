@@ -8,9 +8,9 @@
 // The logarithms n1, n2, n3 are those of the working values when all are positive, else all 0.
 //
 // Every computation is in single precision, as the values were always printed from singles. A
-// factor whose arithmetic fails (logarithm of a value <= 0, root of a negative value, division by zero, overflow,
-// a negative base under the cube root) has the value 1E9, which the result page prints as eight
-// blanks; so does a number outside the catalogue.
+// factor whose arithmetic fails (logarithm of a value <= 0, root of a negative value, division by
+// zero, overflow, a negative base under the cube root) has the value 1E9, which the result page
+// prints as eight blanks; so does a number outside the catalogue.
 
 #include <array>
 #include <cstdint>
@@ -68,7 +68,7 @@ std::vector<std::string> AnisotropyFactorLines(const FactorSelection& selection,
                                                float k3);
 
 // Appends the factor block for the principal values k1 >= k2 >= k3 to the result page file
-// (channel 6).
+// (channel 6), then puts the screen cursor at row 3, column 1.
 void PrintAnisotropyFactors(Library& lib, const FactorSelection& selection, float k1, float k2,
                             float k3);
 
