@@ -6,6 +6,8 @@
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "measurement_library/tzmat1/delay.h"
+#include "measurement_library/tzorf/factor_dialog.h"
+#include "measurement_library/tzorf/orientation_dialog.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
@@ -71,10 +73,9 @@ void NotYetAvailable() {}
 // --- Main screen -------------------------------------------------------------------------
 
 void LoadOrientationAndFactors(RomisState& state) {
-  state.pc.screen().clearWindow();
-  measurement::LoadOrientationParameters(state.lib, state.orientation);
-  state.pc.screen().locate(3, 1);
-  state.factors = measurement::LoadFactorSelection(state.lib);
+  measurement::EditOrientationParameters(state.lib, state.orientation,
+                                         measurement::kOrientationLoadMode);
+  measurement::SelectAnisotropyFactors(state.lib, state.factors, measurement::kFactorLoadMode);
 }
 
 [[noreturn]] void MainScreenLoop(RomisState& state) {
@@ -288,11 +289,15 @@ void RunDirectCommandMenu(RomisState& state) {
     SetKey(state, 4, state.upDownEnabled ? "  Hol " : " ", state.upDownEnabled, NotYetAvailable);
     SetKey(state, 5, " Orpar", true, [&state] {
       RunOnPageTwo(state, [&state] {
-        measurement::LoadOrientationParameters(state.lib, state.orientation);
+        measurement::EditOrientationParameters(state.lib, state.orientation,
+                                               measurement::kOrientationEditMode);
       });
     });
     SetKey(state, 6, " Anfac", true, [&state] {
-      RunOnPageTwo(state, [&state] { state.factors = measurement::LoadFactorSelection(state.lib); });
+      RunOnPageTwo(state, [&state] {
+        measurement::SelectAnisotropyFactors(state.lib, state.factors,
+                                             measurement::kFactorEditMode);
+      });
     });
     SetKey(state, 7, " Help ", true, [&state] { ShowHelp(state); });
     SetKey(state, 8, " ACmd ", true, [&state] { RunDirectCommandMenu(state); });

@@ -70,8 +70,9 @@ const std::string kSavedFile =
     kParameters + SelectionRecords({{4, "P"}, {9, "L"}, {13, "LONGNAMEX"}});
 
 // Where the catalogue lists an entry with the working window at rows 3 to 24.
+// The catalogue runs from row 1 whatever the caller's window, so its columns never overlap.
 platform::CursorPosition CataloguePlace(int entry) {
-  if (entry <= 21) return {2 + entry, 1};
+  if (entry <= 21) return {entry, 1};
   return {entry - 18, 30};
 }
 
@@ -125,11 +126,13 @@ TEST(SelectAnisotropyFactors, TheCatalogueShowsTheCurrentNumbersBright) {
     s.numbers = numbers;
     d.runUntilTheKeysRunOut([&] { SelectAnisotropyFactors(d.lib, s, kFactorLoadMode); });
     EXPECT_EQ(d.row(3),
-              RowWith({{1, "[ 1] (15/2)[(k1-k)^2+(k2-k)^2+(k3-k)^2]/(3*k)^2"}, {65, "n2=ln(k2)"}}));
-    EXPECT_EQ(d.row(6), RowWith({{1, "[ 4] k1/k3"}, {30, "[24] (k1-k2)/[(k1+k2)/2-k3]"}}));
-    EXPECT_EQ(d.row(21), RowWith({{1, "[19] (2k1-k2-k3)/(k1-k3)"},
+              RowWith({{1, "[ 3] sqr{2[(n1-n)^2+(n2-n)^2+(n3-n)^2]}"}, {65, "n2=ln(k2)"}}));
+    EXPECT_EQ(d.row(4), RowWith({{1, "[ 4] k1/k3"}, {30, "[22] k1/sqr(k2*k3)"},
+                                 {65, "n3=ln(n3)"}}));
+    EXPECT_EQ(d.row(6), RowWith({{1, "[ 6] 100(k1-k3)/k1"}, {30, "[24] (k1-k2)/[(k1+k2)/2-k3]"}}));
+    EXPECT_EQ(d.row(21), RowWith({{1, "[21] (k2-k3)/k"},
                                   {30, "[ 0] Return to new input of parameters !"}}));
-    EXPECT_EQ(d.row(22).substr(0, 20), "Number of factors ? ");
+    EXPECT_EQ(d.row(22), "Number of factors ?");
     EXPECT_EQ(d.cursor(), (platform::CursorPosition{22, 21}));
     for (int entry = 1; entry <= 39; ++entry) {
       const int number = entry == 39 ? 0 : entry;
@@ -164,8 +167,8 @@ TEST(SelectAnisotropyFactors, TwelveFactorsAskEightEntriesThatStayOnTheScreen) {
         << n;
   }
   EXPECT_EQ(d.row(24).size(), 43u);
-  // Nothing scrolled: the catalogue still begins at the window's top.
-  EXPECT_EQ(d.row(3).substr(0, 10), "[ 1] (15/2");
+  // Nothing scrolled: the catalogue still begins on row 1.
+  EXPECT_EQ(d.row(1).substr(0, 10), "[ 1] (15/2");
   EXPECT_EQ(d.fileBytes(), "");
 }
 
@@ -245,9 +248,9 @@ TEST(SelectAnisotropyFactors, ZeroListsTheCatalogueAgainWithTheEntriesMadeSoFar)
   FactorSelection s;
   s.numbers = {9, 0, 0, 0, 0, 0, 0, 0};
   d.runUntilTheKeysRunOut([&] { SelectAnisotropyFactors(d.lib, s, kFactorEditMode); });
-  EXPECT_EQ(d.attributeAt(6, 1), 0x0F);   // entry 4, entered before the 0
-  EXPECT_EQ(d.attributeAt(11, 1), 0x07);  // entry 9, the selection before the edit
-  EXPECT_EQ(d.row(23), "[21] (k2-k3)/k");
+  EXPECT_EQ(d.attributeAt(4, 1), 0x0F);  // entry 4, entered before the 0
+  EXPECT_EQ(d.attributeAt(9, 1), 0x07);  // entry 9, the selection before the edit
+  EXPECT_EQ(d.row(21).substr(0, 14), "[21] (k2-k3)/k");
   EXPECT_EQ(d.cursor(), (platform::CursorPosition{22, 21}));
   EXPECT_EQ(d.beeps(), 1);
   EXPECT_EQ(d.fileBytes(), "");
@@ -263,7 +266,7 @@ TEST(SelectAnisotropyFactors, AnswersLongerThanTheRowNeverScrollTheCatalogue) {
   d.runUntilTheKeysRunOut([&] { SelectAnisotropyFactors(d.lib, s, kFactorEditMode); });
   EXPECT_EQ(d.row(23), "? 3,C");
   EXPECT_EQ(d.row(24), "");
-  EXPECT_EQ(d.row(3).substr(0, 10), "[ 1] (15/2");
+  EXPECT_EQ(d.row(1).substr(0, 10), "[ 1] (15/2");
   EXPECT_EQ(d.row(22).substr(0, 21), "Number of factors ? 3");
 
   DialogPc full;

@@ -87,6 +87,13 @@ void BlankFrom(platform::Screen& screen, ScreenPlace place, int count) {
 void EditFactorSelection(Library& lib, FactorSelection& selection, const Formulas& formulas) {
   platform::Pc& pc = lib.pc;
   platform::Screen& screen = pc.screen();
+  // The catalogue's layout (second column from row 4, the count on row 22, the entries on row
+  // 23, the legend on rows 1-5) fits only a list that starts on row 1: from the working
+  // window's row 3 its long formulas run under the second column and the count's prompt
+  // overwrites entry 20. The edit therefore takes rows 1 to 24 and gives the window back.
+  const int windowTop = screen.windowTop();
+  const int windowBottom = screen.windowBottom();
+  screen.viewPrint(1, 24);
   for (;;) {
     screen.clearWindow();
     ListCatalogue(screen, formulas, selection);
@@ -96,7 +103,10 @@ void EditFactorSelection(Library& lib, FactorSelection& selection, const Formula
     screen.locate(kCountRow, 1);
     const int count = static_cast<int>(
         platform::Input(pc, "Number of factors ", {platform::InputItemKind::kInteger})[0].number);
-    if (count == 0) return;
+    if (count == 0) {
+      screen.viewPrint(windowTop, windowBottom);
+      return;
+    }
     selection.count = static_cast<std::int16_t>(std::min(count, kMaxSelectedFactors));
     screen.locate(kCountRow, kEntryHintColumn);
     screen.print("Enter:  Factor # , Name");
@@ -139,6 +149,7 @@ void EditFactorSelection(Library& lib, FactorSelection& selection, const Formula
     }
     if (startAgain) continue;
     SaveFactorSelection(lib, selection);
+    screen.viewPrint(windowTop, windowBottom);
     return;
   }
 }
