@@ -26,7 +26,7 @@ struct Outcome {
 
 Outcome RunAgainst(const simulator::Config& config, double start = 9 * 3600.0) {
   RomisRig rig(config, start);
-  rig.keys.at(start > 80000 ? 3600 : 3600, platform::KeyEvent::Character(' '));
+  rig.keys().at(start > 80000 ? 3600 : 3600, platform::KeyEvent::Character(' '));
   int status = rig.run();
   return {status, rig.screenText(), rig.commands};
 }

@@ -24,17 +24,17 @@ TEST(RomisStartUp, BringsTheBridgeIntoAKnownStateInOrder) {
 
 TEST(RomisStartUp, CtrlQEndsTheProgramFromTheMainScreen) {
   RomisRig rig;
-  rig.keys.at(60, platform::KeyEvent::Ctrl('q'));
+  rig.keys().at(60, platform::KeyEvent::Ctrl('q'));
   EXPECT_EQ(rig.run(), 0);
-  EXPECT_FALSE(rig.pc.serialOpen());
-  EXPECT_FALSE(rig.pc.screen().keyLineShown());
+  EXPECT_FALSE(rig.pc().serialOpen());
+  EXPECT_FALSE(rig.pc().screen().keyLineShown());
 }
 
 TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
   for (const char* name : {"PAFA.SAV", "ROMIS.SAV"}) {
     RomisRig rig;
     std::filesystem::remove(rig.dir.file(name));
-    rig.keys.at(30, platform::KeyEvent::Character(' '));
+    rig.keys().at(30, platform::KeyEvent::Character(' '));
     EXPECT_EQ(rig.run(), 0) << name;
     EXPECT_NE(rig.screenText().find(std::string("####  MISSING FILE  ") + name),
               std::string::npos)
@@ -48,7 +48,7 @@ TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
 TEST(RomisStartUp, EmptyPafaIsMissing) {
   RomisRig rig;
   std::ofstream(rig.dir.file("PAFA.SAV"), std::ios::trunc);
-  rig.keys.at(30, platform::KeyEvent::Character(' '));
+  rig.keys().at(30, platform::KeyEvent::Character(' '));
   EXPECT_EQ(rig.run(), 0);
   EXPECT_NE(rig.screenText().find("####  MISSING FILE  PAFA.SAV"), std::string::npos);
 }
@@ -56,7 +56,7 @@ TEST(RomisStartUp, EmptyPafaIsMissing) {
 TEST(RomisStartUp, DamagedCalibrationFileEndsAfterAKey) {
   RomisRig rig;
   std::ofstream(rig.dir.file("CALQMB4.SAV"), std::ios::trunc) << "TITLE\r\n";
-  rig.keys.at(60, platform::KeyEvent::Character(' '));
+  rig.keys().at(60, platform::KeyEvent::Character(' '));
   EXPECT_EQ(rig.run(), 0);
   EXPECT_NE(rig.screenText().find("####  MISSING OR DAMAGED FILE  CALQMB4.SAV"),
             std::string::npos)
