@@ -251,5 +251,43 @@ TEST(RomisExchange, ALateStopReplyDrainedBeforeACommandDoesNotEndTheProgram) {
   EXPECT_EQ(rig.screenText().find("No termination received"), std::string::npos);
 }
 
+// Damages a file behind the program's back at a given time, as an editor could.
+class DamageFile : public platform::WakeSource {
+ public:
+  DamageFile(platform::Pc& pc, std::string path, double at)
+      : pc_(pc), path_(std::move(path)), at_(at) {}
+  void pump() override {
+    if (done_ || !platform::IsDue(at_, pc_.clock().now())) return;
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4 * 50);
+    f << "GAINA is not a number here";
+    done_ = true;
+  }
+  std::optional<platform::Instant> nextDue() const override {
+    if (done_) return std::nullopt;
+    return at_;
+  }
+
+ private:
+  platform::Pc& pc_;
+  std::string path_;
+  double at_;
+  bool done_ = false;
+};
+
+TEST(RomisSettings, ADamagedRecordAtALaterLoadEndsWithTheFilesName) {
+  RomisRig rig;
+  DamageFile damage(rig.pc(), rig.dir.file("ROMIS.SAV"), 60);
+  rig.pc().addSource(damage);
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "sleep 60\nkey F10\nwait \" AUX\"\nkey F10\n"
+                          "wait \"####  MISSING OR DAMAGED FILE  ROMIS.SAV\"\n"
+                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
+            "")
+      << rig.screenText();
+  EXPECT_FALSE(rig.pc().serialOpen());
+  rig.pc().removeSource(damage);
+}
+
 }  // namespace
 }  // namespace rotator
