@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/tests/virtual_pc.h"
 
 namespace platform {
@@ -20,6 +22,26 @@ TEST(Printer, LinesEndInCrLfAndTabCountsColumnsFromOne) {
   p.formFeed();
   EXPECT_EQ(p.bytes, "ab  c\r\n  xyz\r\n d\f");
   EXPECT_EQ(p.column(), 1);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(FilePrinter, AppendsEveryPageToItsFile) {
+  testing::TempDir dir;
+  FilePrinter printer(dir.file("lpt1.out"));
+  printer.print("page one");
+  printer.formFeed();
+  printer.print("two");
+  printer.newline();
+  FilePrinter again(dir.file("lpt1.out"));
+  again.print("three");
+  std::ifstream in(dir.file("lpt1.out"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "page one\ftwo\r\nthree");
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ TEST(RomisExchange, RepliesAreClassifiedAndBadOnesAreFatal) {
        {"No termination received", "Lenght : 18"}},
       {"silence", FaultOn("i", simulator::FaultKind::kSilence), 0, {"No message received"}},
       {"zeroing error", text("Z", "E7 ZEROING ERROR"), -1, {"E7 ZEROING ERROR", "MAIN"}},
+      // A block header where a status belongs: the block reader waits for its words (there is
+      // no time-out inside a block; only the operator's keys get out).
+      {"bulk header", text("u", "** BULK"), -1, {"** BULK", "Transferred  0  %"}},
+      {"line feed inside", text("i", "** RE\nADY"), 0,
+       {"Unexpected lenght of message", "Lenght : 6"}},
   };
   for (const Case& c : cases) {
     simulator::Config config;

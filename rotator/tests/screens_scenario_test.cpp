@@ -145,6 +145,23 @@ TEST(RomisMainScreen, AThousandRoundTripsToTheAuxScreenLeaveTheStackAsItWas) {
   EXPECT_EQ(*early, *late);
 }
 
+TEST(RomisAuxScreen, TheDirectCommandMenuHighlightsEachEntrysLetter) {
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "key F10\nwait \" AUX\"\nkey F8\nwait \"<Q>  Quit\"\nkey u\n"
+                          "wait \"Exec.time:\"\nsleep 1\n"),
+            "");
+  platform::Screen& screen = rig.pc().screen();
+  EXPECT_EQ(screen.rowText(8).substr(23, 7), "<u>  up");
+  EXPECT_EQ(screen.cell(8, 29).attribute, 0x0F);  // the "u" of "up"
+  EXPECT_EQ(screen.cell(8, 25).attribute, 0x07);
+  EXPECT_EQ(screen.cell(13, 33).attribute, 0x0F);  // the "B" of "disaBle"
+  EXPECT_EQ(screen.cell(19, 29).attribute, 0x0F);  // the "L" of "List"
+  EXPECT_NE(screen.rowText(8).find("Exec.time:  2.00 [s]"), std::string::npos)
+      << screen.rowText(8);
+  EXPECT_FALSE(screen.keyLineShown());
+}
+
 TEST(RomisAuxScreen, KillStopsTheBridgeAndSetsItUpAgainInOrder) {
   RomisRig rig;
   ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F10\nwait \" AUX\"\nkey F9\nsleep 10\n"),
