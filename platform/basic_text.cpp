@@ -294,13 +294,6 @@ double RoundHalfEven(double value) {
   return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
-bool IsLineEnd(char c) {
-  return c == '\r' || c == '\n';
-}
-bool IsSpaceOrLineEnd(char c) {
-  return IsBlank(c) || IsLineEnd(c);
-}
-
 }  // namespace
 
 std::string NumberString(float value) {
@@ -418,65 +411,6 @@ std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
   return ParseInputLine(line, std::span<const InputItemKind>(kinds.begin(), kinds.size()));
 }
 
-void InputItemReader::SkipLeadingSpace() {
-  while (!rest_.empty() && IsSpaceOrLineEnd(rest_.front())) rest_.remove_prefix(1);
-}
-
-void InputItemReader::ConsumeLineEnd() {
-  if (!rest_.empty() && rest_.front() == '\r') rest_.remove_prefix(1);
-  if (!rest_.empty() && rest_.front() == '\n') rest_.remove_prefix(1);
-}
-
-bool InputItemReader::atEnd() const {
-  for (char c : rest_) {
-    if (!IsSpaceOrLineEnd(c)) return false;
-  }
-  return true;
-}
-
-std::optional<double> InputItemReader::readNumber() {
-  SkipLeadingSpace();
-  if (rest_.empty()) return std::nullopt;
-  std::size_t end = 0;
-  while (end < rest_.size() && !IsSpaceOrLineEnd(rest_[end]) && rest_[end] != ',') ++end;
-  const double value = Val(rest_.substr(0, end));
-  rest_.remove_prefix(end);
-  while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
-  if (!rest_.empty() && rest_.front() == ',') {
-    rest_.remove_prefix(1);
-  } else {
-    ConsumeLineEnd();
-  }
-  return value;
-}
-
-std::optional<std::string> InputItemReader::readText() {
-  SkipLeadingSpace();
-  if (rest_.empty()) return std::nullopt;
-  std::string text;
-  if (rest_.front() == '"') {
-    const std::size_t close = rest_.find('"', 1);
-    if (close == std::string_view::npos) {
-      text = std::string(rest_.substr(1));
-      rest_ = {};
-      return text;
-    }
-    text = std::string(rest_.substr(1, close - 1));
-    rest_.remove_prefix(close + 1);
-    while (!rest_.empty() && IsBlank(rest_.front())) rest_.remove_prefix(1);
-  } else {
-    std::size_t end = 0;
-    while (end < rest_.size() && !IsLineEnd(rest_[end]) && rest_[end] != ',') ++end;
-    text = std::string(rest_.substr(0, end));
-    rest_.remove_prefix(end);
-  }
-  if (!rest_.empty() && rest_.front() == ',') {
-    rest_.remove_prefix(1);
-  } else {
-    ConsumeLineEnd();
-  }
-  return text;
-}
 
 std::string FitToWidth(std::string_view text, std::size_t width) {
   std::string field(text.substr(0, width));

@@ -1,7 +1,7 @@
 #pragma once
 // Numbers as text, the way the programs' BASIC-style runtime wrote and read them: the general
 // number form of PRINT and STR$, PRINT USING masks, VAL, and the item rules of INPUT (typed
-// answers) and INPUT # (sequential files). Everything here is a pure function of its arguments;
+// answers; INPUT # from files is platform/files_items.h). Everything here is a pure function of its arguments;
 // the screen side of a typed answer (prompt, echo, "Redo from start") lives with the keyboard.
 //
 // General number form of a single (the value exactly as its binary value, rounded to 7
@@ -104,32 +104,6 @@ std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
                                                      std::span<const InputItemKind> kinds);
 std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
                                                      std::initializer_list<InputItemKind> kinds);
-
-// The item rules of INPUT # over the text of a sequential file or a record buffer.
-// - A number item: blanks and line ends before it are skipped; it ends at a blank, a comma or a
-//   line end; its value is Val of its text (text that is not a number gives 0). Blanks after it
-//   and one comma after those are consumed.
-// - A text item: blanks and line ends before it are skipped; a quoted item ends at its closing
-//   quote (blanks and one comma after it are consumed), an unquoted one at a comma or a line end,
-//   trailing blanks kept (the readers cut and trim as their formats say).
-// - A line end (CR, LF or CR LF) that ends an item is consumed with it.
-// Both return nullopt when only blanks and line ends are left (reading past the end).
-class InputItemReader {
- public:
-  explicit InputItemReader(std::string_view text) : rest_(text) {}
-
-  std::optional<double> readNumber();
-  std::optional<std::string> readText();
-  // True when nothing but blanks and line ends is left.
-  bool atEnd() const;
-  // What has not been read yet.
-  std::string_view rest() const { return rest_; }
-
- private:
-  void SkipLeadingSpace();
-  void ConsumeLineEnd();
-  std::string_view rest_;
-};
 
 // A text stored into a fixed-width field: cut to `width` characters or padded with blanks.
 std::string FitToWidth(std::string_view text, std::size_t width);

@@ -1,6 +1,7 @@
 #include "measurement_library/tzani12/settings_records.h"
 
 #include "platform/basic_text.h"
+#include "platform/files_items.h"
 #include "platform/runtime_error.h"
 
 namespace measurement {
@@ -20,15 +21,13 @@ std::string EncodeSettingsRecord(float value, std::string_view label) {
 }
 
 bool DecodeSettingsRecord(std::string_view record, float& value, std::string& label) {
-  platform::InputItemReader items(record);
-  // The number runs to the first blank, comma or line end; it must be a number to count.
-  std::string_view rest = items.rest();
-  std::size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) return false;
-  std::size_t end = rest.find_first_of(" ,\r\n", start);
-  if (!platform::IsCompleteNumber(rest.substr(start, end - start))) return false;
-  value = static_cast<float>(*items.readNumber());
-  std::string text = items.readText().value_or("");
+  // The operator may edit the file: the value and the label are free-format items, the
+  // number running to the first blank, comma or line end; it must be a number to count.
+  platform::TextCursor items(record);
+  std::optional<std::string> number = platform::ScanItem(items, platform::ItemKind::kNumber);
+  if (!number || !platform::IsCompleteNumber(*number)) return false;
+  value = static_cast<float>(platform::Val(*number));
+  std::string text = platform::ScanItem(items, platform::ItemKind::kText).value_or("");
   text = text.substr(0, kSettingsLabelLength);
   text.erase(text.find_last_not_of(' ') + 1);
   label = text;

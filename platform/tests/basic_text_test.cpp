@@ -369,53 +369,6 @@ TEST(ParseInputLine, TextItems) {
   EXPECT_FALSE(ParseInputLine("12, A", {Kind::kNumber, Kind::kNumber}));
 }
 
-TEST(InputItemReader, SettingsRecordBuffer) {
-  // Value 300 and label ETALB as the settings writer lays them into one 50-byte record.
-  const std::string record =
-      " 300" + std::string(21, ' ') + "ETALB" + std::string(17, ' ') + "|\r\n";
-  ASSERT_EQ(record.size(), 50u);
-  InputItemReader reader(record);
-  EXPECT_EQ(reader.readNumber(), 300);
-  EXPECT_EQ(reader.readText(), "ETALB" + std::string(17, ' ') + "|");
-  EXPECT_TRUE(reader.atEnd());
-  EXPECT_EQ(reader.readText(), std::nullopt);
-
-  InputItemReader exponent(" 1.5E-06                 HOLDER                |\r\n");
-  EXPECT_EQ(exponent.readNumber(), 1.5e-06);
-}
-
-TEST(InputItemReader, CalibrationRows) {
-  const std::string rows = "  8      2.0    1.02345 F\r\n  9      4.0    1.00000 U\r\n";
-  InputItemReader reader(rows);
-  EXPECT_EQ(reader.readNumber(), 8);
-  EXPECT_EQ(reader.readNumber(), 2);
-  EXPECT_EQ(reader.readNumber(), 1.02345);
-  EXPECT_EQ(reader.readText(), "F");
-  EXPECT_EQ(reader.readNumber(), 9);
-  EXPECT_EQ(reader.readNumber(), 4);
-  EXPECT_EQ(reader.readNumber(), 1);
-  EXPECT_EQ(reader.readText(), "U");
-  EXPECT_TRUE(reader.atEnd());
-  EXPECT_EQ(reader.readNumber(), std::nullopt);
-}
-
-TEST(InputItemReader, CommasQuotesAndLineEnds) {
-  InputItemReader numbers("1,2\r\n3 , 4\n5");
-  for (double expected : {1, 2, 3, 4, 5}) EXPECT_EQ(numbers.readNumber(), expected);
-  EXPECT_EQ(numbers.readNumber(), std::nullopt);
-
-  InputItemReader texts("\"a,b\" , next  \r\n  last,x");
-  EXPECT_EQ(texts.readText(), "a,b");
-  EXPECT_EQ(texts.readText(), "next  ");
-  EXPECT_EQ(texts.readText(), "last");
-  EXPECT_EQ(texts.readText(), "x");
-  EXPECT_TRUE(texts.atEnd());
-
-  InputItemReader word("ETALB 5");
-  EXPECT_EQ(word.readNumber(), 0);  // not a number: 0
-  EXPECT_EQ(word.readNumber(), 5);
-}
-
 TEST(FitToWidth, CutOrPadded) {
   EXPECT_EQ(FitToWidth("ABCDEFGHIJKLMNOPQR", 16), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(FitToWidth("AB", 4), "AB  ");
