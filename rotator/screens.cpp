@@ -156,13 +156,15 @@ void AfterStop(RomisState& state) {
   }
 }
 
-void AfterAuxKill(RomisState& state) {
+// What the Kill keys of the AUX and service screens do once everything pending is discarded:
+// the settings reloaded, the rotator set in position, automatic range, the field restored.
+void SetUpAfterKill(RomisState& state, bool enableUpDown) {
   LoadSettings(state);
   if (state.measuringFlag != 0) {
     ShowOnStatusLine(state, 60, "Setting position");
     SendCommandAndWait(state, "i");
   }
-  EnableUpDown(state);
+  if (enableUpDown) EnableUpDown(state);
   state.measuringFlag = 0;
   SendCommandAndWait(state, "R");
   measurement::WaitSeconds(state.lib, 1);
@@ -172,7 +174,6 @@ void AfterAuxKill(RomisState& state) {
     SetField(state);
   }
   state.pc.screen().clearWindow();
-  Abandon(Continuation::kAuxScreen);
 }
 
 void KillAuxJob(RomisState& state) {
@@ -308,24 +309,6 @@ void RunDirectCommandMenu(RomisState& state) {
 }
 
 // --- Service screen ----------------------------------------------------------------------
-
-void AfterServiceKill(RomisState& state) {
-  LoadSettings(state);
-  if (state.measuringFlag != 0) {
-    ShowOnStatusLine(state, 60, "Setting position");
-    SendCommandAndWait(state, "i");
-  }
-  state.measuringFlag = 0;
-  SendCommandAndWait(state, "R");
-  measurement::WaitSeconds(state.lib, 1);
-  SendCommandAndWait(state, "i");
-  if (state.previousField != state.currentField) {
-    state.currentField = state.previousField;
-    SetField(state);
-  }
-  state.pc.screen().clearWindow();
-  Abandon(Continuation::kServiceScreen);
-}
 
 void KillServiceJob(RomisState& state) {
   state.pc.files().close(4);
@@ -542,11 +525,11 @@ void RunContinuation(RomisState& state, Continuation where) {
       AfterStop(state);
       break;
     case Continuation::kAfterAuxKill:
-      AfterAuxKill(state);
-      break;
+      SetUpAfterKill(state, true);
+      Abandon(Continuation::kAuxScreen);
     case Continuation::kAfterServiceKill:
-      AfterServiceKill(state);
-      break;
+      SetUpAfterKill(state, false);
+      Abandon(Continuation::kServiceScreen);
   }
   Abandon(Continuation::kMainScreen);
 }
