@@ -1,8 +1,9 @@
 #pragma once
 // Numbers as text, the way the programs' BASIC-style runtime wrote and read them: the general
 // number form of PRINT and STR$, PRINT USING masks, VAL, and the item rules of INPUT (typed
-// answers; INPUT # from files is platform/files_items.h). Everything here is a pure function of its arguments;
-// the screen side of a typed answer (prompt, echo, "Redo from start") lives with the keyboard.
+// answers; INPUT # from files is platform/files_items.h). Everything here is a pure function of its
+// arguments; the screen side of a typed answer (prompt, echo, "Redo from start") lives with the
+// keyboard.
 //
 // General number form of a single (the value exactly as its binary value, rounded to 7
 // significant digits, exact halves to the even digit):

@@ -76,8 +76,7 @@ LocalNow ReadLocalNow() {
 }  // namespace
 
 Instant RealClock::now() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double RealClock::secondsSinceMidnight() const {
@@ -116,9 +115,13 @@ VirtualClock::VirtualClock(double startSecondsSinceMidnight, int year, int month
     : startMicrosOfDay_(ToMicros(startSecondsSinceMidnight)),
       startDayNumber_(DaysFromCivil(year, month, day)) {}
 
-std::int64_t VirtualClock::ToMicros(Instant t) { return std::llround(t * 1e6); }
+std::int64_t VirtualClock::ToMicros(Instant t) {
+  return std::llround(t * 1e6);
+}
 
-Instant VirtualClock::now() const { return static_cast<double>(micros_) / 1e6; }
+Instant VirtualClock::now() const {
+  return static_cast<double>(micros_) / 1e6;
+}
 
 double VirtualClock::secondsSinceMidnight() const {
   constexpr std::int64_t kDay = 86400LL * 1000000;
@@ -133,7 +136,9 @@ std::string VirtualClock::dateText() const {
   return DateText(y, m, d);
 }
 
-std::string VirtualClock::timeText() const { return TimeText(secondsSinceMidnight()); }
+std::string VirtualClock::timeText() const {
+  return TimeText(secondsSinceMidnight());
+}
 
 void VirtualClock::advanceTo(Instant t) {
   micros_ = std::max(micros_, ToMicros(t));

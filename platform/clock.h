@@ -25,7 +25,9 @@ inline constexpr double kSecondsPerDay = 86400.0;
 inline constexpr double kDueTolerance = 0.5e-6;
 // The least step of the virtual clock: "more than n seconds" waits n seconds and this.
 inline constexpr double kClockQuantum = 1e-6;
-inline bool IsDue(Instant when, Instant now) { return when <= now + kDueTolerance; }
+inline bool IsDue(Instant when, Instant now) {
+  return when <= now + kDueTolerance;
+}
 
 // Something the wait primitive services: a serial line, a keyboard, a display, a script.
 class WakeSource {

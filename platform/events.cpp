@@ -43,7 +43,9 @@ TrapId Events::FunctionKey(int n) {
   return TrapId{n - 1};
 }
 
-TrapId Events::SerialArrival() { return TrapId{kSerialIndex}; }
+TrapId Events::SerialArrival() {
+  return TrapId{kSerialIndex};
+}
 
 TrapId Events::addKeyTrap(const KeyChord& chord) {
   Trap t;
@@ -60,9 +62,13 @@ Events::Trap& Events::at(TrapId id) {
   return traps_[id.index];
 }
 
-const Events::Trap& Events::at(TrapId id) const { return const_cast<Events*>(this)->at(id); }
+const Events::Trap& Events::at(TrapId id) const {
+  return const_cast<Events*>(this)->at(id);
+}
 
-void Events::bind(TrapId trap, Handler handler) { at(trap).handler = std::move(handler); }
+void Events::bind(TrapId trap, Handler handler) {
+  at(trap).handler = std::move(handler);
+}
 
 void Events::setState(TrapId trap, TrapState state) {
   Trap& t = at(trap);
@@ -71,13 +77,17 @@ void Events::setState(TrapId trap, TrapState state) {
   if (state == TrapState::kOff) t.latched = false;
 }
 
-TrapState Events::state(TrapId trap) const { return at(trap).state; }
+TrapState Events::state(TrapId trap) const {
+  return at(trap).state;
+}
 
 void Events::setSoftKeys(TrapState state) {
   for (int n = 1; n <= 10; ++n) setState(FunctionKey(n), state);
 }
 
-bool Events::latched(TrapId trap) const { return at(trap).latched; }
+bool Events::latched(TrapId trap) const {
+  return at(trap).latched;
+}
 
 bool Events::takes(const Trap& trap, const KeyEvent& key) const {
   switch (trap.kind) {
@@ -113,7 +123,9 @@ int Events::firstDispatchable() const {
   return -1;
 }
 
-bool Events::dispatchable() const { return firstDispatchable() >= 0; }
+bool Events::dispatchable() const {
+  return firstDispatchable() >= 0;
+}
 
 // Holds a trap while its handler runs and turns it On again afterwards, on return and on an
 // abandon alike, unless the handler set the trap's state itself.

@@ -64,8 +64,8 @@ struct KeyEvent {
   static KeyEvent Escape();
   static KeyEvent Backspace();
   static KeyEvent Extended(int scanCode);
-  static KeyEvent Function(int n);  // F1..F12
-  static KeyEvent Ctrl(char letter);  // Ctrl+letter: ASCII 1..26
+  static KeyEvent Function(int n);        // F1..F12
+  static KeyEvent Ctrl(char letter);      // Ctrl+letter: ASCII 1..26
   static KeyEvent AltShift(char letter);  // Alt+Shift+letter: extended, letter's scan code
 };
 

@@ -9,7 +9,9 @@ namespace platform {
 Pc::Pc(Clock& clock, Files& files, Speaker& speaker, Printer& printer, SerialOpener openSerial)
     : clock_(clock),
       files_(files),
-      speaker_(speaker), printer_(printer), openSerial_(std::move(openSerial)) {}
+      speaker_(speaker),
+      printer_(printer),
+      openSerial_(std::move(openSerial)) {}
 
 Pc::~Pc() = default;
 
@@ -22,7 +24,9 @@ SerialPort& Pc::openSerial(int portNumber) {
   return *serial_;
 }
 
-void Pc::closeSerial() { serial_.reset(); }
+void Pc::closeSerial() {
+  serial_.reset();
+}
 
 SerialPort& Pc::serial() {
   if (!serial_) throw FileError(ErrorCode::kBadFileNameOrNumber, "serial line not open");

@@ -22,7 +22,9 @@ namespace {
 constexpr float kLowestHolder = -20e-6f;  // the holder limits themselves pass
 constexpr float kHighestHolder = 5e-6f;
 
-void BlankReplyField(RomisState& state) { ShowOnStatusLine(state, 60, std::string(17, ' ')); }
+void BlankReplyField(RomisState& state) {
+  ShowOnStatusLine(state, 60, std::string(17, ' '));
+}
 
 void BlankRow(RomisState& state, int row) {
   state.pc.screen().locate(row, 1);
@@ -86,8 +88,8 @@ void PrintAxisResultLine(RomisState& state) {
   screen.print(platform::FormatUsing("####.##", r.errorPercent));
   screen.newline();
   // The next job may start only 3 s after the data (the rotator comes to rest meanwhile).
-  const double elapsed = platform::ElapsedAcrossMidnight(
-      state.dataArrivalTime, state.pc.clock().secondsSinceMidnight());
+  const double elapsed = platform::ElapsedAcrossMidnight(state.dataArrivalTime,
+                                                         state.pc.clock().secondsSinceMidnight());
   if (elapsed <= 3) state.pc.waitFor(3 - elapsed + platform::kClockQuantum);
 }
 
@@ -95,8 +97,7 @@ void PrintAxisResultLine(RomisState& state) {
 
 void CheckFieldCalibrated(RomisState& state) {
   if (state.table[state.fieldStep].flag == 'N') {
-    RefuseMeasurement(state,
-                      {"W A R N I N G   !  ", "", "Execute CALIBRATION before measurement"});
+    RefuseMeasurement(state, {"W A R N I N G   !  ", "", "Execute CALIBRATION before measurement"});
   }
 }
 
@@ -108,8 +109,8 @@ void MeasureRotatorAxis(RomisState& state) {
   if (state.holder < kLowestHolder || state.holder > kHighestHolder) {
     const std::string holder = "The current holder susceptibility " +
                                measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    RefuseMeasurement(state, {"W A R N I N G   !  ", "", holder, "",
-                              "Execute HOLDER before measurement"});
+    RefuseMeasurement(state,
+                      {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
   }
   state.measurementRunning = true;
   BlankRow(state, 2 * job + 3);

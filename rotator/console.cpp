@@ -54,7 +54,9 @@ void ClearSoftKeys(Pc& pc) {
   }
 }
 
-void Pause(Pc& pc, double seconds) { pc.sleepOrKey(seconds); }
+void Pause(Pc& pc, double seconds) {
+  pc.sleepOrKey(seconds);
+}
 
 void SoundAlarm(Pc& pc) {
   pc.speaker().beep();

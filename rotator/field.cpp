@@ -6,7 +6,9 @@ namespace rotator {
 
 namespace {
 // A single converted to a whole number, halves to even, as the runtime converted them.
-int Rounded(float v) { return static_cast<int>(std::nearbyint(v)); }
+int Rounded(float v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 }  // namespace
 
 void QuantiseField(float& currentField, std::int16_t& fieldStep) {

@@ -5,7 +5,7 @@
 
 namespace rotator {
 
-inline constexpr int kFieldSteps = 21;  // MaximumField / 50 + 12
+inline constexpr int kFieldSteps = 21;     // MaximumField / 50 + 12
 inline constexpr int kReferenceStep = 18;  // 300 A/m
 inline constexpr float kMinimumField = 2;
 inline constexpr float kMaximumField = 450;

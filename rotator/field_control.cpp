@@ -13,7 +13,8 @@
 namespace rotator {
 
 void ShowFieldOnStatusLine(RomisState& state) {
-  ShowOnStatusLine(state, 45, platform::FormatUsing("  ### A/m    ", std::floor(state.currentField)));
+  ShowOnStatusLine(state, 45,
+                   platform::FormatUsing("  ### A/m    ", std::floor(state.currentField)));
 }
 
 void SetField(RomisState& state) {
@@ -52,8 +53,8 @@ void SetField(RomisState& state) {
   for (;;) {
     bool waiting = pc.waitUntil(limit, [&] { return pc.serial().waiting() > 0; });
     if (!waiting) {
-      PrintLines(state, {"", "", state.answerText, "F A T A L   E R R O R ", "",
-                         "No message received"});
+      PrintLines(state,
+                 {"", "", state.answerText, "F A T A L   E R R O R ", "", "No message received"});
       AbortAfterFatalError(state);
     }
     char byte;
@@ -71,8 +72,8 @@ void SetField(RomisState& state) {
     measurement::WaitSeconds(state.lib, 0.5f);
     return;
   }
-  PrintLines(state, {"", "", "F A T A L   E R R O R ", "",
-                     "Bad message received :" + state.answerText});
+  PrintLines(state,
+             {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + state.answerText});
   AbortAfterFatalError(state);
 }
 

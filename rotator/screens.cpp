@@ -86,11 +86,10 @@ void LoadOrientationAndFactors(RomisState& state) {
     const std::array<bool, 5>& done = state.doneFlags;
     for (int axis = 1; axis <= 3; ++axis) {
       std::string label = (done[axis] ? " *Ax" : "  Ax") + std::to_string(axis);
-      SetKey(state, axis, state.upDownEnabled ? label : " ", state.upDownEnabled,
-             [&state, axis] {
-               state.measurementJob = static_cast<std::int16_t>(axis);
-               MeasureRotatorAxis(state);
-             });
+      SetKey(state, axis, state.upDownEnabled ? label : " ", state.upDownEnabled, [&state, axis] {
+        state.measurementJob = static_cast<std::int16_t>(axis);
+        MeasureRotatorAxis(state);
+      });
     }
     SetKey(state, 4, state.upDownEnabled ? (done[4] ? "*TSus3" : " TSus3") : " ",
            state.upDownEnabled, [&state] {
@@ -214,9 +213,11 @@ void RunDirectCommandMenu(RomisState& state) {
   screen.locate(6, 24);
   screen.print("Enter Command:");
   const std::pair<int, const char*> entries[] = {
-      {8, "<u>  up"},      {9, "<d>  down"},  {10, "<i>  init"},
-      {12, "<E>  Enable"}, {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"},
-      {17, "<F>  Field"},  {19, "<L>  List of Parameters"}, {21, "<Q>  Quit"}};
+      {8, "<u>  up"},       {9, "<d>  down"},
+      {10, "<i>  init"},    {12, "<E>  Enable"},
+      {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"},
+      {17, "<F>  Field"},   {19, "<L>  List of Parameters"},
+      {21, "<Q>  Quit"}};
   for (const auto& [row, text] : entries) {
     screen.locate(row, 24);
     screen.print(text);
@@ -464,8 +465,8 @@ void ListParameterFiles(RomisState& state) {
       // Both files were there at start-up; one gone since shows as an empty listing.
     }
     files.close(channel);
-    files.openRandom(channel, channel == measurement::kPafaChannel ? "PAFA.SAV"
-                                                                    : state.lib.settingsFileName,
+    files.openRandom(channel,
+                     channel == measurement::kPafaChannel ? "PAFA.SAV" : state.lib.settingsFileName,
                      recordLength, platform::RandomOpen::kCreateIfMissing);
   };
   list("PAFA.SAV", measurement::kPafaChannel, measurement::kPafaRecordLength);

@@ -78,11 +78,10 @@ void WriteCalibrationTable(RomisState& state) {
     }
     row.anisotropyGain = reference.anisotropyGain * 300 / row.field;
   }
-  WriteCalibrationFile(
-      pc.files(), kCalibrationChannel, kRomisCalibrationFile,
-      CalibrationTitleLine(state.calibrationTitle, state.currentField, pc.clock().dateText(),
-                           pc.clock().timeText()),
-      written, GainColumns::kTwo);
+  WriteCalibrationFile(pc.files(), kCalibrationChannel, kRomisCalibrationFile,
+                       CalibrationTitleLine(state.calibrationTitle, state.currentField,
+                                            pc.clock().dateText(), pc.clock().timeText()),
+                       written, GainColumns::kTwo);
   measurement::WriteSettingsRecord(state.lib, 3, reference.bulkGain, "GAINB");
   measurement::WriteSettingsRecord(state.lib, 5, reference.anisotropyGain, "GAINA");
   measurement::WriteSettingsRecord(state.lib, 6, state.delta * kDegreesPerRadian, "DELTA");

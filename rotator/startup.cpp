@@ -33,23 +33,16 @@ void CloseAllFiles(RomisState& state) {
   state.pc.closeSerial();
 }
 
-void Print(RomisState& state, std::string_view text) {
-  state.pc.screen().print(text);
-  state.pc.screen().newline();
-}
-
 [[noreturn]] void MissingFile(RomisState& state, std::string_view name) {
   state.pc.screen().clearScreen();
-  Print(state, std::string("####  MISSING FILE  ") + std::string(name));
+  PrintLines(state, {std::string("####  MISSING FILE  ") + std::string(name)});
   AbortMissingFile(state);
 }
 
 // The end after a communication failure at first contact, a wrong reply or a wrong firmware.
 [[noreturn]] void AbortWithAdvice(RomisState& state, std::string_view pressKeyText) {
   CloseAllFiles(state);
-  Print(state, "");
-  Print(state, pressKeyText);
-  Print(state, "Switch off and on QMB-4 and run ROMIS again");
+  PrintLines(state, {"", pressKeyText, "Switch off and on QMB-4 and run ROMIS again"});
   state.answerText = WaitAnyKey(state.pc).text();
   EndProgram(state);
 }
@@ -58,12 +51,10 @@ void Print(RomisState& state, std::string_view text) {
   platform::Screen& screen = state.pc.screen();
   CloseAllFiles(state);
   screen.clearScreen();
-  Print(state, "####  RS-232  COMMUNICATION  ERROR");
-  Print(state, received);
+  PrintLines(state, {"####  RS-232  COMMUNICATION  ERROR", received});
   SoundAlarm(state.pc);
-  Print(state, "Current communication  port : COM" + state.portDigit);
-  Print(state, "For change edit the file ROMIS.SAV");
-  Print(state, "");
+  PrintLines(state, {"Current communication  port : COM" + state.portDigit,
+                     "For change edit the file ROMIS.SAV", ""});
   AbortWithAdvice(state, "Press any key to abort program");
 }
 
@@ -150,8 +141,7 @@ void AbortMissingFile(RomisState& state) {
   SoundAlarm(state.pc);
   Pause(state.pc, 1);
   CloseAllFiles(state);
-  Print(state, "");
-  Print(state, "Press any key to abort program");
+  PrintLines(state, {"", "Press any key to abort program"});
   state.answerText = WaitAnyKey(state.pc).text();
   EndProgram(state);
 }
@@ -182,8 +172,7 @@ void CheckBridgeContact(RomisState& state) {
   screen.print(reply.substr(0, 17));
   screen.color(7, 0);
   screen.newline();
-  Print(state, "");
-  Print(state, "F A T A L   E R R O R ");
+  PrintLines(state, {"", "F A T A L   E R R O R "});
   SoundAlarm(pc);
   Pause(pc, 1);
   AbortWithAdvice(state, "Press any key to abort program");
@@ -201,20 +190,17 @@ void CheckEpromVersion(RomisState& state) {
   const float number = EpromVersionNumber(reply);
   if (EpromVersionAccepted(number)) return;
 
-  Print(state, "Instrument EPROM version is not compatible with program version.");
+  PrintLines(state, {"Instrument EPROM version is not compatible with program version."});
   if (number > 900 || number < 12) {
-    Print(state, "For QMB-3S sold before year 2001 use GIRSO ver.3.1 or lower");
+    PrintLines(state, {"For QMB-3S sold before year 2001 use GIRSO ver.3.1 or lower"});
   } else {
-    Print(state, "For QMB-3S instrument use GIRSO ver.4.0");
+    PrintLines(state, {"For QMB-3S instrument use GIRSO ver.4.0"});
   }
-  Print(state, "or contact the manufacture.");
-  Print(state, "");
-  Print(state, reply);
+  PrintLines(state, {"or contact the manufacture.", "", reply});
   SoundAlarm(pc);
   Pause(pc, 1);
   CloseAllFiles(state);
-  Print(state, "");
-  Print(state, "Press any key to abort program ");
+  PrintLines(state, {"", "Press any key to abort program "});
   state.answerText = WaitAnyKey(pc).text();
   EndProgram(state);
 }
@@ -263,10 +249,10 @@ void RunStartUp(RomisState& state) {
   SendCommandAndWait(state, "i");
   SendCommandAndWait(state, "u");
   screen.locate(3, 1);
-  Print(state, state.lastReplyText + std::string(60, ' '));
+  PrintLines(state, {state.lastReplyText + std::string(60, ' ')});
   Pause(pc, 1);
   SendCommandAndWait(state, "R");
-  Print(state, state.lastReplyText);
+  PrintLines(state, {state.lastReplyText});
   Pause(pc, 1);
 
   // 11, 12. The start field.
@@ -276,7 +262,7 @@ void RunStartUp(RomisState& state) {
   LoadSettings(state);
   state.factoryMode = 0;
   SetField(state);
-  Print(state, state.answerText.substr(0, 14) + "H=300 A/m");
+  PrintLines(state, {state.answerText.substr(0, 14) + "H=300 A/m"});
 
   // 13, 14. Zeroing, initialise.
   const int zeroingRow = screen.row();
@@ -285,10 +271,10 @@ void RunStartUp(RomisState& state) {
   screen.locate(zeroingRow, 1);
   screen.print(state.lastReplyText);
   screen.nextZone();
-  Print(state, std::string(50, ' '));
+  PrintLines(state, {std::string(50, ' ')});
   Pause(pc, 2);
   SendCommandAndWait(state, "i");
-  Print(state, state.lastReplyText);
+  PrintLines(state, {state.lastReplyText});
   pc.speaker().tone(440, 1);
   measurement::WaitSeconds(state.lib, 2);
   screen.clearWindow();

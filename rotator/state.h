@@ -8,9 +8,9 @@
 
 #include "measurement_library/library.h"
 #include "measurement_library/tzmat1/matrix.h"
+#include "measurement_library/tzorf/pafa.h"
 #include "platform/events.h"
 #include "platform/pc.h"
-#include "measurement_library/tzorf/pafa.h"
 #include "rotator/calibration_file.h"
 #include "rotator/console.h"
 #include "rotator/field.h"
@@ -31,8 +31,8 @@ enum class Continuation {
 };
 
 inline constexpr int kSamplesPerRevolution = 32;
-inline constexpr std::array<std::int16_t, 11> kRevolutionsPerRange = {0,  16, 14, 12, 10, 0,
-                                                                       0,  0,  0,  0,  0};
+inline constexpr std::array<std::int16_t, 11> kRevolutionsPerRange = {0, 16, 14, 12, 10, 0,
+                                                                      0, 0,  0,  0,  0};
 inline constexpr float kHolderUnit = 1e-6f;
 
 // The viewer's text: lines cut or padded to 76 characters; kept between calls.
@@ -98,7 +98,7 @@ struct RomisState {
     float amplitude = 0;
     float errorPercent = 0;
   } axisResult;
-  float blockScale = 0;  // of the last block; a failed block leaves it
+  float blockScale = 0;        // of the last block; a failed block leaves it
   double dataArrivalTime = 0;  // seconds since midnight when the last block was complete
   // Cosine halves of axes 1 to 3 (elements 1 to 6), then sine halves (7 to 12), with the
   // signs the tensor evaluation expects.

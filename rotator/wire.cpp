@@ -40,6 +40,8 @@ float EpromVersionNumber(std::string_view versionReply) {
   return Piece(versionReply, 11) + 12 * Piece(versionReply, 14);
 }
 
-bool EpromVersionAccepted(float number) { return number >= 38 && number <= 900; }
+bool EpromVersionAccepted(float number) {
+  return number >= 38 && number <= 900;
+}
 
 }  // namespace rotator

@@ -112,7 +112,8 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
     if (line.empty() || line.front() == '#') continue;
     std::size_t space = line.find_first_of(" \t");
     std::string verb = Lower(line.substr(0, space));
-    std::string_view arg = space == std::string_view::npos ? std::string_view{} : line.substr(space);
+    std::string_view arg =
+        space == std::string_view::npos ? std::string_view{} : line.substr(space);
     auto fail = [&](const std::string& why) -> ScriptError { return {number, why}; };
 
     Command command;

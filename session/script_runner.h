@@ -25,8 +25,8 @@ struct ScriptFailed {
 
 class ScriptRunner : public platform::WakeSource {
  public:
-  ScriptRunner(platform::Pc& pc, platform::HeadlessDisplay& display,
-               std::vector<ScriptLine> script, std::ostream& out);
+  ScriptRunner(platform::Pc& pc, platform::HeadlessDisplay& display, std::vector<ScriptLine> script,
+               std::ostream& out);
 
   void pump() override;
   std::optional<platform::Instant> nextDue() const override;

@@ -52,9 +52,8 @@ void SeedRomisDirectory(const std::string& directory, const simulator::Config& b
   // The table a factory calibration of this bridge would leave: each step's field as read
   // against 300 A/m, gains in inverse proportion to it.
   rotator::CalibrationTable table;
-  const double reference =
-      simulator::FieldFromPot(static_cast<int>(rotator::PotentiometerValue(300)),
-                              bridge.fieldNonlinearity);
+  const double reference = simulator::FieldFromPot(
+      static_cast<int>(rotator::PotentiometerValue(300)), bridge.fieldNonlinearity);
   for (int step = 1; step <= rotator::kFieldSteps; ++step) {
     rotator::CalibrationRow& row = table[step];
     row.potentiometer = rotator::PotentiometerValue(rotator::NominalField(step));
@@ -77,8 +76,8 @@ void SeedRomisDirectory(const std::string& directory, const simulator::Config& b
   for (int i = 0; i < 5; ++i) files.putRecord(2, i + 1, measurement::EncodePafaInteger(p[i]));
   files.putRecord(2, 6, measurement::EncodePafaDecimal(p[5]));
   files.putRecord(2, 7, std::string(measurement::kPafaMarker));
-  const std::pair<int, const char*> factors[] = {
-      {9, "L"}, {13, "F"}, {4, "P"}, {2, "Pj"}, {31, "T"}, {0, "0"}, {0, "0"}, {0, "0"}};
+  const std::pair<int, const char*> factors[] = {{9, "L"},  {13, "F"}, {4, "P"}, {2, "Pj"},
+                                                 {31, "T"}, {0, "0"},  {0, "0"}, {0, "0"}};
   for (int i = 0; i < 8; ++i) {
     files.putRecord(2, measurement::kPafaFirstNumberRecord + i,
                     measurement::EncodePafaInteger(static_cast<float>(factors[i].first)));

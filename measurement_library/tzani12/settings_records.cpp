@@ -42,15 +42,14 @@ void Reopen(Library& lib, platform::RandomOpen how) {
 }
 }  // namespace
 
-void ReadSettingsRecord(Library& lib, std::int16_t recordNumber, float& value,
-                        std::string& label) {
+void ReadSettingsRecord(Library& lib, std::int16_t recordNumber, float& value, std::string& label) {
   Reopen(lib, platform::RandomOpen::kMustExist);
   platform::Files& files = lib.pc.files();
   std::optional<std::string> record = files.getRecord(lib.settingsChannel, recordNumber);
   if (!record || files.length(lib.settingsChannel) <
                      static_cast<std::int64_t>(recordNumber) * kSettingsRecordLength) {
-    throw FileError(ErrorCode::kInputPastEnd, lib.settingsFileName + ": record " +
-                                                  std::to_string(recordNumber) + " missing");
+    throw FileError(ErrorCode::kInputPastEnd,
+                    lib.settingsFileName + ": record " + std::to_string(recordNumber) + " missing");
   }
   float v = 0;
   std::string l;

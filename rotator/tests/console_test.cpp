@@ -90,7 +90,7 @@ TEST_F(ViewerTest, PagesThroughSixtyLines) {
   EXPECT_EQ(v.pc.screen().activePage(), 2);
   EXPECT_EQ(v.pc.screen().palette(0), 7);  // dark text on a light screen
   EXPECT_EQ(v.pc.screen().cell(1, 79).character, 219);
-  EXPECT_EQ(v.pc.screen().cell(1, 80).character, 24);  // lines above
+  EXPECT_EQ(v.pc.screen().cell(1, 80).character, 24);   // lines above
   EXPECT_EQ(v.pc.screen().cell(25, 80).character, 25);  // lines below
 }
 
@@ -134,9 +134,9 @@ TEST_F(ViewerTest, ShortTextsDoNotScrollAndShowOnlyTheirLines) {
 
 TEST_F(ViewerTest, LongTextsAreShownToTheirLastLineAndLinesAreCutTo76) {
   writeLines(150, 90);
-  keys({platform::scan::kPgDn, platform::scan::kPgDn, platform::scan::kPgDn,
+  keys({platform::scan::kPgDn, platform::scan::kPgDn, platform::scan::kPgDn, platform::scan::kPgDn,
         platform::scan::kPgDn, platform::scan::kPgDn, platform::scan::kPgDn,
-        platform::scan::kPgDn, platform::scan::kDown});
+        platform::scan::kDown});
   view();
   EXPECT_EQ(lineOnRow(25), 150);
   EXPECT_EQ(lineOnRow(1), 126);

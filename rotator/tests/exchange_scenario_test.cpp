@@ -47,29 +47,34 @@ TEST(RomisFirstContact, WrongReplySilenceAndFirmware) {
     simulator::Fault f = FaultOn("e", simulator::FaultKind::kText);
     f.text = "** BELT DISABLE";
     c.faults.push_back(f);
-    cases.push_back({"contact reply wrong", c,
+    cases.push_back({"contact reply wrong",
+                     c,
                      {"Unexpected message : ** BELT DISABLE", "F A T A L   E R R O R",
                       "Switch off and on QMB-4 and run ROMIS again"}});
   }
   {
     simulator::Config c;
     c.faults.push_back(FaultOn("e", simulator::FaultKind::kSilence));
-    cases.push_back({"silence", c,
-                     {"####  RS-232  COMMUNICATION  ERROR",
-                      "Current communication  port : COM1", "For change edit the file ROMIS.SAV"}});
+    cases.push_back({"silence",
+                     c,
+                     {"####  RS-232  COMMUNICATION  ERROR", "Current communication  port : COM1",
+                      "For change edit the file ROMIS.SAV"}});
   }
   auto version = [](const char* pieces) {
     simulator::Config c;
     c.versionText = std::string("QMB-4S    ") + pieces + " SIMULATED";
     return c;
   };
-  cases.push_back({"version 37", version("01 03"),
+  cases.push_back({"version 37",
+                   version("01 03"),
                    {"Instrument EPROM version is not compatible with program version.",
                     "For QMB-3S instrument use GIRSO ver.4.0", "or contact the manufacture.",
                     "Press any key to abort program"}});
-  cases.push_back({"version 901", version("37 72"),
+  cases.push_back({"version 901",
+                   version("37 72"),
                    {"For QMB-3S sold before year 2001 use GIRSO ver.3.1 or lower"}});
-  cases.push_back({"version 11", version("11 00"),
+  cases.push_back({"version 11",
+                   version("11 00"),
                    {"For QMB-3S sold before year 2001 use GIRSO ver.3.1 or lower"}});
 
   for (const Case& c : cases) {
@@ -113,17 +118,23 @@ TEST(RomisExchange, RepliesAreClassifiedAndBadOnesAreFatal) {
       {"a piece of a status", text("i", "RANGE"), -1, {"MAIN"}},
       {"seventeen blanks", text("u", ""), -1, {"MAIN"}},
       {"junk", text("R", "xx junk"), 0, {"F A T A L   E R R O R", "xx junk"}},
-      {"length 18", length("i", 18), 0,
+      {"length 18",
+       length("i", 18),
+       0,
        {"Unexpected lenght of message", "Lenght : 18", "Press any key to abort program"}},
       {"length 20", length("u", 20), 0, {"Unexpected lenght of message", "Lenght : 20"}},
-      {"line feed missing", FaultOn("R", simulator::FaultKind::kMissingLf), 0,
+      {"line feed missing",
+       FaultOn("R", simulator::FaultKind::kMissingLf),
+       0,
        {"No termination received", "Lenght : 18"}},
       {"silence", FaultOn("i", simulator::FaultKind::kSilence), 0, {"No message received"}},
       {"zeroing error", text("Z", "E7 ZEROING ERROR"), -1, {"E7 ZEROING ERROR", "MAIN"}},
       // A block header where a status belongs: the block reader waits for its words (there is
       // no time-out inside a block; only the operator's keys get out).
       {"bulk header", text("u", "** BULK"), -1, {"** BULK", "Transferred  0  %"}},
-      {"line feed inside", text("i", "** RE\nADY"), 0,
+      {"line feed inside",
+       text("i", "** RE\nADY"),
+       0,
        {"Unexpected lenght of message", "Lenght : 6"}},
   };
   for (const Case& c : cases) {
@@ -153,8 +164,8 @@ TEST(RomisExchange, TimeLimitIsStrictAtItsEnd) {
     double action;
     int status;
   } cases[] = {
-      {"u", 5.0, -1}, {"u", 5.000001, 0}, {"R", 15.0, -1}, {"R", 15.000001, 0},
-      {"Z", 25.0, -1}, {"Z", 25.000001, 0},
+      {"u", 5.0, -1},      {"u", 5.000001, 0}, {"R", 15.0, -1},
+      {"R", 15.000001, 0}, {"Z", 25.0, -1},    {"Z", 25.000001, 0},
   };
   for (const Case& c : cases) {
     simulator::Config config;

@@ -13,7 +13,9 @@ namespace {
 
 using testing::RomisRig;
 
-std::string Label(RomisRig& rig, int key) { return rig.pc().screen().keyLabel(key); }
+std::string Label(RomisRig& rig, int key) {
+  return rig.pc().screen().keyLabel(key);
+}
 bool KeyOn(RomisRig& rig, int key) {
   return rig.pc().events().state(platform::Events::FunctionKey(key)) == platform::TrapState::kOn;
 }
@@ -70,8 +72,9 @@ TEST(RomisMainScreen, DisabledUpDownTakesTheMeasuringKeysAway) {
     ASSERT_EQ(back.runScript(std::string(kAtMain) +
                              "key F10\nwait \" AUX\"\nkey F8\nwait \"Enter Command:\"\nkey B\n"
                              "wait \"DISABLED\"\nkey " +
-                             bringBack + "\nsleep 5\nkey Q\nsleep 1\nkey F10\nwait \"MAIN\"\n"
-                                         "sleep 1\n"),
+                             bringBack +
+                             "\nsleep 5\nkey Q\nsleep 1\nkey F10\nwait \"MAIN\"\n"
+                             "sleep 1\n"),
               "")
         << bringBack;
     EXPECT_TRUE(KeyOn(back, 1)) << bringBack;
@@ -100,7 +103,7 @@ TEST(RomisMainScreen, StopDuringAJobClearsOnlyThatJob) {
 TEST(RomisMainScreen, KillOnTheIdleScreenSendsStopAndInitAndClearsEverything) {
   RomisRig rig;
   ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F3\nwait \"3 *Ax3\"\nkey F9\n"
-                                                  "wait \"Setting position\"\nsleep 5\n"),
+                                                 "wait \"Setting position\"\nsleep 5\n"),
             "");
   const std::vector<std::string> tail(rig.commands.end() - 2, rig.commands.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"S", "i"}));
@@ -110,9 +113,10 @@ TEST(RomisMainScreen, KillOnTheIdleScreenSendsStopAndInitAndClearsEverything) {
 
 TEST(RomisMainScreen, TheAuxScreenAndBackEntersTheMainScreenAfresh) {
   RomisRig rig;
-  ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F1\nwait \"1 *Ax1\"\nkey F10\n"
-                                                  "wait \" AUX\"\nkey F10\nwait \"MAIN\"\nsleep 1\n"),
-            "");
+  ASSERT_EQ(
+      rig.runScript(std::string(kAtMain) + "key F1\nwait \"1 *Ax1\"\nkey F10\n"
+                                           "wait \" AUX\"\nkey F10\nwait \"MAIN\"\nsleep 1\n"),
+      "");
   EXPECT_EQ(Label(rig, 1), "  Ax1");
   EXPECT_EQ(rig.row(5), kBlankRow);
 }
@@ -157,15 +161,13 @@ TEST(RomisAuxScreen, TheDirectCommandMenuHighlightsEachEntrysLetter) {
   EXPECT_EQ(screen.cell(8, 25).attribute, 0x07);
   EXPECT_EQ(screen.cell(13, 33).attribute, 0x0F);  // the "B" of "disaBle"
   EXPECT_EQ(screen.cell(19, 29).attribute, 0x0F);  // the "L" of "List"
-  EXPECT_NE(screen.rowText(8).find("Exec.time:  2.00 [s]"), std::string::npos)
-      << screen.rowText(8);
+  EXPECT_NE(screen.rowText(8).find("Exec.time:  2.00 [s]"), std::string::npos) << screen.rowText(8);
   EXPECT_FALSE(screen.keyLineShown());
 }
 
 TEST(RomisAuxScreen, KillStopsTheBridgeAndSetsItUpAgainInOrder) {
   RomisRig rig;
-  ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F10\nwait \" AUX\"\nkey F9\nsleep 10\n"),
-            "");
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F10\nwait \" AUX\"\nkey F9\nsleep 10\n"), "");
   const std::vector<std::string> tail(rig.commands.end() - 3, rig.commands.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"S", "R", "i"}));
   EXPECT_NE(rig.row(1).find(" AUX"), std::string::npos);
@@ -261,8 +263,8 @@ TEST(RomisExchange, ALateStopReplyDrainedBeforeACommandDoesNotEndTheProgram) {
   config.faults.push_back(late);
   RomisRig rig(config);
   ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F1\nwait \"Error %\"\nsleep 1\n"
-                                                  "key F8\nwait \"Setting position\"\n"
-                                                  "sleep 10\nkey F2\nwait \"2 *Ax2\"\n"),
+                                                 "key F8\nwait \"Setting position\"\n"
+                                                 "sleep 10\nkey F2\nwait \"2 *Ax2\"\n"),
             "")
       << rig.screenText();
   EXPECT_EQ(rig.screenText().find("No termination received"), std::string::npos);

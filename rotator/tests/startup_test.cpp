@@ -13,8 +13,7 @@ using testing::RomisRig;
 TEST(RomisStartUp, BringsTheBridgeIntoAKnownStateInOrder) {
   RomisRig rig;
   EXPECT_EQ(rig.run(), -1);  // waiting on the main screen
-  std::vector<std::string> expected = {"e", "XV", "i", "u", "R", "F 150", "Z",
-                                       "i"};
+  std::vector<std::string> expected = {"e", "XV", "i", "u", "R", "F 150", "Z", "i"};
   ASSERT_GE(rig.commands.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(rig.commands.begin(), rig.commands.begin() + 8), expected);
   EXPECT_EQ(rig.commands.size(), 8u);
@@ -36,8 +35,7 @@ TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
     std::filesystem::remove(rig.dir.file(name));
     rig.keys().at(30, platform::KeyEvent::Character(' '));
     EXPECT_EQ(rig.run(), 0) << name;
-    EXPECT_NE(rig.screenText().find(std::string("####  MISSING FILE  ") + name),
-              std::string::npos)
+    EXPECT_NE(rig.screenText().find(std::string("####  MISSING FILE  ") + name), std::string::npos)
         << rig.screenText();
     EXPECT_NE(rig.screenText().find("Press any key to abort program"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(rig.dir.file(name))) << name;
@@ -58,8 +56,7 @@ TEST(RomisStartUp, DamagedCalibrationFileEndsAfterAKey) {
   std::ofstream(rig.dir.file("CALQMB4.SAV"), std::ios::trunc) << "TITLE\r\n";
   rig.keys().at(60, platform::KeyEvent::Character(' '));
   EXPECT_EQ(rig.run(), 0);
-  EXPECT_NE(rig.screenText().find("####  MISSING OR DAMAGED FILE  CALQMB4.SAV"),
-            std::string::npos)
+  EXPECT_NE(rig.screenText().find("####  MISSING OR DAMAGED FILE  CALQMB4.SAV"), std::string::npos)
       << rig.screenText();
 }
 

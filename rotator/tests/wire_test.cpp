@@ -42,10 +42,9 @@ TEST(RomisReplyTimeout, PerCommandAndWhileMeasuring) {
     bool measuring;
     double seconds;
   } cases[] = {
-      {"i", false, 25}, {"S", false, 25}, {"B", false, 25}, {"A", false, 25},
-      {"Z", false, 25}, {"u", false, 5},  {"d", false, 5},  {"R", false, 15},
-      {"h", false, 15}, {"e", false, 15}, {"u", true, 25},  {"d", true, 25},
-      {"R", true, 25},
+      {"i", false, 25}, {"S", false, 25}, {"B", false, 25}, {"A", false, 25}, {"Z", false, 25},
+      {"u", false, 5},  {"d", false, 5},  {"R", false, 15}, {"h", false, 15}, {"e", false, 15},
+      {"u", true, 25},  {"d", true, 25},  {"R", true, 25},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RomisReplyTimeout(c.command, c.measuring), c.seconds) << c.command;
@@ -64,9 +63,8 @@ TEST(EpromVersionNumber, ReadsTwoPiecesAndTheLimits) {
     float number;
     bool accepted;
   } cases[] = {
-      {" 2  3", 38, true},   {" 1  3", 37, false}, {"36 72", 900, true},
-      {"37 72", 901, false}, {"xx 03", 36, false}, {" 5 x3", 5, false},
-      {"1.5 2", 25, false},  // "1." and " 2"
+      {" 2  3", 38, true},  {" 1  3", 37, false}, {"36 72", 900, true}, {"37 72", 901, false},
+      {"xx 03", 36, false}, {" 5 x3", 5, false},  {"1.5 2", 25, false},  // "1." and " 2"
   };
   for (const Case& c : cases) {
     float n = EpromVersionNumber(VersionReply(c.pieces));

@@ -57,8 +57,9 @@ TEST(ParseScript, EveryCommandAndItsArgument) {
 }
 
 TEST(ParseScript, MistakesNameTheirLine) {
-  const char* bad[] = {"key F99", "type unquoted", "wait \"open", "sleep -1", "sleep x",
-                       "dump now", "png", "launch rockets", "type \"bad \\q escape\""};
+  const char* bad[] = {"key F99",  "type unquoted",  "wait \"open",
+                       "sleep -1", "sleep x",        "dump now",
+                       "png",      "launch rockets", "type \"bad \\q escape\""};
   for (const char* b : bad) {
     try {
       ParseScript(std::string("key F1\n") + b);

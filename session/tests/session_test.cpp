@@ -31,7 +31,8 @@ Result RunScript(const std::string& script, const std::string& dir, bool seed = 
 
 TEST(Session, ScriptRunsToItsEnd) {
   platform::testing::TempDir dir;
-  Result r = RunScript("wait \"MAIN\"\nkey F10\nwait \"AUX\"\ndump\nkey F10\nwait \"MAIN\"\n", dir.path);
+  Result r =
+      RunScript("wait \"MAIN\"\nkey F10\nwait \"AUX\"\ndump\nkey F10\nwait \"MAIN\"\n", dir.path);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" AUX"), std::string::npos);
   EXPECT_NE(r.out.find("0 Main"), std::string::npos);
