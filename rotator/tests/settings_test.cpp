@@ -1,0 +1,115 @@
+// ROMIS's settings map and calibration table: what LoadSettings takes from the two files and
+// what WriteCalibrationTable leaves in them.
+
+#include "rotator/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "measurement_library/tzani12/settings_records.h"
+#include "platform/tests/virtual_pc.h"
+#include "session/seed.h"
+
+namespace rotator {
+namespace {
+
+class RomisSettingsFiles : public ::testing::Test {
+ protected:
+  RomisSettingsFiles() : state(v.pc) {
+    session::SeedRomisDirectory(v.dir.path, simulator::Config(), "");
+    state.lib.settingsFileName = kRomisSettingsFile;
+    state.lib.settingsChannel = 3;
+  }
+  std::string file(const char* name) {
+    std::ifstream in(v.dir.file(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> calibrationRows() {
+    std::vector<std::string> rows;
+    std::stringstream s(file(kRomisCalibrationFile));
+    for (std::string line; std::getline(s, line);) rows.push_back(line);
+    return rows;
+  }
+
+  platform::testing::VirtualPc v;
+  RomisState state;
+};
+
+TEST_F(RomisSettingsFiles, TheCalibrationFilesStepEighteenWinsOverRecordsThreeAndFive) {
+  measurement::WriteSettingsRecord(state.lib, 3, 7.5f, "GAINB");
+  measurement::WriteSettingsRecord(state.lib, 5, 8.5f, "GAINA");
+  measurement::WriteSettingsRecord(state.lib, 6, -20, "DELTA");
+  LoadSettings(state);
+  EXPECT_EQ(state.table[18].bulkGain, 1.0f);
+  EXPECT_EQ(state.table[18].anisotropyGain, 1.0f);
+  EXPECT_NEAR(state.delta, -0.349066, 1e-6);
+  EXPECT_EQ(state.lib.bulkGain, state.table[state.fieldStep].bulkGain);
+  EXPECT_EQ(state.standardAmplitude, (state.etalb - state.etala) / 2);
+  EXPECT_EQ(state.table[18].factoryBulkReading, state.etalb / 1.0f);
+}
+
+TEST_F(RomisSettingsFiles, AUserCalibrationScalesEveryRowFromStepEighteen) {
+  LoadSettings(state);
+  const float heldGain = state.table[5].bulkGain;
+  state.table[18].bulkGain = 1.2f;
+  state.table[18].anisotropyGain = 0.9f;
+  state.table[18].flag = 'U';
+  state.table[3].flag = 'F';
+  state.calibrationTitle = "USER CALIBRATION";
+  WriteCalibrationTable(state);
+
+  std::vector<std::string> rows = calibrationRows();
+  ASSERT_EQ(rows.size(), 22u);
+  EXPECT_EQ(rows[0].substr(0, 27), "USER CALIBRATION : 300 A/m ");
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    CalibrationRow expected = state.table[i];
+    expected.bulkGain = 1.2f * 300 / state.table[i].field;
+    expected.anisotropyGain = 0.9f * 300 / state.table[i].field;
+    expected.flag = 'U';
+    EXPECT_EQ(rows[i], CalibrationRowLine(expected, GainColumns::kTwo) + "\r") << i;
+    EXPECT_EQ(state.table[i].flag, 'U') << i;  // in memory too
+  }
+  EXPECT_EQ(state.table[5].bulkGain, heldGain);  // the gains in memory stay
+  float gainB = 0, delta = 0;
+  std::string label;
+  measurement::ReadSettingsRecord(state.lib, 3, gainB, label);
+  EXPECT_EQ(gainB, 1.2f);
+  EXPECT_EQ(label, "GAINB");
+  measurement::ReadSettingsRecord(state.lib, 6, delta, label);
+  EXPECT_EQ(delta, -20.0f);
+  EXPECT_NE(v.pc.screen().rowText(22).find("** Calibration data saved"), std::string::npos);
+}
+
+TEST_F(RomisSettingsFiles, AChangedStandardFlagsEveryRowUncalibrated) {
+  LoadSettings(state);
+  state.table[18].flag = 'N';
+  state.calibrationTitle = "CALIBRATION STANDARD CHANGED";
+  WriteCalibrationTable(state);
+  std::vector<std::string> rows = calibrationRows();
+  for (int i = 1; i <= kFieldSteps; ++i) EXPECT_EQ(rows[i].substr(34), " N\r") << i;
+}
+
+TEST_F(RomisSettingsFiles, TheFactoryCalibrationKeepsEachRowsBulkGainAndFlag) {
+  LoadSettings(state);
+  state.factoryMode = -1;
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    state.table[i].bulkGain = 0.5f + static_cast<float>(i);
+    state.table[i].flag = i % 2 ? 'F' : 'N';
+  }
+  state.table[18].anisotropyGain = 2.0f;
+  state.calibrationTitle = "FACTORY CALIBRATION";
+  WriteCalibrationTable(state);
+  std::vector<std::string> rows = calibrationRows();
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    CalibrationRow expected = state.table[i];
+    expected.anisotropyGain = 2.0f * 300 / state.table[i].field;
+    EXPECT_EQ(rows[i], CalibrationRowLine(expected, GainColumns::kTwo) + "\r") << i;
+  }
+}
+
+}  // namespace
+}  // namespace rotator
