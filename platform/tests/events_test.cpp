@@ -169,30 +169,41 @@ enum class Screen { kMain, kAux };
 
 TEST(Abandoning, ResumesNothingAndKeepsTheStackFlat) {
   VirtualPc v;
+  TrapId f1 = Events::FunctionKey(1);
   TrapId f10 = Events::FunctionKey(10);
   int entries = 0;
   int resumed = 0;
   std::vector<const void*> frames;
   constexpr int kRoundTrips = 10000;
 
+  // Each screen waits; F1's handler waits in turn, and F10 abandons from inside that nested
+  // handler: neither the handler nor the screen's wait may ever be resumed.
   auto run = [&](Screen screen) {
     int marker = 0;
     frames.push_back(&marker);
     ++entries;
     if (entries > kRoundTrips) return;
+    v.pc.events().bind(f1, [&] {
+      v.pc.waitUntil(kForever, [] { return false; });
+      ++resumed;
+    });
     v.pc.events().bind(f10, [screen] {
       Abandon(screen == Screen::kMain ? Screen::kAux : Screen::kMain);
     });
+    v.pc.events().setState(f1, TrapState::kOn);
     v.pc.events().setState(f10, TrapState::kOn);
+    v.keys.then(KeyEvent::Function(1), 0.05);
     v.keys.then(KeyEvent::Function(10), 0.05);
     v.pc.waitUntil(kForever, [] { return false; });
-    ++resumed;  // never reached: the handler abandoned the wait
+    ++resumed;
   };
   Trampoline(Screen::kMain, run);
 
   EXPECT_EQ(entries, kRoundTrips + 1);
   EXPECT_EQ(resumed, 0);
   for (const void* f : frames) ASSERT_EQ(f, frames.front());
+  // The traps held by the abandoned handlers are on again.
+  EXPECT_EQ(v.pc.events().state(f1), TrapState::kOn);
   EXPECT_EQ(v.pc.events().state(f10), TrapState::kOn);
 }
 
