@@ -15,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/fonts.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -36,6 +38,14 @@ class Pc {
   Events& events() { return events_; }
   Keyboard& keyboard() { return keyboard_; }
   Screen& screen() { return screen_; }
+  // The graphics screen, which shares the monitor with the text screen, and the font toolbox
+  // that draws on it.
+  Graphics& graphics() { return graphics_; }
+  Fonts& fonts() { return fonts_; }
+  // What the displays show: the text screen, or in graphics mode the picture with the text
+  // over it; the version grows whenever either may have changed.
+  MonitorImage monitor() const { return graphics_.monitor(); }
+  std::uint64_t monitorVersion() const { return graphics_.monitorVersion(); }
   Files& files() { return files_; }
   Speaker& speaker() { return speaker_; }
   Printer& printer() { return printer_; }
@@ -86,6 +96,8 @@ class Pc {
   Events events_;
   Keyboard keyboard_;
   Screen screen_;
+  Graphics graphics_{screen_};
+  Fonts fonts_{graphics_, files_};
   std::unique_ptr<SerialPort> serial_;
   std::vector<WakeSource*> sources_;
   std::vector<Display*> displays_;

@@ -1,7 +1,8 @@
 #pragma once
 // The one renderer both displays share: a screen image drawn into the 640 x 350 picture of the
-// PC's 16-colour text mode (80 x 25 cells of 8 x 14 pixels). The SDL window and the headless
-// PNG are made from the same Frame, so they agree pixel for pixel by construction.
+// PC's 16-colour text mode (80 x 25 cells of 8 x 14 pixels), or in graphics mode the picture of
+// the graphics screen with the text over it (platform/graphics.h). The SDL window and the
+// headless PNG are made from the same Frame, so they agree pixel for pixel by construction.
 //
 // Blinking: a blinking character shows its foreground in the "on" phase and only its background
 // in the "off" phase; the cursor (two lines near the bottom of its cell, in the cell's foreground
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "platform/display/font.h"
+#include "platform/graphics.h"
 #include "platform/screen.h"
 
 namespace platform {
 
 inline constexpr int kFrameWidth = kScreenColumns * kGlyphWidth;  // 640
 inline constexpr int kFrameHeight = kScreenRows * kGlyphHeight;   // 350
+static_assert(kFrameWidth == kGraphicsWidth && kFrameHeight == kGraphicsHeight);
 inline constexpr double kBlinkToggleSeconds = 32.0 / 60.0;
 inline constexpr double kCursorToggleSeconds = 16.0 / 60.0;
 // The cursor's pixel rows within its cell.
@@ -69,5 +72,14 @@ RgbImage ToRgbImage(const Frame& frame);
 
 void RenderText(const ScreenImage& image, const Font& font, BlinkPhase phase, Frame& frame);
 Frame RenderText(const ScreenImage& image, const Font& font, BlinkPhase phase = {});
+
+// What the monitor shows: in text mode RenderText of the text screen; in graphics mode the
+// picture in the palette's colours, then every text cell that is not a blank (byte 32, 0 or 255)
+// on background 0 drawn over its 8 x 14 pixels, steady (graphics mode has no blinking
+// characters), and the cursor.
+void RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase, Frame& frame);
+Frame RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase = {});
+// As for a screen image; in graphics mode only the cursor blinks.
+double SecondsToNextToggle(const MonitorImage& image, double seconds);
 
 }  // namespace platform

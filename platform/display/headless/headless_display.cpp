@@ -7,7 +7,19 @@ HeadlessDisplay::HeadlessDisplay(Pc& pc) : pc_(pc), keys_(pc) {
 }
 
 HeadlessDisplay::~HeadlessDisplay() {
+  if (recording_) pc_.graphics().observe({});
   pc_.removeDisplay(*this);
+}
+
+void HeadlessDisplay::recordDrawCalls() {
+  recording_ = true;
+  pc_.graphics().observe([this](const DrawCall& call) { drawCalls_.push_back(call); });
+}
+
+std::string HeadlessDisplay::drawLog() const {
+  std::string log;
+  for (const DrawCall& call : drawCalls_) log += Describe(call) + "\n";
+  return log;
 }
 
 std::string HeadlessDisplay::text() const {
@@ -24,7 +36,7 @@ const Font& HeadlessDisplay::font() const {
 }
 
 Frame HeadlessDisplay::frame(BlinkPhase phase) const {
-  return RenderText(pc_.screen().image(), font(), phase);
+  return RenderMonitor(pc_.monitor(), font(), phase);
 }
 
 RgbImage HeadlessDisplay::picture(BlinkPhase phase) const {

@@ -1,12 +1,16 @@
 #pragma once
 // The display of tests and scripted sessions: no window, the same screen. Keys come from a
 // script on the virtual clock; the shown page can be read as text (with an optional layer of
-// attributes) and rendered into a PNG with exactly the pixels the SDL window draws.
+// attributes) and the monitor (the text screen, or in graphics mode the picture with the text
+// over it) rendered into a PNG with exactly the pixels the SDL window draws. It can also keep
+// the drawing operations of the graphics screen and the font toolbox, for tests that check
+// what a program drew.
 // The PNG shows the "on" phase of blinking characters (and the cursor, when one is shown)
 // unless another phase is asked for.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/font.h"
 #include "platform/display/frame.h"
@@ -36,6 +40,13 @@ class HeadlessDisplay : public Display {
   std::string text() const;
   std::string attributes() const;
 
+  // From now on every drawing operation is kept, in order.
+  void recordDrawCalls();
+  const std::vector<DrawCall>& drawCalls() const { return drawCalls_; }
+  // The kept operations, one line each (platform/graphics.h: Describe).
+  std::string drawLog() const;
+  void clearDrawCalls() { drawCalls_.clear(); }
+
   // The picture; the console font is read on first use (FontError when it is missing).
   Frame frame(BlinkPhase phase = {}) const;
   RgbImage picture(BlinkPhase phase = {}) const;
@@ -47,6 +58,8 @@ class HeadlessDisplay : public Display {
   Pc& pc_;
   ScheduledKeys keys_;
   mutable std::unique_ptr<Font> font_;
+  bool recording_ = false;
+  std::vector<DrawCall> drawCalls_;
 };
 
 }  // namespace platform

@@ -39,10 +39,10 @@ struct SdlDisplay::Shared {
   bool ready = false;
   std::string error;
   // Program thread -> display thread.
-  std::optional<ScreenImage> image;
+  std::optional<MonitorImage> image;
   bool stop = false;
   struct Capture {
-    ScreenImage image;
+    std::optional<MonitorImage> image;  // none: what the window shows
     BlinkPhase phase;
     std::optional<RgbImage> result;
   };
@@ -75,7 +75,7 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  void draw(const ScreenImage& image, BlinkPhase phase) {
+  void draw(const MonitorImage& image, BlinkPhase phase) {
     upload(image, phase);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -88,7 +88,7 @@ class Window {
     SDL_RenderPresent(renderer_);
   }
 
-  RgbImage capture(const ScreenImage& image, BlinkPhase phase) {
+  RgbImage capture(const MonitorImage& image, BlinkPhase phase) {
     upload(image, phase);
     RgbImage out{kFrameWidth, kFrameHeight,
                  std::vector<std::uint8_t>(kFrameWidth * kFrameHeight * 3)};
@@ -141,8 +141,8 @@ class Window {
     throw DisplayError("display: " + what + ": " + SDL_GetError());
   }
 
-  void upload(const ScreenImage& image, BlinkPhase phase) {
-    RenderText(image, font_, phase, frame_);
+  void upload(const MonitorImage& image, BlinkPhase phase) {
+    RenderMonitor(image, font_, phase, frame_);
     std::vector<std::uint8_t> rgb = frame_.rgb();
     SDL_UpdateTexture(texture_, nullptr, rgb.data(), kFrameWidth * 3);
   }
@@ -155,9 +155,11 @@ class Window {
   SDL_Texture* texture_ = nullptr;
 };
 
-bool PhaseMatters(const ScreenImage& image, BlinkPhase a, BlinkPhase b) {
-  return (image.cursorShown && a.cursor != b.cursor) ||
-         (image.hasBlinkingCharacters() && a.characters != b.characters);
+bool PhaseMatters(const MonitorImage& image, BlinkPhase a, BlinkPhase b) {
+  const bool charactersBlink =
+      image.mode == ScreenMode::kText && image.text.hasBlinkingCharacters();
+  return (image.text.cursorShown && a.cursor != b.cursor) ||
+         (charactersBlink && a.characters != b.characters);
 }
 
 }  // namespace
@@ -223,7 +225,7 @@ void SdlDisplay::run(Options options) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   SdlKeyTranslator translator;
-  ScreenImage current;
+  MonitorImage current;
   BlinkPhase drawnPhase = PhaseAt(0);
   bool dirty = true;
 
@@ -275,7 +277,7 @@ void SdlDisplay::run(Options options) {
       }
     }
     if (capture) {
-      RgbImage pixels = window->capture(capture->image, capture->phase);
+      RgbImage pixels = window->capture(capture->image ? *capture->image : current, capture->phase);
       std::lock_guard lock(s.mutex);
       s.capture->result = std::move(pixels);
       s.changed.notify_all();
@@ -306,12 +308,15 @@ int SdlDisplay::pollFd() const {
   return shared_->pipeRead;
 }
 
-void SdlDisplay::present(const Screen& screen) {
-  if (screen.version() == presentedVersion_) return;
-  presentedVersion_ = screen.version();
+void SdlDisplay::present(const Screen&) {
+  // The monitor, not only the text screen: in graphics mode the picture is shown as well.
+  const std::uint64_t version = pc_.monitorVersion();
+  if (version == presentedVersion_) return;
+  presentedVersion_ = version;
+  MonitorImage image = pc_.monitor();
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->image = screen.image();
+    shared_->image = std::move(image);
   }
   SDL_Event wake{};
   wake.type = shared_->wakeEvent;
@@ -319,8 +324,20 @@ void SdlDisplay::present(const Screen& screen) {
 }
 
 RgbImage SdlDisplay::capture(const ScreenImage& image, BlinkPhase phase) {
+  return capture(MonitorImage{ScreenMode::kText, image, {}}, phase);
+}
+
+RgbImage SdlDisplay::capture(const MonitorImage& image, BlinkPhase phase) {
+  return requestCapture(image, phase);
+}
+
+RgbImage SdlDisplay::captureShown(BlinkPhase phase) {
+  return requestCapture(std::nullopt, phase);
+}
+
+RgbImage SdlDisplay::requestCapture(std::optional<MonitorImage> image, BlinkPhase phase) {
   std::unique_lock lock(shared_->mutex);
-  shared_->capture = Shared::Capture{image, phase, std::nullopt};
+  shared_->capture = Shared::Capture{std::move(image), phase, std::nullopt};
   lock.unlock();
   SDL_Event wake{};
   wake.type = shared_->wakeEvent;

@@ -1,7 +1,8 @@
 #pragma once
-// The real display: one SDL2 window showing the shown text page at 640 x 350 (80 x 25 cells of
-// 8 x 14), scaled into the window with the 4:3 aspect of the old monitor, blinking at the PC's
-// rate, with the cursor while a question waits. Key presses arrive with their real modifiers
+// The real display: one SDL2 window showing the monitor at 640 x 350: the shown text page (80 x 25
+// cells of 8 x 14), or in graphics mode the picture with the text over it, scaled into the window
+// with the 4:3 aspect of the old monitor, blinking at the PC's rate, with the cursor while a
+// question waits. Key presses arrive with their real modifiers
 // and lock states; closing the window is Ctrl+Q, the program's own way to end.
 //
 // Threads: SDL (window, renderer, events) lives on a display thread of its own, which only ever
@@ -9,10 +10,11 @@
 // event comes, the program hands over a changed screen, or the next blink toggle is due (nothing
 // blinking: no timed wake-up at all). Keys go into a queue, and a byte into a pipe whose read end
 // is `pollFd()`, so the real clock blocks in poll() on the serial line and the window together.
-// The program thread takes the keys in `pump()` and hands over a copy of the screen in
+// The program thread takes the keys in `pump()` and hands over a copy of the monitor in
 // `present()` when it has changed; both happen inside the waits.
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -57,13 +59,17 @@ class SdlDisplay : public Display {
 
   // For tests: draws `image` in `phase` the way the window does (the same texture, on the same
   // renderer) into a 640 x 350 target and reads the pixels back.
+  RgbImage capture(const MonitorImage& image, BlinkPhase phase);
   RgbImage capture(const ScreenImage& image, BlinkPhase phase);
+  // The same for what the window shows now: the monitor as `present` last handed it over.
+  RgbImage captureShown(BlinkPhase phase);
   // How many times the display thread has woken up (tools/display_idle.cpp counts them).
   long wakeups() const;
 
  private:
   struct Shared;
   void run(Options options);
+  RgbImage requestCapture(std::optional<MonitorImage> image, BlinkPhase phase);
 
   Pc& pc_;
   std::unique_ptr<Shared> shared_;

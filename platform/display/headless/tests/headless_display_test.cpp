@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/display/headless/headless_machine.h"
+#include "platform/display/headless/tests/reference_png.h"
 #include "platform/display/tests/sample_screens.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
@@ -22,32 +23,8 @@ bool FontInstalled() {
   if (!FontInstalled()) \
   GTEST_SKIP() << kConsoleFontPath << " is missing: install console-setup-linux"
 
-std::string Reference(const std::string& name) {
-  return std::string(QMB_TEST_DATA_DIR) + "/" + name;
-}
-
-// Compares the picture with the reference PNG committed beside the tests. With
-// QMB_UPDATE_REFERENCES=1 in the environment it writes the reference instead (then look at it
-// before committing it).
 void ExpectMatchesReference(const HeadlessDisplay& display, const std::string& name) {
-  const std::string path = Reference(name);
-  if (std::getenv("QMB_UPDATE_REFERENCES")) {
-    display.writePng(path);
-    GTEST_SKIP() << "wrote " << path;
-  }
-  RgbImage expected = ReadPng(path);
-  RgbImage actual = display.picture();
-  ASSERT_EQ(actual.width, expected.width);
-  ASSERT_EQ(actual.height, expected.height);
-  if (actual.rgb != expected.rgb) {
-    const std::string failed =
-        (std::filesystem::temp_directory_path() / ("actual-" + name)).string();
-    display.writePng(failed);
-    std::size_t first = 0;
-    while (actual.rgb[first] == expected.rgb[first]) ++first;
-    ADD_FAILURE() << name << " differs from the reference first at pixel (" << (first / 3) % 640
-                  << ", " << (first / 3) / 640 << "); the picture is in " << failed;
-  }
+  testing::ExpectMatchesReference(display.picture(), name);
 }
 
 Rgb PixelAt(const RgbImage& image, int x, int y) {

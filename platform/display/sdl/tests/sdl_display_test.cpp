@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/display/headless/png.h"
+#include "platform/display/tests/sample_graphics.h"
 #include "platform/display/tests/sample_screens.h"
+#include "platform/tests/fon_fixture.h"
 #include "platform/tests/virtual_pc.h"
 
 namespace platform {
@@ -74,6 +76,25 @@ TEST_F(SdlDisplayTest, DrawsTheSameFramesAsTheHeadlessDisplay) {
   EXPECT_TRUE(display_->capture(s.image(), {}) ==
               ReadPng(std::string(QMB_SOURCE_DIR) +
                       "/platform/display/headless/tests/data/viewer_page.png"));
+}
+
+TEST_F(SdlDisplayTest, DrawsGraphicsModeAsTheHeadlessDisplayDoes) {
+  testing::WriteBytes(dir_.file("tmsre.fon"), testing::FixtureFonFile());
+  testing::DrawSampleRunScreen(pc_);
+  const MonitorImage monitor = pc_.monitor();
+  ASSERT_EQ(monitor.mode, ScreenMode::kGraphics);
+  const Font font = Font::Load();
+  RgbImage window = display_->capture(monitor, {});
+  EXPECT_TRUE(window == ToRgbImage(RenderMonitor(monitor, font)));
+  EXPECT_TRUE(window == ReadPng(std::string(QMB_SOURCE_DIR) +
+                                "/platform/display/headless/tests/data/run_screen.png"));
+  // The waits hand the monitor over: the window shows the graphics screen, and back in text
+  // mode the text screen, whose pages the switches left alone.
+  pc_.service();
+  EXPECT_TRUE(display_->captureShown({}) == window);
+  pc_.graphics().setMode(ScreenMode::kText);
+  pc_.service();
+  EXPECT_TRUE(display_->captureShown({}) == ToRgbImage(RenderText(pc_.screen().image(), font)));
 }
 
 TEST_F(SdlDisplayTest, KeysArriveWithTheirModifiersAndLockStatesInOrder) {
