@@ -96,14 +96,14 @@ int Fonts::registerStandIns() {
   return count;
 }
 
-int Fonts::loadFonts(std::string_view specification) {
+int Fonts::loadFonts(std::string_view request) {
   slots_.clear();
   selected_ = 0;
   int loaded = 0;
   std::size_t start = 0;
   for (;;) {
-    const std::size_t slash = specification.find('/', start);
-    std::string_view item = specification.substr(
+    const std::size_t slash = request.find('/', start);
+    std::string_view item = request.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);

@@ -1,6 +1,6 @@
 #pragma once
 // Our own raster-font toolbox, the one the temperature programs draw their graph labels with:
-// register the fonts of a font file, load some of them into numbered slots by a specification
+// register the fonts of a font file, load some of them into numbered slots by a request
 // string, select a slot, set the text colour and direction, and draw a text at a position of the
 // graphics screen's current coordinates.
 //
@@ -62,7 +62,7 @@ class Fonts {
   // Why the last registration gave no fonts (empty when it gave some).
   const std::string& registrationError() const { return error_; }
 
-  int loadFonts(std::string_view specification);
+  int loadFonts(std::string_view request);
   // False (and the selection unchanged) for a slot that holds no font.
   bool selectFont(int slot);
   void setTextColour(int colour);

@@ -9,21 +9,14 @@
 #include <functional>
 
 #include "platform/runtime_error.h"
+#include "platform/tests/error_code.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-ErrorCode CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& e) {
-    return e.code();
-  }
-  ADD_FAILURE() << "no FileError";
-  return ErrorCode::kIllegalFunctionCall;
-}
+using testing::CodeOf;
 
 TEST(ParseDosPath, SplitsOnBackslashAndSlash) {
   struct Case {

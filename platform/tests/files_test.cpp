@@ -10,21 +10,14 @@
 #include <iterator>
 
 #include "platform/runtime_error.h"
+#include "platform/tests/error_code.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-ErrorCode CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& e) {
-    return e.code();
-  }
-  ADD_FAILURE() << "no FileError";
-  return ErrorCode::kIllegalFunctionCall;
-}
+using testing::CodeOf;
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -103,10 +96,10 @@ TEST_F(FilesTest, MustExistRefusesAMissingFileAndCreatesNothing) {
   EXPECT_EQ(CodeOf([&] { files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist); }),
             ErrorCode::kFileNotFound);
   EXPECT_FALSE(files_->isOpen(3));
-  EXPECT_THAT(NamesOnDisk(), testing::IsEmpty());
+  EXPECT_THAT(NamesOnDisk(), ::testing::IsEmpty());
 
   files_->openRandom(4, "SITE.RAN", 64, RandomOpen::kCreateIfMissing);
-  EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("SITE.RAN"));
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("SITE.RAN"));
   EXPECT_EQ(files_->length(4), 0);
 }
 
@@ -145,7 +138,7 @@ TEST_F(FilesTest, ReadLineTakesCrLfLfAndALastLineWithoutEnd) {
   files_->openInput(6, "X.TXT");
   std::vector<std::string> lines;
   while (!files_->atEnd(6)) lines.push_back(files_->readLine(6));
-  EXPECT_THAT(lines, testing::ElementsAre("one", "", "two", "th\xB3ree", "four"));
+  EXPECT_THAT(lines, ::testing::ElementsAre("one", "", "two", "th\xB3ree", "four"));
   EXPECT_EQ(CodeOf([&] { files_->readLine(6); }), ErrorCode::kInputPastEnd);
   EXPECT_EQ(files_->length(6), 22);
 }
@@ -178,7 +171,7 @@ TEST_F(FilesTest, InputItemsReadACalibrationTable) {
     items.push_back(files_->readItem(7, ItemKind::kText));
   }
   EXPECT_THAT(items,
-              testing::ElementsAre("1", "2.0", "%1234.56789", "N", "151", "300.0", "1.00000", "U"));
+              ::testing::ElementsAre("1", "2.0", "%1234.56789", "N", "151", "300.0", "1.00000", "U"));
   EXPECT_EQ(CodeOf([&] { files_->readItem(7, ItemKind::kText); }), ErrorCode::kInputPastEnd);
 }
 
@@ -230,7 +223,7 @@ TEST_F(FilesTest, NamesAreFoundCaseBlindAndNewOnesKeptAsGiven) {
   files_->writeLine(6, "b");
   files_->openAppend(5, "data\\SITE.ASC");
   files_->closeAll();
-  EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data", "romis.sav"));
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("Data", "romis.sav"));
   EXPECT_EQ(Get("romis.sav"), "b\r\n");
   EXPECT_TRUE(fs::exists(root_ / "Data" / "SITE.ASC"));
 }
@@ -260,7 +253,7 @@ TEST_F(FilesTest, PathFailuresCarryTheRuntimeErrorNumbers) {
        ErrorCode::kPathFileAccessError},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
-  EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data"));
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("Data"));
   for (int ch = Files::kFirstChannel; ch <= Files::kLastChannel; ++ch)
     EXPECT_FALSE(files_->isOpen(ch));
 }
@@ -299,7 +292,7 @@ TEST_F(FilesTest, KillDeletesOneClosedFile) {
   Put("Data/SITE.GED", "");
   files_->kill("DUMMY");
   files_->kill("data\\site.ged");
-  EXPECT_THAT(NamesOnDisk(), testing::ElementsAre("Data"));
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("Data"));
   EXPECT_TRUE(fs::is_empty(root_ / "Data"));
 
   files_->openAppend(5, "A.cur");
@@ -335,7 +328,7 @@ TEST_F(FilesTest, ListingShowsNamesAsOnDiskWithSizesAndFreeBytes) {
   EXPECT_GT(listing.freeBytes, 0u);
 
   const std::string dosDir = files_->currentDirectory() + "\\data\\";
-  EXPECT_THAT(files_->listDirectory(dosDir).entries, testing::IsEmpty());
+  EXPECT_THAT(files_->listDirectory(dosDir).entries, ::testing::IsEmpty());
 }
 
 TEST_F(FilesTest, CurrentDirectoryInDosFormLeadsBackToItsFiles) {

@@ -76,7 +76,7 @@ TEST_F(FontsTest, LoadsRegisteredFontsIntoSlotsBySpecification) {
   writeFixture("tmsre.fon");
   ASSERT_EQ(fonts.registerFonts("tmsre.fon"), 2);
   struct Case {
-    const char* specification;
+    const char* request;
     int loaded;
     std::vector<int> selectable;  // the slots 1 to 4 that hold a font
   };
@@ -86,12 +86,12 @@ TEST_F(FontsTest, LoadsRegisteredFontsIntoSlotsBySpecification) {
       {"n2/x/n1", 2, {1, 3}},     {"n0/n", 0, {}}, {"", 0, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fonts.loadFonts(c.specification), c.loaded) << c.specification;
+    EXPECT_EQ(fonts.loadFonts(c.request), c.loaded) << c.request;
     std::vector<int> selectable;
     for (int slot = 1; slot <= 4; ++slot) {
       if (fonts.selectFont(slot)) selectable.push_back(slot);
     }
-    EXPECT_EQ(selectable, c.selectable) << c.specification;
+    EXPECT_EQ(selectable, c.selectable) << c.request;
   }
   fonts.loadFonts("N2/n1");
   ASSERT_TRUE(fonts.selectFont(2));
