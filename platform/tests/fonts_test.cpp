@@ -72,7 +72,7 @@ TEST_F(FontsTest, RegistersTheFontsOfAFileFoundCaseBlindAndOnlyOnce) {
   EXPECT_EQ(fonts.registeredCount(), 2);
 }
 
-TEST_F(FontsTest, LoadsRegisteredFontsIntoSlotsBySpecification) {
+TEST_F(FontsTest, LoadsRegisteredFontsIntoSlotsByTheLoadString) {
   writeFixture("tmsre.fon");
   ASSERT_EQ(fonts.registerFonts("tmsre.fon"), 2);
   struct Case {
