@@ -6,6 +6,8 @@ function(qmb_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  qmb_include_root(${name} root)
+  target_include_directories(${name} PRIVATE ${root})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QMB_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -24,13 +26,46 @@ function(qmb_glob_library name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  qmb_include_root(${name} root)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
   endif()
+endfunction()
+
+# qmb_include_root(<name> <out-var>): the include root through which a library shows its own
+# folder, and only that, as "folder/file.h" from the repository root: a directory in the build
+# tree holding one link to the library's source folder. A library sees the headers of the
+# libraries it links and nothing else, so a layer that reaches for one above it does not build.
+function(qmb_include_root name out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# qmb_embed_text(<target> <file> <header> <symbol>): the bytes of <file> as a constant
+# `std::string_view <symbol>` in the generated header <header> (included as written), so a program
+# carries the default files it gives a fresh working directory. Editing the file re-runs CMake.
+function(qmb_embed_text target file header symbol)
+  set(root ${CMAKE_BINARY_DIR}/generated/${target})
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR bytes "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  file(CONFIGURE OUTPUT ${root}/${header} CONTENT
+"#pragma once
+// Generated from ${file}; do not edit.
+#include <string_view>
+inline constexpr std::string_view ${symbol}{\"${escaped}\", ${bytes}};
+")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  target_include_directories(${target} PRIVATE ${root})
 endfunction()

@@ -1,15 +1,13 @@
 #include "rotator/axis_measurement.h"
 
 #include <cmath>
-#include <span>
 
-#include "measurement_library/tzani12/data_blocks.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/engineering.h"
-#include "measurement_library/tzmat1/fits.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
-#include "rotator/console.h"
+#include "rotator/core/calibration.h"
+#include "rotator/core/console.h"
 #include "rotator/exchange.h"
 
 namespace rotator {
@@ -23,23 +21,7 @@ constexpr float kLowestHolder = -20e-6f;  // the holder limits themselves pass
 constexpr float kHighestHolder = 5e-6f;
 
 void BlankReplyField(RomisState& state) {
-  ShowOnStatusLine(state, 60, std::string(17, ' '));
-}
-
-void BlankRow(RomisState& state, int row) {
-  state.pc.screen().locate(row, 1);
-  state.pc.screen().print(std::string(80, ' '));
-}
-
-[[noreturn]] void RefuseMeasurement(RomisState& state,
-                                    std::initializer_list<std::string_view> lines) {
-  platform::Screen& screen = state.pc.screen();
-  screen.clearWindow();
-  screen.locate(3, 1);
-  PrintLines(state, lines);
-  SoundAlarm(state.pc);
-  Pause(state.pc, 3);
-  platform::Abandon(Continuation::kAuxScreen);
+  core::ShowOnStatusLine(state.lib, 60, std::string(17, ' '));
 }
 
 void MarkRunningJob(RomisState& state, int column) {
@@ -51,7 +33,7 @@ void MarkRunningJob(RomisState& state, int column) {
 }
 
 void EnableStopKey(RomisState& state) {
-  ClearSoftKeys(state.pc);
+  core::ClearSoftKeys(state.pc);
   state.pc.screen().setKeyLabel(8, " Stop ");
   state.pc.events().setState(Events::FunctionKey(8), TrapState::kOn);
 }
@@ -72,11 +54,19 @@ void PrintAxisResultHeader(RomisState& state) {
   screen.newline();
 }
 
+// What a measurement shows in place of numbers that are not numbers.
+constexpr std::string_view kNoValidResult = "No valid result: check the settings and calibration";
+
 void PrintAxisResultLine(RomisState& state) {
   platform::Screen& screen = state.pc.screen();
-  const RomisState::AxisResult& r = state.axisResult;
+  const AxisResult& r = state.axisResult;
   screen.print(platform::FormatUsing("####", state.measurementJob));
   screen.tab(12);
+  if (!IsFinite(r)) {
+    screen.print(kNoValidResult);
+    screen.newline();
+    return;
+  }
   screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
   screen.tab(23);
   screen.print(measurement::FormatEngineering(r.cosine, 4));
@@ -85,59 +75,85 @@ void PrintAxisResultLine(RomisState& state) {
   screen.tab(58);
   screen.print(measurement::FormatEngineering(r.error, 2));
   screen.tab(70);
-  screen.print(platform::FormatUsing("####.##", r.errorPercent));
+  // A zero amplitude has no error percentage to show.
+  screen.print(std::isfinite(r.errorPercent) ? platform::FormatUsing("####.##", r.errorPercent)
+                                             : std::string("    ---"));
   screen.newline();
-  // The next job may start only 3 s after the data (the rotator comes to rest meanwhile).
+}
+
+// The next job may start only 3 s after the data (the rotator comes to rest meanwhile).
+void WaitForRotatorAtRest(RomisState& state) {
   const double elapsed = platform::ElapsedAcrossMidnight(state.dataArrivalTime,
                                                          state.pc.clock().secondsSinceMidnight());
   if (elapsed <= 3) state.pc.waitFor(3 - elapsed + platform::kClockQuantum);
 }
 
+// Sends `command` until a block of its own exchange comes back complete. A reply that brought
+// no block (an accepted status text) is repeated like a failed block: a measurement is never
+// taken from what an earlier exchange left behind.
+core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command) {
+  for (;;) {
+    core::ExchangeResult result = SendCommandAndWait(state, command);
+    if (result.blockReceived()) return result;
+    if (!result.blockFailed()) DeviceErrorStop(state);
+  }
+}
+
 }  // namespace
 
-void CheckFieldCalibrated(RomisState& state) {
-  if (state.table[state.fieldStep].flag == 'N') {
-    RefuseMeasurement(state, {"W A R N I N G   !  ", "", "Execute CALIBRATION before measurement"});
+bool IsFinite(const AxisResult& r) {
+  for (float v : {r.cosineFirstHalf, r.cosineSecondHalf, r.sineFirstHalf, r.sineSecondHalf,
+                  r.cosine, r.sine, r.error}) {
+    if (!std::isfinite(v)) return false;
   }
+  return true;
 }
 
 void MeasureRotatorAxis(RomisState& state) {
   const int job = state.measurementJob;
   state.previousField = state.currentField;
   BlankReplyField(state);
-  CheckFieldCalibrated(state);
+  core::CheckFieldCalibrated(state);
   if (state.holder < kLowestHolder || state.holder > kHighestHolder) {
     const std::string holder = "The current holder susceptibility " +
                                measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    RefuseMeasurement(state,
-                      {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
+    core::RefuseMeasurement(
+        state, {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
   }
   state.measurementRunning = true;
-  BlankRow(state, 2 * job + 3);
+  core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
   MarkRunningJob(state, 8 * (job - 1) + 4);
   state.pc.screen().locate(3, 1);
   PrintAxisResultHeader(state);
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  do {
-    SendCommandAndWait(state, "A");
-  } while (state.currentRange == 0);
+  const core::ExchangeResult block = MeasureUntilBlock(state, core::Command::kAnisotropy);
+  ReductionInputs in;
+  in.range = block.range;
+  in.factor = state.anisotropyGain * block.blockScale;
+  in.delta = state.delta;
+  in.holderC = state.holderC;
+  in.holderS = state.holderS;
+  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+  const bool valid = IsFinite(state.axisResult);
 
   state.pc.screen().locate(2 * job + 3, 1);
-  if (state.currentRange > 0) PrintAxisResultLine(state);
+  PrintAxisResultLine(state);
+  WaitForRotatorAtRest(state);
 
-  // Axis 1 takes the cosine halves with their signs turned, axis 2 the sine halves.
-  const RomisState::AxisResult& r = state.axisResult;
-  const float cosineSign = job == 1 ? -1.0f : 1.0f;
-  const float sineSign = job == 2 ? -1.0f : 1.0f;
-  state.axisHalfMeans[2 * job - 1] = cosineSign * r.cosineFirstHalf;
-  state.axisHalfMeans[2 * job] = cosineSign * r.cosineSecondHalf;
-  state.axisHalfMeans[6 + 2 * job - 1] = sineSign * r.sineFirstHalf;
-  state.axisHalfMeans[6 + 2 * job] = sineSign * r.sineSecondHalf;
-
-  BlankRow(state, 24);
-  if (state.currentRange > 0) state.doneFlags[job] = true;
+  if (valid) {
+    // Axis 1 takes the cosine halves with their signs turned, axis 2 the sine halves.
+    const AxisResult& r = state.axisResult;
+    const float cosineSign = job == 1 ? -1.0f : 1.0f;
+    const float sineSign = job == 2 ? -1.0f : 1.0f;
+    state.axisHalfMeans[2 * job - 1] = cosineSign * r.cosineFirstHalf;
+    state.axisHalfMeans[2 * job] = cosineSign * r.cosineSecondHalf;
+    state.axisHalfMeans[6 + 2 * job - 1] = sineSign * r.sineFirstHalf;
+    state.axisHalfMeans[6 + 2 * job] = sineSign * r.sineSecondHalf;
+  }
+  core::BlankRows(state.pc, 24, 24);
+  state.doneFlags[job] = valid;
 }
 
 void MeasureTotalSusceptibility(RomisState& state) {
@@ -159,38 +175,27 @@ void MeasureTotalSusceptibility(RomisState& state) {
   screen.newline();
   EnableStopKey(state);
 
-  do {
-    SendCommandAndWait(state, "B");
-  } while (state.currentRange == 0);
+  MeasureUntilBlock(state, core::Command::kBulk);
   state.bulkValue -= state.holder;
+  const bool valid = std::isfinite(state.bulkValue);
 
   screen.locate(15, 12);
-  if (state.currentRange > 0) {
+  if (valid) {
     screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
     screen.tab(31);
     screen.print(measurement::FormatEngineering(state.bulkValue, 4));
+  } else {
+    screen.print(kNoValidResult);
   }
-  BlankRow(state, 24);
-  if (state.currentRange > 0) state.doneFlags[4] = true;
+  core::BlankRows(state.pc, 24, 24);
+  state.doneFlags[4] = valid;
 }
 
-void ReceiveBulkIntoState(RomisState& state) {
-  measurement::ReceiveBulkResult(state.lib, state.bulkValue, state.bulkDrift, state.currentRange);
-}
-
-void ReduceAnisotropyData(RomisState& state) {
-  measurement::Vector samples;
-  std::int16_t restart = 0;
-  measurement::ReceiveAnisotropyBlock(state.lib, kSamplesPerRevolution,
-                                      std::span(kRevolutionsPerRange).subspan(1), samples,
-                                      state.blockScale, restart, state.currentRange);
-  if (state.currentRange == 0) DeviceErrorStop(state);
-  const float factor = state.anisotropyGain * state.blockScale;
-  ArmArrival(state);
-  state.dataArrivalTime = state.pc.clock().secondsSinceMidnight();
-  if (state.currentRange == 0) return;
-
-  const int n = kRevolutionsPerRange[state.currentRange];
+AxisResult ReduceAnisotropyData(const measurement::Vector& samples, const ReductionInputs& in,
+                                measurement::FitState& fits) {
+  AxisResult r;
+  if (in.range < 1 || in.range > static_cast<std::int16_t>(kRevolutionsPerRange.size())) return r;
+  const int n = kRevolutionsPerRange[static_cast<std::size_t>(in.range - 1)];
   const int h = static_cast<int>(std::nearbyint(n / 2.0f));
   constexpr int kWindow = kSamplesPerRevolution + kSamplesPerRevolution / 4;  // 40
   float qc = 0, qs = 0;
@@ -199,12 +204,12 @@ void ReduceAnisotropyData(RomisState& state) {
   measurement::Vector terms(2);
   for (int k = 1; k <= n; ++k) {
     for (int i = 1; i <= kWindow; ++i) window(i) = samples((k - 1) * kSamplesPerRevolution + i);
-    measurement::FitHarmonic(window, terms, state.lib.fits);
-    float c = factor * terms(1);
-    float s = factor * terms(2);
-    measurement::RotatePoint(c, s, state.delta, state.lib.fits.rotation);
-    c -= state.holderC;
-    s -= state.holderS;
+    measurement::FitHarmonic(window, terms, fits);
+    float c = in.factor * terms(1);
+    float s = in.factor * terms(2);
+    measurement::RotatePoint(c, s, in.delta, fits.rotation);
+    c -= in.holderC;
+    s -= in.holderS;
     qc += c * c;
     qs += s * s;
     if (k <= h) {
@@ -215,7 +220,6 @@ void ReduceAnisotropyData(RomisState& state) {
       s2 += s;
     }
   }
-  RomisState::AxisResult& r = state.axisResult;
   r.cosineFirstHalf = c1 / h;
   r.cosineSecondHalf = c2 / h;
   r.sineFirstHalf = s1 / h;
@@ -228,6 +232,7 @@ void ReduceAnisotropyData(RomisState& state) {
   r.error = std::sqrt(std::fabs(vc + vs) / 2);
   r.amplitude = std::sqrt(r.cosine * r.cosine + r.sine * r.sine);
   r.errorPercent = r.error / r.amplitude * 100;
+  return r;
 }
 
 }  // namespace rotator

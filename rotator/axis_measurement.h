@@ -1,19 +1,35 @@
 #pragma once
-// The data blocks that follow "** BULK" and "** ANISO", taken into the program's state.
+// The main screen's measurement jobs: the three rotator axes and the total susceptibility,
+// and the reduction of an anisotropy block into the axis's half means.
 
+#include <cstdint>
+
+#include "measurement_library/tzmat1/fits.h"
+#include "measurement_library/tzmat1/matrix.h"
 #include "rotator/state.h"
 
 namespace rotator {
 
 // The main screen's measurement keys: F1 to F3 (the job set to the axis) and F4.
 void MeasureRotatorAxis(RomisState& state);
-void CheckFieldCalibrated(RomisState& state);
 void MeasureTotalSusceptibility(RomisState& state);
 
-// Reads the bulk block into `bulkValue`, `bulkDrift` and `currentRange` (0: failed).
-void ReceiveBulkIntoState(RomisState& state);
+// What the reduction needs besides the samples: the block's range, the anisotropy gain of the
+// field step times the block's scale, the phase (radians) and the holder's terms.
+struct ReductionInputs {
+  std::int16_t range = 0;
+  float factor = 0;
+  float delta = 0;
+  float holderC = 0;
+  float holderS = 0;
+};
 
-// Reads the anisotropy block and reduces it (`currentRange` 0: failed).
-void ReduceAnisotropyData(RomisState& state);
+// Cosine and sine of every revolution of a complete block of range 1 to 4, scaled, turned by
+// the phase, the holder's terms taken off, and the means of the two halves of the run.
+AxisResult ReduceAnisotropyData(const measurement::Vector& samples, const ReductionInputs& in,
+                                measurement::FitState& fits);
+
+// Whether every value a reduction stores is a number: a result that is not is never stored.
+bool IsFinite(const AxisResult& result);
 
 }  // namespace rotator

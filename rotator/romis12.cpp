@@ -2,6 +2,7 @@
 
 #include "platform/control.h"
 #include "rotator/screens.h"
+#include "rotator/seed.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
 
@@ -18,6 +19,12 @@ int Romis12(platform::Pc& pc) {
     return end.status;
   }
   return 0;
+}
+
+const core::ProgramDescriptor& RomisDescriptor() {
+  static const core::ProgramDescriptor descriptor = {"ROMIS", "rotator/romis", &Romis12,
+                                                     &SeedRomisDirectory};
+  return descriptor;
 }
 
 }  // namespace rotator

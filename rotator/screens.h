@@ -3,13 +3,19 @@
 // the hidden service screen, the Stop and Kill keys and the direct-command menu. Every screen is
 // a loop that never returns; switching screens and abandoning go through the trampoline.
 
+#include "rotator/core/screens.h"
 #include "rotator/state.h"
 
 namespace rotator {
 
 // Runs the screen or the abandon continuation named; never returns normally (the next one
 // is reached by an abandon).
-void RunContinuation(RomisState& state, Continuation where);
+[[noreturn]] void RunContinuation(RomisState& state, Continuation where);
+
+// The soft keys of each screen as the state stands (labels, on or off, handlers).
+core::KeyTable MainScreenKeys(RomisState& state);
+core::KeyTable AuxScreenKeys(RomisState& state);
+core::KeyTable ServiceScreenKeys(RomisState& state);
 
 // The handlers the program binds beyond the screens' own tables.
 void EnterServiceScreen(RomisState& state);
@@ -17,20 +23,10 @@ void StopMeasurement(RomisState& state);
 void KillMeasurement(RomisState& state);
 void AskFieldOrEvaluate(RomisState& state);
 
-// The help key of the screens and the specimen entry.
-void ShowHelp(RomisState& state);
-
 // The rotator's up/down state and its status-line text.
 void EnableUpDown(RomisState& state);
 void DisableUpDown(RomisState& state);
 void ShowUpDownEnabled(RomisState& state);
 void ShowUpDownDisabled(RomisState& state);
-
-// Lists PAFA.SAV and ROMIS.SAV on page 2 until a key is pressed.
-void ListParameterFiles(RomisState& state);
-
-// Puts the menu entry's letter (the one between the angle brackets) in bright white at its
-// second occurrence in the row above the cursor; the cursor goes to the start of the row.
-void HighlightMenuLetter(RomisState& state);
 
 }  // namespace rotator

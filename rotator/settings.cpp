@@ -1,76 +1,73 @@
 #include "rotator/settings.h"
 
-#include <numbers>
-
-#include "measurement_library/tzani12/settings_records.h"
 #include "platform/basic_text.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
-#include "rotator/console.h"
-#include "rotator/startup.h"
+#include "rotator/core/calibration.h"
+#include "rotator/core/console.h"
+#include "rotator/core/program_ends.h"
 
 namespace rotator {
 
 namespace {
 
-constexpr float kDegreesPerRadian = static_cast<float>(180.0 / std::numbers::pi);
+using core::Conversion;
+using core::Range;
+using Field = core::SettingsField<RomisSettings>;
 
-float ReadRecord(RomisState& state, std::int16_t record) {
-  float value = 0;
-  std::string label;
-  measurement::ReadSettingsRecord(state.lib, record, value, label);
-  return value;
-}
+// The labels of records 1 and 11 are never read; a fresh file gets these.
+constexpr Field kRomisSettingsMap[] = {
+    {1, "COM PORT", &RomisSettings::portSetting},
+    {2, "ETALB", &RomisSettings::etalb},
+    {3, "GAINB", &RomisSettings::gainB},
+    {4, "ETALA", &RomisSettings::etala},
+    {5, "GAINA", &RomisSettings::gainA},
+    {6, "DELTA", &RomisSettings::delta, Conversion::kDegrees},
+    {7, "HOLDER", &RomisSettings::holder},
+    {8, "HOLDERC", &RomisSettings::holderC},
+    {9, "HOLDERS", &RomisSettings::holderS},
+    {10, "ACT VOL", &RomisSettings::actualVolume, Conversion::kNone, Range::kPositive},
+    {11, "SCALE", &RomisSettings::scaleBase},
+};
+
+constexpr int kCalibrationChannel = 7;
 
 }  // namespace
 
+std::span<const core::SettingsField<RomisSettings>> RomisSettingsMap() {
+  return kRomisSettingsMap;
+}
+
 void LoadSettings(RomisState& state) {
   try {
-    state.etalb = ReadRecord(state, 2);
-    state.table[kReferenceStep].bulkGain = ReadRecord(state, 3);
-    state.etala = ReadRecord(state, 4);
-    state.standardAmplitude = (state.etalb - state.etala) / 2;
-    state.table[kReferenceStep].anisotropyGain = ReadRecord(state, 5);
-    state.delta = ReadRecord(state, 6) / kDegreesPerRadian;
-    state.holder = ReadRecord(state, 7);
-    state.holderC = ReadRecord(state, 8);
-    state.holderS = ReadRecord(state, 9);
-    state.actualVolume = ReadRecord(state, 10);
-    state.lib.scaleBase = ReadRecord(state, 11);
+    core::ReadSettings<RomisSettings>(state.lib, RomisSettingsMap(), 2, 11, state);
   } catch (const platform::FileError&) {
     // Not a crash in the middle of a screen: the operator learns which file to look at.
-    state.pc.screen().clearWindow();
-    state.pc.screen().print(std::string("####  MISSING OR DAMAGED FILE  ") + kRomisSettingsFile);
-    state.pc.screen().newline();
-    AbortMissingFile(state);
+    core::AbortFileDamaged(state, state.profile.settingsFile);
   }
-  ReadCalibrationTable(state);
+  state.standardAmplitude = (state.etalb - state.etala) / 2;
+  state.table[core::kReferenceStep].bulkGain = state.gainB;
+  state.table[core::kReferenceStep].anisotropyGain = state.gainA;
+  state.lib.scaleBase = state.scaleBase;
+  core::ReadCalibrationTable(state, state.etalb);
   state.lib.bulkGain = state.table[state.fieldStep].bulkGain;
   state.anisotropyGain = state.table[state.fieldStep].anisotropyGain;
 }
 
-void ReadCalibrationTable(RomisState& state) {
-  CalibrationTable table = state.table;
-  if (!ReadCalibrationFile(state.pc.files(), kCalibrationChannel, kRomisCalibrationFile,
-                           GainColumns::kTwo, state.etalb, table)) {
-    AbortDamagedCalibrationFile(state);
+void WriteSetting(RomisState& state, float RomisSettings::*member, float value) {
+  try {
+    core::WriteSetting<RomisSettings>(state.lib, RomisSettingsMap(), member, value);
+  } catch (const platform::FileError& e) {
+    core::ReportWriteError(state, state.profile.settingsFile, e);
   }
-  state.table = table;
-}
-
-void AbortDamagedCalibrationFile(RomisState& state) {
-  state.pc.screen().clearWindow();
-  state.pc.screen().print(std::string("####  MISSING OR DAMAGED FILE  ") + kRomisCalibrationFile);
-  state.pc.screen().newline();
-  AbortMissingFile(state);
 }
 
 void WriteCalibrationTable(RomisState& state) {
   platform::Pc& pc = state.pc;
-  const CalibrationRow& reference = state.table[kReferenceStep];
-  CalibrationTable written = state.table;
-  for (int i = 1; i <= kFieldSteps; ++i) {
-    CalibrationRow& row = written[i];
+  const core::CalibrationRow& reference = state.table[core::kReferenceStep];
+  core::CalibrationTable written = state.table;
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    core::CalibrationRow& row = written[i];
     if (state.factoryMode == 0) {
       row.bulkGain = reference.bulkGain * 300 / row.field;
       state.table[i].flag = reference.flag;
@@ -78,24 +75,33 @@ void WriteCalibrationTable(RomisState& state) {
     }
     row.anisotropyGain = reference.anisotropyGain * 300 / row.field;
   }
-  WriteCalibrationFile(pc.files(), kCalibrationChannel, kRomisCalibrationFile,
-                       CalibrationTitleLine(state.calibrationTitle, state.currentField,
-                                            pc.clock().dateText(), pc.clock().timeText()),
-                       written, GainColumns::kTwo);
-  measurement::WriteSettingsRecord(state.lib, 3, reference.bulkGain, "GAINB");
-  measurement::WriteSettingsRecord(state.lib, 5, reference.anisotropyGain, "GAINA");
-  measurement::WriteSettingsRecord(state.lib, 6, state.delta * kDegreesPerRadian, "DELTA");
+  try {
+    core::WriteCalibrationFile(
+        pc.files(), kCalibrationChannel, state.profile.calibrationFile,
+        core::CalibrationTitleLine(state.calibrationTitle, state.currentField,
+                                   pc.clock().dateText(), pc.clock().timeText()),
+        written, core::GainColumns::kTwo);
+  } catch (const platform::FileError& e) {
+    core::ReportWriteError(state, state.profile.calibrationFile, e);
+  }
+  WriteSetting(state, &RomisSettings::gainB, reference.bulkGain);
+  WriteSetting(state, &RomisSettings::gainA, reference.anisotropyGain);
+  WriteSetting(state, &RomisSettings::delta, state.delta);
   pc.screen().locate(22, 52);
   pc.screen().print("** Calibration data saved");
-  Pause(pc, 2);
+  core::Pause(pc, 2);
 }
 
 void EditActualVolume(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
-  ClearSoftKeys(pc);
+  core::ClearSoftKeys(pc);
   screen.clearWindow();
-  state.actualVolume = ReadRecord(state, 10);
+  try {
+    core::ReadSettings<RomisSettings>(state.lib, RomisSettingsMap(), 10, 10, state);
+  } catch (const platform::FileError&) {
+    core::AbortFileDamaged(state, state.profile.settingsFile);
+  }
   screen.locate(5, 1);
   screen.newline();
   screen.newline();
@@ -109,7 +115,7 @@ void EditActualVolume(RomisState& state) {
   screen.newline();
   screen.newline();
   screen.print("Any changes [Y/N] ");
-  state.answerText = AskYesNo(pc);
+  state.answerText = core::AskYesNo(pc, state.profile.console);
   if (state.answerText == "Y") {
     const int answerRow = screen.row() - 1;
     // The volume divides every result: a volume of 0 or below is asked again.
@@ -119,13 +125,13 @@ void EditActualVolume(RomisState& state) {
       screen.print(std::string(80 - 27, ' '));
       screen.locate(answerRow, 28);
       volume = platform::InputNumber(pc, "");
-    } while (volume <= 0);
+    } while (!core::InRange(volume, Range::kPositive));
     state.actualVolume = volume;
     screen.tab(30);
     screen.print(platform::FormatUsing("##.##", state.actualVolume));
     screen.newline();
-    measurement::WriteSettingsRecord(state.lib, 10, state.actualVolume, "ACT VOL");
-    Pause(pc, 1);
+    WriteSetting(state, &RomisSettings::actualVolume, state.actualVolume);
+    core::Pause(pc, 1);
   }
   screen.clearWindow();
 }

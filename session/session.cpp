@@ -2,28 +2,15 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 
-#include "platform/display/headless/headless_machine.h"
-#include "rotator/romis12.h"
-#include "session/script_runner.h"
-#include "session/seed.h"
-#include "simulator/bridge.h"
+#include "session/programs.h"
+#include "session/rig/program_rig.h"
+#include "simulator/config.h"
 
 namespace session {
 
 namespace {
-
-using Entry = std::function<int(platform::Pc&)>;
-
-const std::map<std::string, Entry>& Programs() {
-  static const std::map<std::string, Entry> programs = {
-      {"ROMIS", [](platform::Pc& pc) { return rotator::Romis12(pc); }},
-  };
-  return programs;
-}
 
 std::string TimeOfLog(platform::Instant at) {
   char buf[32];
@@ -34,9 +21,10 @@ std::string TimeOfLog(platform::Instant at) {
 }  // namespace
 
 int RunSession(const SessionOptions& options, std::ostream& out, std::ostream& err) {
-  auto program = Programs().find(options.program);
-  if (program == Programs().end()) {
-    err << "qmb-session: unknown program \"" << options.program << "\" (known: ROMIS)\n";
+  const core::ProgramDescriptor* program = ProgramNamed(options.program);
+  if (program == nullptr) {
+    err << "qmb-session: unknown program \"" << options.program << "\" (known: " << ProgramNames()
+        << ")\n";
     return 2;
   }
   std::vector<ScriptLine> script;
@@ -52,53 +40,42 @@ int RunSession(const SessionOptions& options, std::ostream& out, std::ostream& e
     return 2;
   }
 
+  ProgramRig::Options rigOptions;
+  rigOptions.directory = options.directory;
+  rigOptions.startSecondsSinceMidnight = options.startSecondsSinceMidnight;
+  rigOptions.printerFile = options.printerFile;
+  rigOptions.seed = options.seed;
+  std::unique_ptr<ProgramRig> rig;
   try {
-    if (options.seed) SeedRomisDirectory(options.directory, config, options.helpFile);
+    rig = std::make_unique<ProgramRig>(*program, config, rigOptions);
   } catch (const std::exception& e) {
-    err << "qmb-session: cannot seed " << options.directory << ": " << e.what() << "\n";
+    err << "qmb-session: cannot set up " << options.directory << ": " << e.what() << "\n";
     return 2;
   }
-
-  simulator::Bridge bridge(config);
   std::ofstream log;
   if (!options.logFile.empty()) {
     log.open(options.logFile);
-    bridge.setLog([&log](const simulator::Bridge::LogEntry& e) {
+    rig->addLogSink([&log](const simulator::Bridge::LogEntry& e) {
       log << TimeOfLog(e.at) << (e.fromProgram ? "  > " : "  < ") << e.text << "\n";
     });
   }
 
-  platform::HeadlessMachine::Options machineOptions;
-  machineOptions.directory = options.directory;
-  machineOptions.startSecondsSinceMidnight = options.startSecondsSinceMidnight;
-  machineOptions.printerFile = options.printerFile;
-  machineOptions.openSerial = platform::SimulatedSerial(bridge);
-  std::unique_ptr<platform::HeadlessMachine> machine;
-  try {
-    machine = std::make_unique<platform::HeadlessMachine>(machineOptions);
-  } catch (const std::exception& e) {
-    err << "qmb-session: " << e.what() << "\n";
-    return 2;
+  const ScriptOutcome outcome = rig->play(std::move(script), out);
+  switch (outcome.kind) {
+    case ScriptOutcome::Kind::kFinished:
+      if (outcome.ended && outcome.status != 0) {
+        err << "qmb-session: the program ended with status " << outcome.status << "\n";
+      }
+      return 0;
+    case ScriptOutcome::Kind::kFailed:
+      err << "qmb-session: script line " << outcome.line << ": " << outcome.reason << "\n";
+      return 1;
+    case ScriptOutcome::Kind::kWaitsForGood:
+      err << "qmb-session: the program waits for good: " << outcome.reason << "\n"
+          << rig->machine.display().text();
+      return 1;
   }
-
-  ScriptRunner runner(machine->pc(), machine->display(), std::move(script), out);
-  machine->pc().addSource(runner);
-  try {
-    int status = program->second(machine->pc());
-    runner.finishAfterProgramEnd();
-    out << std::flush;
-    if (status != 0) err << "qmb-session: the program ended with status " << status << "\n";
-    return 0;
-  } catch (const ScriptFinished&) {
-    return 0;
-  } catch (const ScriptFailed& f) {
-    err << "qmb-session: script line " << f.line << ": " << f.reason << "\n";
-    return 1;
-  } catch (const platform::WaitForever& w) {
-    err << "qmb-session: the program waits for good: " << w.where << "\n"
-        << machine->display().text();
-    return 1;
-  }
+  return 1;
 }
 
 }  // namespace session

@@ -12,7 +12,6 @@ struct SessionOptions {
   std::string simConfig;  // the simulator's JSON configuration; empty: its defaults
   std::string script;     // the key script's text
   bool seed = false;      // write the default files into the directory first
-  std::string helpFile;   // the help text the seeding copies
   double startSecondsSinceMidnight = 9 * 3600.0;
   std::string printerFile;  // where LPT1 goes; empty: discarded with the session
   std::string logFile;      // the bridge's exchange, one line per command and reply

@@ -197,12 +197,12 @@ TEST(RomisField, TheFieldDialogueSendsTheStepsPotentiometerByte) {
 TEST(RomisField, ARefusedPotentiometerValueKeepsTheFieldTheBridgeHolds) {
   RomisRig rig;
   // Step 7 (30 A/m) with a potentiometer value the straight line does not give.
-  std::ifstream in(rig.dir.file("CALQMB4.SAV"), std::ios::binary);
+  std::ifstream in(rig.file("CALQMB4.SAV"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
   const std::size_t row7 = bytes.find("\r\n") + 2 + 6 * 38;
   bytes.replace(row7, 3, " 99");
-  std::ofstream(rig.dir.file("CALQMB4.SAV"), std::ios::binary) << bytes;
+  std::ofstream(rig.file("CALQMB4.SAV"), std::ios::binary) << bytes;
 
   ASSERT_EQ(rig.runScript(std::string(kAtMain) +
                           "key F5\nwait \"Enter Field\"\ntype \"30\\r\"\n"
@@ -224,7 +224,7 @@ TEST(RomisActualVolume, AVolumeOfZeroIsAskedAgain) {
                           "sleep 2\n"),
             "")
       << rig.screenText();
-  std::ifstream in(rig.dir.file("ROMIS.SAV"), std::ios::binary);
+  std::ifstream in(rig.file("ROMIS.SAV"), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.substr(9 * 50, 50),
             " 12.5" + std::string(20, ' ') + "ACT VOL" + std::string(15, ' ') + "|\r\n");
@@ -296,7 +296,7 @@ class DamageFile : public platform::WakeSource {
 
 TEST(RomisSettings, ADamagedRecordAtALaterLoadEndsWithTheFilesName) {
   RomisRig rig;
-  DamageFile damage(rig.pc(), rig.dir.file("ROMIS.SAV"), 60);
+  DamageFile damage(rig.pc(), rig.file("ROMIS.SAV"), 60);
   rig.pc().addSource(damage);
   ASSERT_EQ(rig.runScript(std::string(kAtMain) +
                           "sleep 60\nkey F10\nwait \" AUX\"\nkey F10\n"

@@ -10,7 +10,8 @@
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/tests/virtual_pc.h"
-#include "session/seed.h"
+#include "rotator/seed.h"
+#include "session/rig/program_rig.h"
 
 namespace rotator {
 namespace {
@@ -18,8 +19,8 @@ namespace {
 class RomisSettingsFiles : public ::testing::Test {
  protected:
   RomisSettingsFiles() : state(v.pc) {
-    session::SeedRomisDirectory(v.dir.path, simulator::Config(), "");
-    state.lib.settingsFileName = kRomisSettingsFile;
+    SeedRomisDirectory(v.files, session::InstrumentConstantsOf(simulator::Config()));
+    state.lib.settingsFileName = "ROMIS.SAV";
     state.lib.settingsChannel = 3;
   }
   std::string file(const char* name) {
@@ -30,7 +31,7 @@ class RomisSettingsFiles : public ::testing::Test {
   }
   std::vector<std::string> calibrationRows() {
     std::vector<std::string> rows;
-    std::stringstream s(file(kRomisCalibrationFile));
+    std::stringstream s(file("CALQMB4.SAV"));
     for (std::string line; std::getline(s, line);) rows.push_back(line);
     return rows;
   }
@@ -65,12 +66,12 @@ TEST_F(RomisSettingsFiles, AUserCalibrationScalesEveryRowFromStepEighteen) {
   std::vector<std::string> rows = calibrationRows();
   ASSERT_EQ(rows.size(), 22u);
   EXPECT_EQ(rows[0].substr(0, 27), "USER CALIBRATION : 300 A/m ");
-  for (int i = 1; i <= kFieldSteps; ++i) {
-    CalibrationRow expected = state.table[i];
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    core::CalibrationRow expected = state.table[i];
     expected.bulkGain = 1.2f * 300 / state.table[i].field;
     expected.anisotropyGain = 0.9f * 300 / state.table[i].field;
     expected.flag = 'U';
-    EXPECT_EQ(rows[i], CalibrationRowLine(expected, GainColumns::kTwo) + "\r") << i;
+    EXPECT_EQ(rows[i], core::CalibrationRowLine(expected, core::GainColumns::kTwo) + "\r") << i;
     EXPECT_EQ(state.table[i].flag, 'U') << i;  // in memory too
   }
   EXPECT_EQ(state.table[5].bulkGain, heldGain);  // the gains in memory stay
@@ -90,13 +91,13 @@ TEST_F(RomisSettingsFiles, AChangedStandardFlagsEveryRowUncalibrated) {
   state.calibrationTitle = "CALIBRATION STANDARD CHANGED";
   WriteCalibrationTable(state);
   std::vector<std::string> rows = calibrationRows();
-  for (int i = 1; i <= kFieldSteps; ++i) EXPECT_EQ(rows[i].substr(34), " N\r") << i;
+  for (int i = 1; i <= core::kFieldSteps; ++i) EXPECT_EQ(rows[i].substr(34), " N\r") << i;
 }
 
 TEST_F(RomisSettingsFiles, TheFactoryCalibrationKeepsEachRowsBulkGainAndFlag) {
   LoadSettings(state);
   state.factoryMode = -1;
-  for (int i = 1; i <= kFieldSteps; ++i) {
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
     state.table[i].bulkGain = 0.5f + static_cast<float>(i);
     state.table[i].flag = i % 2 ? 'F' : 'N';
   }
@@ -104,10 +105,10 @@ TEST_F(RomisSettingsFiles, TheFactoryCalibrationKeepsEachRowsBulkGainAndFlag) {
   state.calibrationTitle = "FACTORY CALIBRATION";
   WriteCalibrationTable(state);
   std::vector<std::string> rows = calibrationRows();
-  for (int i = 1; i <= kFieldSteps; ++i) {
-    CalibrationRow expected = state.table[i];
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    core::CalibrationRow expected = state.table[i];
     expected.anisotropyGain = 2.0f * 300 / state.table[i].field;
-    EXPECT_EQ(rows[i], CalibrationRowLine(expected, GainColumns::kTwo) + "\r") << i;
+    EXPECT_EQ(rows[i], core::CalibrationRowLine(expected, core::GainColumns::kTwo) + "\r") << i;
   }
 }
 

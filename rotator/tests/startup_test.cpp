@@ -32,20 +32,20 @@ TEST(RomisStartUp, CtrlQEndsTheProgramFromTheMainScreen) {
 TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
   for (const char* name : {"PAFA.SAV", "ROMIS.SAV"}) {
     RomisRig rig;
-    std::filesystem::remove(rig.dir.file(name));
+    std::filesystem::remove(rig.file(name));
     rig.keys().at(30, platform::KeyEvent::Character(' '));
     EXPECT_EQ(rig.run(), 0) << name;
     EXPECT_NE(rig.screenText().find(std::string("####  MISSING FILE  ") + name), std::string::npos)
         << rig.screenText();
     EXPECT_NE(rig.screenText().find("Press any key to abort program"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.file(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(rig.file(name))) << name;
     EXPECT_TRUE(rig.commands.empty()) << name;
   }
 }
 
 TEST(RomisStartUp, EmptyPafaIsMissing) {
   RomisRig rig;
-  std::ofstream(rig.dir.file("PAFA.SAV"), std::ios::trunc);
+  std::ofstream(rig.file("PAFA.SAV"), std::ios::trunc);
   rig.keys().at(30, platform::KeyEvent::Character(' '));
   EXPECT_EQ(rig.run(), 0);
   EXPECT_NE(rig.screenText().find("####  MISSING FILE  PAFA.SAV"), std::string::npos);
@@ -53,7 +53,7 @@ TEST(RomisStartUp, EmptyPafaIsMissing) {
 
 TEST(RomisStartUp, DamagedCalibrationFileEndsAfterAKey) {
   RomisRig rig;
-  std::ofstream(rig.dir.file("CALQMB4.SAV"), std::ios::trunc) << "TITLE\r\n";
+  std::ofstream(rig.file("CALQMB4.SAV"), std::ios::trunc) << "TITLE\r\n";
   rig.keys().at(60, platform::KeyEvent::Character(' '));
   EXPECT_EQ(rig.run(), 0);
   EXPECT_NE(rig.screenText().find("####  MISSING OR DAMAGED FILE  CALQMB4.SAV"), std::string::npos)

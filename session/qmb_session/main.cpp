@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "session/programs.h"
 #include "session/session.h"
 
 namespace {
@@ -15,11 +16,13 @@ namespace {
 int Usage() {
   std::cerr << "usage: qmb-session PROGRAM --dir DIR --script KEYS [--sim SIM.json] [--seed]\n"
                "                   [--start hh:mm:ss] [--printer FILE] [--log FILE]\n"
-               "  PROGRAM   ROMIS\n"
+               "  PROGRAM   one of: "
+            << session::ProgramNames()
+            << "\n"
                "  --dir     the program's working directory (its files stay there)\n"
                "  --script  the key script (one command a line; see session/README.md)\n"
                "  --sim     the simulated bridge's configuration (JSON); default: its defaults\n"
-               "  --seed    write the default settings, calibration and help files first\n"
+               "  --seed    write the program's default files first\n"
                "  --start   the virtual clock's time of day at the start (default 09:00:00)\n"
                "  --printer the file that receives what the program prints\n"
                "  --log     the bridge's exchange, one line per command and reply\n";
@@ -39,7 +42,6 @@ bool ParseTime(const std::string& text, double& seconds) {
 
 int main(int argc, char** argv) {
   session::SessionOptions options;
-  options.helpFile = QMB_HELP_FILE;
   std::string scriptPath;
   if (argc < 2) return Usage();
   options.program = argv[1];

@@ -23,7 +23,6 @@ Result RunScript(const std::string& script, const std::string& dir, bool seed = 
   o.directory = dir;
   o.script = script;
   o.seed = seed;
-  o.helpFile = std::string(QMB_SOURCE_DIR) + "/rotator/defaults/ROMIS.HLP";
   std::ostringstream out, err;
   int status = RunSession(o, out, err);
   return {status, out.str(), err.str()};

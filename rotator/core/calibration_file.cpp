@@ -1,0 +1,104 @@
+#include "rotator/core/calibration_file.h"
+
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+
+namespace core {
+
+std::string CalibrationTitleLine(std::string_view title, float field, std::string_view date,
+                                 std::string_view time) {
+  std::string line(title);
+  line += " :";
+  line += platform::PrintedNumber(field);
+  line += "A/m  ";
+  line += date;
+  line += "  ";
+  line += time;
+  return line;
+}
+
+std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns) {
+  std::string line = platform::FormatUsing("###  #####.#", row.potentiometer, row.field);
+  if (columns == GainColumns::kTwo) {
+    line += platform::FormatUsing("  ###.#####  ###.#####", row.bulkGain, row.anisotropyGain);
+  } else {
+    line += platform::FormatUsing("  ###.#####", row.bulkGain);
+  }
+  line += ' ';
+  line += row.flag;
+  return line;
+}
+
+namespace {
+
+float Number(platform::Files& files, int channel) {
+  std::string item = files.readItem(channel, platform::ItemKind::kNumber);
+  if (!item.empty() && !platform::IsCompleteNumber(item)) {
+    throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
+  }
+  return static_cast<float>(platform::Val(item));
+}
+
+// Whether only blanks and line ends are left before the end of the file.
+bool OnlyBlankLinesLeft(platform::Files& files, int channel) {
+  while (!files.atEnd(channel)) {
+    std::string line = files.readLine(channel);
+    if (line.find_first_not_of(" \t") != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool ReadRows(platform::Files& files, int channel, GainColumns columns, float standard,
+              CalibrationTable& table) {
+  int n = 1;
+  try {
+    while (!files.atEnd(channel)) {
+      CalibrationRow& row = table[n];
+      row.potentiometer = Number(files, channel);
+      row.field = Number(files, channel);
+      row.bulkGain = Number(files, channel);
+      if (columns == GainColumns::kTwo) row.anisotropyGain = Number(files, channel);
+      std::string flag = files.readItem(channel, platform::ItemKind::kText);
+      row.flag = flag.empty() ? ' ' : flag[0];
+      row.factoryBulkReading = standard / row.bulkGain;
+      if (++n > kFieldSteps) {
+        // Exactly 21 rows; an editor's empty lines after the last one are not a 22nd row.
+        return OnlyBlankLinesLeft(files, channel);
+      }
+    }
+  } catch (const platform::FileError&) {
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
+                         GainColumns columns, float standard, CalibrationTable& table) {
+  try {
+    files.close(channel);
+    files.openInput(channel, dosPath);
+    files.readLine(channel);  // the title
+  } catch (const platform::FileError&) {
+    files.close(channel);
+    return false;
+  }
+  bool ok = ReadRows(files, channel, columns, standard, table);
+  files.close(channel);
+  return ok;
+}
+
+void WriteCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
+                          const std::string& titleLine, const CalibrationTable& table,
+                          GainColumns columns) {
+  files.close(channel);
+  files.openOutput(channel, dosPath);
+  files.writeLine(channel, titleLine);
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    files.writeLine(channel, CalibrationRowLine(table[i], columns));
+  }
+  files.close(channel);
+}
+
+}  // namespace core

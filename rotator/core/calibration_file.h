@@ -1,0 +1,50 @@
+#pragma once
+// The calibration table and its text file: CALQMB4.SAV with two gain columns (ROMIS) and
+// CALQMB4M.SAV with one (POSIM, THERV, CRYVAL). Line 1 is a title that readers skip; lines 2 to
+// 22 hold one row per field step; lines end in CR LF; nothing follows the 21st row.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "rotator/core/field.h"
+
+namespace core {
+
+struct CalibrationRow {
+  float potentiometer = 0;
+  float field = 0;
+  float bulkGain = 0;
+  float anisotropyGain = 0;  // ROMIS only
+  char flag = 'N';           // "F" factory, "U" user calibration, "N" not calibrated
+  // Filled at load and used by the factory calibration and the k-H curve.
+  float factoryBulkReading = 0;
+  float factoryAnisotropyAmplitude = 0;
+  float khCurveValue = 0;
+};
+
+// Rows 1 to 21; element 0 is unused so the steps keep their numbers.
+using CalibrationTable = std::array<CalibrationRow, kFieldSteps + 1>;
+
+enum class GainColumns { kOne, kTwo };
+
+// "<title> :<field as PRINT writes it>A/m  mm-dd-yyyy  hh:mm:ss"
+std::string CalibrationTitleLine(std::string_view title, float field, std::string_view date,
+                                 std::string_view time);
+// One row without its line end: "###  #####.#", the gain(s) "  ###.#####", a blank and the flag.
+std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns);
+
+// Reads the table from `dosPath` on `channel` (closed again afterwards). False when the file is
+// missing, unreadable at its title line, holds a row that cannot be read, or does not hold
+// exactly 21 rows; the table may then be partly overwritten. Blank lines after the last row
+// are not rows. The load column of each row is set to `standard` / bulk gain.
+bool ReadCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
+                         GainColumns columns, float standard, CalibrationTable& table);
+
+// Writes the title line and the 21 rows (replacing the file) on `channel`, closed afterwards.
+void WriteCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
+                          const std::string& titleLine, const CalibrationTable& table,
+                          GainColumns columns);
+
+}  // namespace core

@@ -1,0 +1,147 @@
+#include "rotator/core/program_ends.h"
+
+#include "platform/basic_text.h"
+#include "platform/control.h"
+#include "rotator/core/console.h"
+
+namespace core {
+
+using platform::Events;
+using platform::TrapState;
+
+void EnterFatalEnd(ProgramCore& core) {
+  platform::Events& events = core.pc.events();
+  for (int n = 1; n <= 12; ++n) events.setState(Events::FunctionKey(n), TrapState::kOff);
+  events.setState(Events::SerialArrival(), TrapState::kOff);
+  if (core.ctrlQ.index >= 0) events.setState(core.ctrlQ, TrapState::kOff);
+  if (core.service.index >= 0) events.setState(core.service, TrapState::kOff);
+}
+
+void CloseAllFiles(ProgramCore& core) {
+  try {
+    core.pc.files().closeAll();
+  } catch (const platform::FileError&) {
+    // closing is the last thing that happens to them; nothing to tell the operator
+  }
+  core.pc.closeSerial();
+}
+
+namespace {
+
+// The received bytes, then "Lenght :" and their count, on one line.
+std::string ReceivedWithLength(const std::string& line) {
+  return line + "Lenght :" + platform::PrintedNumber(static_cast<std::int32_t>(line.size()));
+}
+
+}  // namespace
+
+void EndProgram(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  for (int n = 1; n <= 10; ++n) {
+    screen.setKeyLabel(n, " ");
+    core.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
+  }
+  screen.showKeyLine(false);
+  screen.viewPrint(1, 25);
+  screen.color(7, 0);
+  CloseAllFiles(core);
+  core.pc.printer().flush();
+  throw platform::ProgramEnd{0};
+}
+
+void AbortMissingFile(ProgramCore& core) {
+  EnterFatalEnd(core);
+  SoundAlarm(core.pc);
+  Pause(core.pc, 1);
+  CloseAllFiles(core);
+  PrintLines(core.pc, {"", core.profile.ends.abortPrompt});
+  core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
+  EndProgram(core);
+}
+
+void AbortFileMissing(ProgramCore& core, std::string_view name) {
+  EnterFatalEnd(core);
+  core.pc.screen().clearScreen();
+  PrintLines(core.pc, {std::string("####  MISSING FILE  ") + std::string(name)});
+  AbortMissingFile(core);
+}
+
+void AbortFileDamaged(ProgramCore& core, std::string_view name) {
+  EnterFatalEnd(core);
+  core.pc.screen().clearWindow();
+  PrintLines(core.pc, {std::string("####  MISSING OR DAMAGED FILE  ") + std::string(name)});
+  AbortMissingFile(core);
+}
+
+void AbortAfterFatalError(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  EnterFatalEnd(core);
+  pc.speaker().beep();
+  Pause(pc, 1);
+  pc.speaker().beep();
+  PrintLines(pc, {"", core.profile.ends.abortPrompt});
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  EndProgram(core);
+}
+
+void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
+  using Outcome = ExchangeResult::Outcome;
+  platform::Pc& pc = core.pc;
+  EnterFatalEnd(core);
+  switch (result.outcome) {
+    case Outcome::kNoMessage:
+      PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No message received"});
+      break;
+    case Outcome::kNoTermination:
+      PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No termination received",
+                      ReceivedWithLength(result.line)});
+      break;
+    case Outcome::kWrongLength:
+      PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "Unexpected lenght of message",
+                      ReceivedWithLength(result.line)});
+      break;
+    default: {
+      platform::Screen& screen = pc.screen();
+      PrintLines(pc, {"", "", "F A T A L   E R R O R ", ""});
+      screen.color(23, 0);
+      screen.print(result.reply.text);
+      screen.color(7, 0);
+      screen.newline();
+      break;
+    }
+  }
+  AbortAfterFatalError(core);
+}
+
+namespace {
+// The runtime's words for what went wrong.
+std::string_view ErrorText(platform::ErrorCode code) {
+  switch (code) {
+    case platform::ErrorCode::kDiskFull:
+      return "Disk full";
+    case platform::ErrorCode::kPermissionDenied:
+      return "Permission denied";
+    case platform::ErrorCode::kPathNotFound:
+      return "Path not found";
+    case platform::ErrorCode::kPathFileAccessError:
+      return "Path/File access error";
+    default:
+      return "Device I/O error";
+  }
+}
+}  // namespace
+
+void ReportWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
+  platform::Pc& pc = core.pc;
+  ClearSoftKeys(pc);
+  pc.screen().clearWindow();
+  pc.screen().locate(3, 1);
+  PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
+                  ErrorText(error.code()), "", "The file has been left as it was.", "",
+                  "Press any key to continue"});
+  SoundAlarm(pc);
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  platform::Abandon(core.profile.mainScreen);
+}
+
+}  // namespace core

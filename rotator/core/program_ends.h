@@ -1,0 +1,45 @@
+#pragma once
+// The programs' ends: the one end every path leaves through, the fatal ends after an exchange
+// went wrong or a file is missing, and the error a write could not complete.
+//
+// At a fatal end only the key that ends the program is taken: every trap is off from its first
+// line on, so neither a soft key nor the service combination can start anything while the
+// message stands (the alarm's pauses would otherwise run their handlers).
+
+#include <string_view>
+
+#include "platform/runtime_error.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/program_core.h"
+
+namespace core {
+
+// Every trap off: the soft keys, the program-wide keys, the byte-arrival event.
+void EnterFatalEnd(ProgramCore& core);
+
+// Every file channel and the serial line closed; a failure to close is not reported.
+void CloseAllFiles(ProgramCore& core);
+
+// The program's end: soft keys blank and off, their line hidden, the whole screen the window,
+// colours 7 on 0, every file closed. Nothing is sent to the bridge.
+[[noreturn]] void EndProgram(ProgramCore& core);
+
+// Alarm, a pause, the abort prompt, one key, the end; entered after the message naming a file.
+[[noreturn]] void AbortMissingFile(ProgramCore& core);
+// "####  MISSING FILE  " (start-up, screen cleared) or "####  MISSING OR DAMAGED FILE  " (later,
+// in the working window) with the file's name, then AbortMissingFile.
+[[noreturn]] void AbortFileMissing(ProgramCore& core, std::string_view name);
+[[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name);
+
+// Beep, a pause, beep, the abort prompt, one key, the end.
+[[noreturn]] void AbortAfterFatalError(ProgramCore& core);
+// The message of an exchange that failed (no message, no termination, a wrong length, an
+// illegal text), from the cursor, then AbortAfterFatalError.
+[[noreturn]] void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result);
+
+// A file the program writes could not be written (a full disk, no permission): the file was
+// left as it was. The message, the alarm and a key, then the program's main screen.
+[[noreturn]] void ReportWriteError(ProgramCore& core, std::string_view name,
+                                   const platform::FileError& error);
+
+}  // namespace core

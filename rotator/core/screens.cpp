@@ -1,0 +1,143 @@
+#include "rotator/core/screens.h"
+
+#include "measurement_library/tzmat1/delay.h"
+#include "measurement_library/tzorf/factor_dialog.h"
+#include "measurement_library/tzorf/orientation_dialog.h"
+#include "measurement_library/tzorf/pafa.h"
+#include "platform/basic_text.h"
+#include "platform/control.h"
+#include "platform/runtime_error.h"
+#include "rotator/core/console.h"
+#include "rotator/core/viewer.h"
+
+namespace core {
+
+using platform::Events;
+using platform::TrapState;
+
+void RunKeyPass(ProgramCore& core, const KeyTable& table) {
+  platform::Events& events = core.pc.events();
+  platform::Screen& screen = core.pc.screen();
+  for (int n = 1; n <= 11; ++n) {
+    const SoftKey& key = table[n];
+    std::function<void()> handler = key.handler;
+    events.bind(Events::FunctionKey(n), [&core, handler] {
+      if (handler) handler();
+      ++core.handlersReturned;
+    });
+    if (n <= 10) screen.setKeyLabel(n, key.label);
+    events.setState(Events::FunctionKey(n), key.enabled ? TrapState::kOn : TrapState::kOff);
+  }
+  const std::uint64_t before = core.handlersReturned;
+  core.pc.waitUntil(platform::kForever, [&] { return core.handlersReturned != before; });
+}
+
+void RunScreenLoop(ProgramCore& core, const std::function<void()>& eachPass,
+                   const std::function<KeyTable()>& keys) {
+  for (;;) {
+    if (eachPass) eachPass();
+    RunKeyPass(core, keys());
+  }
+}
+
+void EnableServiceCombination(ProgramCore& core) {
+  core.pc.events().setState(core.service, TrapState::kOn);
+}
+
+void HoldSoftKeysForRecovery(ProgramCore& core) {
+  ClearSoftKeys(core.pc);
+  core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);
+}
+
+void ShowHelp(ProgramCore& core) {
+  core.viewer.savedCursor = core.pc.screen().cursor();
+  core.viewer.fileName = std::string(core.profile.helpFile);
+  try {
+    ViewTextFile(core.pc, core.viewer);
+  } catch (const platform::RuntimeError&) {
+    platform::Screen& screen = core.pc.screen();
+    screen.clearWindow();
+    screen.print("####  MISSING FILE  " + std::string(core.profile.helpFile));
+    screen.newline();
+    SoundAlarm(core.pc);
+    Pause(core.pc, 2);
+    core.pc.events().setSoftKeys(TrapState::kOn);
+    screen.showKeyLine(true);
+    platform::Abandon(core.profile.mainScreen);
+  }
+}
+
+void ShowExecutionTime(ProgramCore& core) {
+  core.pc.screen().print("Exec.time:" + platform::FormatUsing("###.##", core.executionTime) +
+                         " [s]");
+  measurement::WaitSeconds(core.lib, 0.7f);
+}
+
+namespace {
+
+void RunOnPageTwo(ProgramCore& core, const std::function<void()>& dialog) {
+  platform::Screen& screen = core.pc.screen();
+  ClearSoftKeys(core.pc);
+  const platform::CursorPosition cursor = screen.cursor();
+  screen.setPages(2, 2);
+  dialog();
+  screen.setPages(1, 1);
+  screen.viewPrint(3, 24);
+  screen.locate(cursor.row, cursor.column);
+}
+
+}  // namespace
+
+void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation) {
+  RunOnPageTwo(core, [&] {
+    measurement::EditOrientationParameters(core.lib, orientation,
+                                           measurement::kOrientationEditMode);
+  });
+}
+
+void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection& factors) {
+  RunOnPageTwo(core, [&] {
+    measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorEditMode);
+  });
+}
+
+void ListParameterFiles(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  platform::Files& files = pc.files();
+  const platform::CursorPosition cursor = screen.cursor();
+  ClearSoftKeys(pc);
+  screen.showKeyLine(false);
+  screen.setPages(2, 2);
+  screen.clearScreen();
+  auto list = [&](std::string_view name, int channel, int recordLength) {
+    screen.print(name);
+    screen.newline();
+    screen.newline();
+    files.close(channel);
+    try {
+      files.openInput(channel, name);
+      while (!files.atEnd(channel)) {
+        screen.print(files.readLine(channel));
+        screen.newline();
+      }
+    } catch (const platform::FileError&) {
+      // Both files were there at start-up; one gone since shows as an empty listing.
+    }
+    files.close(channel);
+    files.openRandom(channel, name, recordLength, platform::RandomOpen::kCreateIfMissing);
+  };
+  list("PAFA.SAV", measurement::kPafaChannel, measurement::kPafaRecordLength);
+  screen.newline();
+  screen.newline();
+  list(core.lib.settingsFileName, core.lib.settingsChannel, 50);
+  screen.locate(23, 1);
+  screen.print("Press any key to continue");
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  screen.setPages(1, 1);
+  screen.viewPrint(3, 24);
+  screen.clearWindow();
+  screen.locate(cursor.row, cursor.column);
+}
+
+}  // namespace core

@@ -1,0 +1,162 @@
+#include "rotator/core/startup.h"
+
+#include <cmath>
+#include <limits>
+
+#include "measurement_library/tzani12/serial_drain.h"
+#include "measurement_library/tzani12/settings_records.h"
+#include "measurement_library/tzorf/pafa.h"
+#include "platform/basic_text.h"
+#include "platform/runtime_error.h"
+#include "rotator/core/console.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/program_ends.h"
+
+namespace core {
+
+using platform::Events;
+using platform::TrapState;
+
+namespace {
+
+// The end after a communication failure at first contact, a wrong reply or a wrong firmware.
+[[noreturn]] void AbortWithAdvice(ProgramCore& core, std::string_view pressKeyText) {
+  CloseAllFiles(core);
+  PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
+  EndProgram(core);
+}
+
+// Settings record 1 as a port number: a whole 16-bit number, or nothing.
+std::optional<int> PortNumberOf(float value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const float rounded = std::nearbyint(value);
+  if (rounded < std::numeric_limits<std::int16_t>::min() ||
+      rounded > std::numeric_limits<std::int16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+void CommunicationError(ProgramCore& core, const std::string& received) {
+  platform::Pc& pc = core.pc;
+  EnterFatalEnd(core);
+  CloseAllFiles(core);
+  pc.screen().clearScreen();
+  PrintLines(pc, {"####  RS-232  COMMUNICATION  ERROR", received});
+  SoundAlarm(pc);
+  PrintLines(pc, {"Current communication  port : COM" + core.portDigit,
+                  "For change edit the file " + std::string(core.profile.settingsFile), ""});
+  AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void OpenFilesAndPort(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  platform::Files& files = pc.files();
+
+  // PAFA.SAV must be there: a file created here empty would only hide its absence.
+  float pafaFirst = 0;
+  try {
+    files.openRandom(measurement::kPafaChannel, "PAFA.SAV", measurement::kPafaRecordLength,
+                     platform::RandomOpen::kMustExist);
+    core.dataPath = files.currentDirectory();
+    pafaFirst = measurement::ReadPafaNumber(core.lib, 1);
+  } catch (const platform::FileError&) {
+    pafaFirst = 0;
+  }
+  if (pafaFirst == 0) AbortFileMissing(core, "PAFA.SAV");
+
+  std::optional<int> port;
+  try {
+    float value = 0;
+    std::string label;
+    measurement::ReadSettingsRecord(core.lib, 1, value, label);
+    port = PortNumberOf(value);
+  } catch (const platform::FileError&) {
+  }
+  if (!port) AbortFileMissing(core, core.profile.settingsFile);
+  core.portNumber = *port;
+  const std::string text = platform::NumberString(static_cast<std::int32_t>(core.portNumber));
+  core.portDigit = text.substr(text.size() - 1);
+
+  try {
+    // The line is COM and the number's last digit.
+    pc.openSerial(core.portDigit[0] - '0');
+  } catch (const platform::FileError&) {
+    // No such line (COM0, or a port this PC does not have): tell the operator where it is set.
+    CommunicationError(core, "");
+  }
+  pc.events().bind(Events::SerialArrival(), [&core] { HandleComArrival(core); });
+  ArmArrival(core);
+}
+
+void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
+                     std::function<void()> onService) {
+  platform::Events& events = core.pc.events();
+  // Ctrl+Q in all its forms (with and without NumLock and CapsLock).
+  core.ctrlQ = events.addKeyTrap(platform::KeyChord{platform::scan::kQ, false, true, false});
+  events.bind(core.ctrlQ, std::move(onCtrlQ));
+  events.setState(core.ctrlQ, TrapState::kOn);
+  // The service combination, taken while NumLock is on, with or without CapsLock.
+  core.service = events.addKeyTrap(platform::KeyChord{platform::scan::kJ, true, false, true,
+                                                      platform::KeyChord::Lock::kOn,
+                                                      platform::KeyChord::Lock::kAny});
+  events.bind(core.service, std::move(onService));
+  events.setState(core.service, TrapState::kOn);
+}
+
+void CheckBridgeContact(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  DisarmArrival(core);
+  measurement::DrainSerialInput(core.lib);
+  pc.serial().write(Encode(core.profile.contact));
+  const ReadReply reply = ReadReplyLine(core, pc.clock().now() + 3.0);
+  if (reply.outcome != ReadOutcome::kComplete) CommunicationError(core, reply.bytes);
+
+  platform::Screen& screen = pc.screen();
+  screen.clearScreen();
+  const std::string_view expected = core.profile.contactReply;
+  if (reply.bytes.substr(0, expected.size()) == expected) return;
+
+  EnterFatalEnd(core);
+  screen.locate(2, 1);
+  screen.print("Unexpected message : ");
+  screen.color(23, 0);
+  screen.print(reply.bytes.substr(0, kStatusTextLength));
+  screen.color(7, 0);
+  screen.newline();
+  PrintLines(pc, {"", "F A T A L   E R R O R "});
+  SoundAlarm(pc);
+  Pause(pc, 1);
+  AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void CheckEpromVersion(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  const BridgeCommand command = BridgeCommand::Of(Command::kVersion);
+  pc.serial().write(Encode(command));
+  // Waited for as long as any reply of the exchange: a bridge that sends fewer bytes, or a line
+  // that lost one, must not leave the operator before a blank screen for ever.
+  const ReadReply reply = ReadFixedReply(
+      core, kVersionReplyLength,
+      pc.clock().now() + core.profile.exchange.timeouts.of(command.code));
+  if (reply.outcome != ReadOutcome::kComplete) CommunicationError(core, reply.bytes);
+  const float number = EpromVersionNumber(reply.bytes);
+  if (EpromVersionAccepted(number)) return;
+
+  EnterFatalEnd(core);
+  PrintLines(pc, {"Instrument EPROM version is not compatible with program version."});
+  PrintLines(pc, {number > 900 || number < 12 ? core.profile.ends.oldFirmwareAdvice
+                                              : core.profile.ends.firmwareAdvice});
+  PrintLines(pc, {"or contact the manufacture.", "", reply.bytes});
+  SoundAlarm(pc);
+  Pause(pc, 1);
+  CloseAllFiles(core);
+  PrintLines(pc, {"", core.profile.ends.versionAbortPrompt});
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  EndProgram(core);
+}
+
+}  // namespace core

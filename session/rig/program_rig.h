@@ -1,0 +1,101 @@
+#pragma once
+// One program on a headless machine against the in-process bridge simulator, on virtual time,
+// in a working directory seeded with the program's default files: what the scenario tests of
+// every program and the session runner stand on. The rig takes the program by its descriptor
+// and knows none of them.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless_machine.h"
+#include "rotator/core/descriptor.h"
+#include "session/script/script.h"
+#include "simulator/bridge.h"
+
+namespace session {
+
+// The constants a fresh working directory holds for the simulated bridge: its own standard,
+// gains, phase, holder, scale and field law, so a run against it gives true results.
+core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge);
+
+// Writes the program's default files into `directory` (a Linux path) for the simulated bridge.
+void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
+                   const simulator::Config& bridge);
+
+// How a played script ended.
+struct ScriptOutcome {
+  enum class Kind {
+    kFinished,      // the script ran to its end (or the program ended with only looking left)
+    kFailed,        // a command of the script failed: `line` and `reason`
+    kWaitsForGood,  // the program waits for something that will never happen
+  };
+  Kind kind = Kind::kFinished;
+  int line = 0;
+  std::string reason;
+  int status = 0;  // the program's exit status, when it ended
+  bool ended = false;
+};
+
+struct RigOptions {
+  std::string directory;  // empty: a new temporary directory, removed with the rig
+  double startSecondsSinceMidnight = 9 * 3600.0;
+  std::string printerFile;  // empty: the printed bytes stay in memory
+  bool seed = true;
+};
+
+class ProgramRig {
+ public:
+  using Options = RigOptions;
+
+  explicit ProgramRig(const core::ProgramDescriptor& program, simulator::Config config = {},
+                      Options options = {});
+  explicit ProgramRig(const core::ProgramDescriptor& program, simulator::Config config,
+                      double startSecondsSinceMidnight);
+  ~ProgramRig();
+  ProgramRig(const ProgramRig&) = delete;
+  ProgramRig& operator=(const ProgramRig&) = delete;
+
+  // Runs the program until it ends (its exit status) or waits for good with nothing left to
+  // happen (-1: it sits in a screen waiting for keys nobody gives).
+  int run();
+  // Runs the program under a key script; what it dumps goes to `out`.
+  ScriptOutcome play(std::vector<ScriptLine> script, std::ostream& out);
+  // The same for tests: "" when the script ran to its end, else why it failed; the dumps are
+  // kept in `dumps`.
+  std::string runScript(const std::string& script);
+
+  // Every exchange entry of the bridge also goes to `sink` (a log file, say).
+  void addLogSink(std::function<void(const simulator::Bridge::LogEntry&)> sink);
+
+  platform::Pc& pc() { return machine.pc(); }
+  platform::ScheduledKeys& keys() { return machine.keys(); }
+  std::string screenText() { return machine.display().text(); }
+  std::string row(int r) { return machine.pc().screen().rowText(r); }
+  const std::string& directory() const { return directory_; }
+  std::string file(const std::string& name) const { return directory_ + "/" + name; }
+  // The commands sent from the index on.
+  std::vector<std::string> commandsFrom(std::size_t first) const;
+
+ private:
+  struct Temporary;
+  static std::string DirectoryFor(const Options& options, std::unique_ptr<Temporary>& temporary);
+  static platform::HeadlessMachine::Options MachineOptions(const std::string& directory,
+                                                          const Options& options,
+                                                          simulator::Bridge& bridge);
+
+  const core::ProgramDescriptor& program_;
+  std::unique_ptr<Temporary> temporary_;
+  std::string directory_;
+  std::vector<std::function<void(const simulator::Bridge::LogEntry&)>> sinks_;
+
+ public:
+  simulator::Bridge bridge;
+  platform::HeadlessMachine machine;
+  std::vector<std::string> commands;
+  std::string dumps;
+};
+
+}  // namespace session
