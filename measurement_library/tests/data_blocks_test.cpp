@@ -62,6 +62,92 @@ class RowRecorder : public platform::Display {
   int row_;
 };
 
+// Feeds every byte of `bytes` to `decoder`; the kinds of the steps that were not kNeedMore.
+std::vector<BlockDecoder::Step::Kind> FeedBytes(BlockDecoder& decoder, const std::string& bytes) {
+  std::vector<BlockDecoder::Step::Kind> kinds;
+  for (char c : bytes) {
+    const BlockDecoder::Step step = decoder.feedByte(static_cast<std::uint8_t>(c));
+    if (step.kind != BlockDecoder::Step::Kind::kNeedMore) kinds.push_back(step.kind);
+  }
+  return kinds;
+}
+
+TEST(BlockDecoder, TakesABlockApartFromItsBytes) {
+  using Kind = BlockDecoder::Step::Kind;
+  const auto four = [](std::int16_t) { return 4; };
+  struct Case {
+    const char* what;
+    BlockType type;
+    std::string bytes;
+    bool complete;
+    bool failed;
+    std::int16_t range;
+    std::vector<std::int16_t> samples;
+  };
+  const Case cases[] = {
+      {"complete", BlockType::kBulk,
+       BlockEncoder().range(2).sample(1).sample(-1).sample(0).sample(8000).bytes(), true, false,
+       2, {1, -1, 0, 8000}},
+      {"short by one byte", BlockType::kBulk,
+       [] {
+         std::string b = BlockEncoder().range(2).sample(1).sample(2).sample(3).sample(4).bytes();
+         b.pop_back();
+         return b;
+       }(),
+       false, false, 2, {1, 2, 3, 0}},
+      {"restarted", BlockType::kBulk,
+       BlockEncoder().range(1).sample(5).restart().range(3).samples(4, [](int i) { return i; })
+           .bytes(),
+       true, false, 3, {1, 2, 3, 4}},
+      {"NUL and 0xFF bytes are sample bytes", BlockType::kBulk,
+       BlockEncoder().range(4).word(0x0000).word(0xFFFF).word(0x00FF).word(0xFF00).bytes(), true,
+       false, 4, {-8192, -8193, 255 - 8192, -256 - 8192}},
+      {"out of range", BlockType::kBulk, BlockEncoder().range(1).sample(1).outOfRange().bytes(),
+       false, true, 1, {1, 0, 0, 0}},
+      {"timing word is a sample in a bulk block", BlockType::kBulk,
+       BlockEncoder().range(1).timingError().sample(1).sample(2).sample(3).bytes(), true, false, 1,
+       {SampleOfWord(kTimingErrorWord), 1, 2, 3}},
+      {"timing word ends an anisotropy block", BlockType::kAnisotropy,
+       BlockEncoder().range(1).timingError().bytes(), false, true, 1, {0, 0, 0, 0}},
+      {"range 0", BlockType::kBulk, BlockEncoder().range(0).sample(1).bytes(), false, true, 0, {}},
+      {"range 5", BlockType::kBulk, BlockEncoder().range(5).bytes(), false, true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    BlockDecoder decoder(c.type, four);
+    const std::vector<Kind> kinds = FeedBytes(decoder, c.bytes);
+    EXPECT_EQ(decoder.complete(), c.complete) << c.what;
+    EXPECT_EQ(decoder.failed(), c.failed) << c.what;
+    EXPECT_EQ(decoder.range(), c.range) << c.what;
+    EXPECT_EQ(decoder.samples(), c.samples) << c.what;
+    if (c.complete) {
+      EXPECT_EQ(kinds.back(), Kind::kComplete) << c.what;
+    }
+    if (!c.complete && !c.failed) continue;
+    // Whatever follows the end of a block changes nothing.
+    const std::vector<std::int16_t> before = decoder.samples();
+    FeedBytes(decoder, BlockEncoder().range(2).sample(99).bytes());
+    EXPECT_EQ(decoder.samples(), before) << c.what;
+  }
+}
+
+TEST(BlockDecoder, EveryWordSaysWhatItWas) {
+  using Kind = BlockDecoder::Step::Kind;
+  BlockDecoder decoder(BlockType::kAnisotropy, [](std::int16_t) { return 2; });
+  const std::vector<Kind> kinds = FeedBytes(
+      decoder, BlockEncoder().range(2).sample(7).restart().range(1).sample(8).sample(9).bytes());
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kRange, Kind::kSample, Kind::kRestart, Kind::kRange,
+                                      Kind::kSample, Kind::kComplete}));
+  EXPECT_TRUE(decoder.restarted());
+  BlockDecoder error(BlockType::kAnisotropy, [](std::int16_t) { return 2; });
+  error.feedWord(1);
+  const BlockDecoder::Step step = error.feedWord(kLevelOrPositionErrorWord);
+  EXPECT_EQ(step.kind, Kind::kError);
+  EXPECT_EQ(step.message, "E4 LEVEL ERROR   ");
+  // A range with no samples in the caller's table cannot be used either.
+  BlockDecoder none(BlockType::kAnisotropy, [](std::int16_t) { return 0; });
+  EXPECT_EQ(none.feedWord(3).kind, Kind::kBadRange);
+}
+
 class DataBlockTest : public ::testing::Test {
  protected:
   DataBlockTest() {

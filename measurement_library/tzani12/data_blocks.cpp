@@ -62,10 +62,11 @@ std::string ThreeWide(int value) {
   return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
 }
 
-// The reception both readers share. `start(range)` is called at every range word and gives the
-// block's sample count (0 when the range cannot be used); `store(i, sample)` takes sample i.
-template <class Start, class Store>
-void ReceiveBlock(Library& lib, BlockType type, Start start, Store store, float& blockScale,
+// The reception both readers share: the decoder takes the words, this shows what they were.
+// `store(i, sample)` takes sample i.
+template <class Store>
+void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store store,
+                  float& blockScale,
                   std::int16_t& restartFlag, std::int16_t& range) {
   platform::Screen& screen = lib.pc.screen();
   const platform::CursorPosition callerCursor = screen.cursor();
@@ -76,63 +77,62 @@ void ReceiveBlock(Library& lib, BlockType type, Start start, Store store, float&
   restartFlag = 0;
   int lastShown = 0;
 
-  for (bool complete = false; !complete;) {
+  for (;;) {
     std::int16_t word = 0;
     if (!ReceiveBlockWord(lib, word)) {
       range = 0;
       return;
     }
-    // A range outside the bridge's would index the caller's tables out of bounds and give a
-    // block that cannot be scaled: fail it like an error word, so the caller repeats.
-    const int count = IsValidRange(word) ? start(word) : 0;
-    if (count <= 0) {
-      BlankProgressRow(screen);
-      range = 0;
-      return;
-    }
-    range = word;
-    screen.locate(kProgressRow, kRangeColumn);
-    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
-
-    complete = true;
-    for (int i = 1; i <= count; ++i) {
-      if (!ReceiveBlockWord(lib, word)) {
-        range = 0;
-        return;
-      }
-      const BlockWord meaning = ClassifyBlockWord(type, word);
-      if (meaning.kind == BlockWord::Kind::kRestart) {
-        restartFlag = -1;
-        complete = false;
+    const BlockDecoder::Step step = decoder.feedWord(word);
+    switch (step.kind) {
+      case BlockDecoder::Step::Kind::kNeedMore:
         break;
-      }
-      if (meaning.kind == BlockWord::Kind::kError) {
-        ReportBlockError(lib, meaning.message);
+      case BlockDecoder::Step::Kind::kBadRange:
+        // A range outside the bridge's would index the caller's tables out of bounds and give
+        // a block that cannot be scaled: fail it like an error word, so the caller repeats.
+        BlankProgressRow(screen);
         range = 0;
         return;
-      }
-      store(i, meaning.sample);
-      // After a restart the display goes on from the value last shown, so the new block's 0 is
-      // shown again as soon as its first sample is in.
-      const int progress = ProgressValue(i, count);
-      if (progress != lastShown) {
-        screen.locate(kProgressRow, kProgressColumn);
-        screen.print(ThreeWide(progress));
-        lastShown = progress;
-        if (type == BlockType::kBulk) {
-          if (std::optional<BlockTone> tone = BulkProgressTone(progress, restartFlag == -1)) {
-            lib.pc.speaker().tone(tone->hertz, tone->ticks);
+      case BlockDecoder::Step::Kind::kRange:
+        range = step.range;
+        screen.locate(kProgressRow, kRangeColumn);
+        screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
+        break;
+      case BlockDecoder::Step::Kind::kRestart:
+        restartFlag = -1;
+        break;
+      case BlockDecoder::Step::Kind::kError:
+        ReportBlockError(lib, step.message);
+        range = 0;
+        return;
+      case BlockDecoder::Step::Kind::kSample:
+      case BlockDecoder::Step::Kind::kComplete: {
+        store(step.index, step.sample);
+        // After a restart the display goes on from the value last shown, so the new block's 0
+        // is shown again as soon as its first sample is in.
+        const int progress = ProgressValue(step.index, decoder.sampleCount());
+        if (progress != lastShown) {
+          screen.locate(kProgressRow, kProgressColumn);
+          screen.print(ThreeWide(progress));
+          lastShown = progress;
+          if (type == BlockType::kBulk) {
+            if (std::optional<BlockTone> tone = BulkProgressTone(progress, decoder.restarted())) {
+              lib.pc.speaker().tone(tone->hertz, tone->ticks);
+            }
           }
         }
+        if (step.kind == BlockDecoder::Step::Kind::kComplete) {
+          WaitSeconds(lib, kCompletionPause);
+          BlankProgressRow(screen);
+          screen.viewPrint(3, 24);
+          screen.locate(callerCursor.row, callerCursor.column);
+          blockScale = BlockScaleOf(lib.scaleBase, range);
+          return;
+        }
+        break;
       }
     }
   }
-
-  WaitSeconds(lib, kCompletionPause);
-  BlankProgressRow(screen);
-  screen.viewPrint(3, 24);
-  screen.locate(callerCursor.row, callerCursor.column);
-  blockScale = BlockScaleOf(lib.scaleBase, range);
 }
 
 }  // namespace
@@ -183,6 +183,75 @@ std::optional<BlockTone> BulkProgressTone(int progress, bool restarted) {
   return std::nullopt;
 }
 
+BlockDecoder::BlockDecoder(BlockType type, std::function<int(std::int16_t range)> sampleCount)
+    : type_(type), sampleCountOf_(std::move(sampleCount)) {}
+
+BlockDecoder::Step BlockDecoder::feedByte(std::uint8_t byte) {
+  if (!low_) {
+    low_ = byte;
+    return {};
+  }
+  const auto word = static_cast<std::int16_t>(static_cast<std::uint16_t>(*low_ | (byte << 8)));
+  low_.reset();
+  return feedWord(word);
+}
+
+BlockDecoder::Step BlockDecoder::feedWord(std::int16_t word) {
+  using Kind = Step::Kind;
+  Step step;
+  switch (state_) {
+    case State::kComplete:
+    case State::kFailed:
+      step.kind = complete() ? Kind::kComplete : Kind::kBadRange;
+      step.range = range_;
+      return step;
+    case State::kRange: {
+      const int count = IsValidRange(word) ? sampleCountOf_(word) : 0;
+      step.range = word;
+      if (count <= 0) {
+        state_ = State::kFailed;
+        range_ = 0;
+        step.kind = Kind::kBadRange;
+        return step;
+      }
+      range_ = word;
+      count_ = count;
+      next_ = 1;
+      samples_.assign(static_cast<std::size_t>(count), 0);
+      state_ = State::kSamples;
+      step.kind = Kind::kRange;
+      return step;
+    }
+    case State::kSamples:
+      break;
+  }
+  step.range = range_;
+  const BlockWord meaning = ClassifyBlockWord(type_, word);
+  if (meaning.kind == BlockWord::Kind::kRestart) {
+    restarted_ = true;
+    state_ = State::kRange;
+    step.kind = Kind::kRestart;
+    return step;
+  }
+  if (meaning.kind == BlockWord::Kind::kError) {
+    state_ = State::kFailed;
+    step.kind = Kind::kError;
+    step.message = meaning.message;
+    return step;
+  }
+  step.index = next_;
+  step.sample = meaning.sample;
+  samples_[static_cast<std::size_t>(next_ - 1)] = meaning.sample;
+  if (next_ == count_) {
+    state_ = State::kComplete;
+    step.kind = Kind::kComplete;
+  } else {
+    ++next_;
+    step.kind = Kind::kSample;
+  }
+  return step;
+}
+
 bool ReceiveBlockWord(Library& lib, std::int16_t& word) {
   platform::Pc& pc = lib.pc;
   pc.waitUntil(platform::kForever, [&] { return pc.serial().waiting() >= 2; });
@@ -201,22 +270,22 @@ bool ReceiveBlockWord(Library& lib, std::int16_t& word) {
 void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
                             std::span<const std::int16_t> revolutionsPerRange, Vector& samples,
                             float& blockScale, std::int16_t& restartFlag, std::int16_t& range) {
-  const auto start = [&](std::int16_t r) {
+  BlockDecoder decoder(BlockType::kAnisotropy, [&](std::int16_t r) {
     if (static_cast<std::size_t>(r) > revolutionsPerRange.size()) return 0;
     const int count = AnisotropySampleCount(samplesPerRevolution, revolutionsPerRange[r - 1]);
     if (count > 0) samples = Vector(count);
     return count;
-  };
+  });
   const auto store = [&](int i, std::int16_t sample) { samples(i) = sample; };
-  ReceiveBlock(lib, BlockType::kAnisotropy, start, store, blockScale, restartFlag, range);
+  ReceiveBlock(lib, BlockType::kAnisotropy, decoder, store, blockScale, restartFlag, range);
 }
 
 void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
                       std::int16_t& restartFlag, std::int16_t& range) {
   const int count = 2 * static_cast<int>(pairCount);
-  const auto start = [&](std::int16_t) { return count; };
+  BlockDecoder decoder(BlockType::kBulk, [count](std::int16_t) { return count; });
   const auto store = [&](int i, std::int16_t sample) { readings(i) = sample; };
-  ReceiveBlock(lib, BlockType::kBulk, start, store, blockScale, restartFlag, range);
+  ReceiveBlock(lib, BlockType::kBulk, decoder, store, blockScale, restartFlag, range);
 }
 
 void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range) {

@@ -24,9 +24,11 @@
 // them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "measurement_library/library.h"
 #include "measurement_library/tzmat1/matrix.h"
@@ -80,6 +82,58 @@ struct BlockTone {
   double ticks;
 };
 std::optional<BlockTone> BulkProgressTone(int progress, bool restarted);
+
+// A data block taken apart as its bytes come, without waiting or drawing: the pure half of the
+// readers below, which wait for the bytes, show the progress and sound the cues.
+//
+// Every two bytes (low byte first) make a word. The first word, and the first after every
+// restart word, is the range; `sampleCount(range)` says how many samples a block of that range
+// holds (0: it cannot be used). Each word tells what it was; once the block is complete, or
+// has failed, further bytes are ignored.
+class BlockDecoder {
+ public:
+  struct Step {
+    enum class Kind {
+      kNeedMore,  // half a word so far
+      kRange,     // a range word of a usable range; samples follow
+      kBadRange,  // a range word outside 1-4, or one without samples: the block failed
+      kSample,    // sample `index` (from 1) is `sample`
+      kRestart,   // the bridge starts the block again from a new range word
+      kError,     // an error word: `message` is its text; the block failed
+      kComplete,  // the last sample: the block is complete
+    };
+    Kind kind = Kind::kNeedMore;
+    std::int16_t range = 0;
+    int index = 0;
+    std::int16_t sample = 0;
+    std::string_view message;
+  };
+
+  BlockDecoder(BlockType type, std::function<int(std::int16_t range)> sampleCount);
+
+  Step feedByte(std::uint8_t byte);
+  Step feedWord(std::int16_t word);
+
+  bool complete() const { return state_ == State::kComplete; }
+  bool failed() const { return state_ == State::kFailed; }
+  std::int16_t range() const { return range_; }
+  bool restarted() const { return restarted_; }
+  int sampleCount() const { return count_; }
+  // Samples 1 to sampleCount() as far as they came (element 0 is sample 1).
+  const std::vector<std::int16_t>& samples() const { return samples_; }
+
+ private:
+  enum class State { kRange, kSamples, kComplete, kFailed };
+  BlockType type_;
+  std::function<int(std::int16_t)> sampleCountOf_;
+  State state_ = State::kRange;
+  std::optional<std::uint8_t> low_;
+  std::int16_t range_ = 0;
+  bool restarted_ = false;
+  int count_ = 0;
+  int next_ = 1;
+  std::vector<std::int16_t> samples_;
+};
 
 // Waits without limit until two bytes wait on the serial line and takes them as one word, low
 // byte first; keys and their handlers are serviced meanwhile. False when the line reported a
