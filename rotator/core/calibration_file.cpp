@@ -1,5 +1,8 @@
 #include "rotator/core/calibration_file.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
 
@@ -36,7 +39,12 @@ float Number(platform::Files& files, int channel) {
   if (!item.empty() && !platform::IsCompleteNumber(item)) {
     throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
   }
-  return static_cast<float>(platform::Val(item));
+  // A value no single can hold (" 1E39") is not a calibration: the file is damaged.
+  const double value = platform::Val(item);
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    throw platform::FileError(platform::ErrorCode::kOverflow, "not a single: " + item);
+  }
+  return static_cast<float>(value);
 }
 
 // Whether only blanks and line ends are left before the end of the file.

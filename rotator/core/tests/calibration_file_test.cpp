@@ -83,6 +83,9 @@ TEST(CalibrationFile, DamagedFilesAreRefused) {
       {"title only", title, false},
       {"a letter in a number", title + "15x" + rows.substr(3), false},
       {"row cut short", title + rows.substr(0, rows.size() - 10), false},
+      // A gain no single can hold would make every result infinite.
+      {"a gain of 1E39", title + rows.substr(0, 12) + "  1E39" + rows.substr(23), false},
+      {"a field of 4.4E999", title + "  0  4.4E999" + rows.substr(12), false},
   };
   for (const Case& c : cases) {
     std::ofstream(v.dir.file("CALQMB4.SAV"), std::ios::binary) << c.bytes;
