@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "measurement_library/tzani12/settings_records.h"
@@ -110,6 +111,39 @@ TEST_F(RomisSettingsFiles, TheFactoryCalibrationKeepsEachRowsBulkGainAndFlag) {
     expected.anisotropyGain = 2.0f * 300 / state.table[i].field;
     EXPECT_EQ(rows[i], core::CalibrationRowLine(expected, core::GainColumns::kTwo) + "\r") << i;
   }
+}
+
+}  // namespace
+}  // namespace rotator
+
+namespace rotator {
+namespace {
+
+TEST(RomisSettingsMap, AFreshFileReadsBackThroughTheSameTable) {
+  platform::testing::VirtualPc v;
+  core::InstrumentConstants c = session::InstrumentConstantsOf(simulator::Config());
+  c.phaseDegrees = -20;
+  c.holderBulk = -2.5e-6;
+  c.actualVolume = 9.5;
+  SeedRomisDirectory(v.files, c);
+  RomisState state(v.pc);
+  state.lib.settingsFileName = "ROMIS.SAV";
+  core::ReadSettings<RomisSettings>(state.lib, RomisSettingsMap(), 1, 11, state);
+  EXPECT_EQ(state.portSetting, 1);
+  EXPECT_NEAR(state.delta, -20 / core::kDegreesPerRadian, 1e-7);  // radians in memory
+  EXPECT_EQ(state.holder, -2.5e-6f);
+  EXPECT_EQ(state.actualVolume, 9.5f);
+  EXPECT_EQ(state.etalb, static_cast<float>(c.standardMax));
+  // Every record carries the label of its row in the table, and only one row names a record.
+  std::set<int> records;
+  for (const auto& field : RomisSettingsMap()) {
+    EXPECT_TRUE(records.insert(field.record).second) << field.record;
+    float value = 0;
+    std::string label;
+    measurement::ReadSettingsRecord(state.lib, field.record, value, label);
+    EXPECT_EQ(label, field.label) << field.record;
+  }
+  EXPECT_EQ(records, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 }  // namespace
