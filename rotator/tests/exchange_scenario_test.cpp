@@ -8,15 +8,9 @@
 namespace rotator {
 namespace {
 
+using testing::FaultOn;
 using testing::RomisRig;
-
-simulator::Fault FaultOn(const char* command, simulator::FaultKind kind, int occurrence = 1) {
-  simulator::Fault f;
-  f.when.command = command;
-  f.when.occurrences = {occurrence};
-  f.kind = kind;
-  return f;
-}
+using testing::TextOn;
 
 struct Outcome {
   int status;  // 0 the program ended, -1 it waits on a screen

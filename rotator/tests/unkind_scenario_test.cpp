@@ -14,23 +14,11 @@
 namespace rotator {
 namespace {
 
+using testing::FaultOn;
 using testing::RomisRig;
+using testing::TextOn;
 
 constexpr const char* kAtMain = "timeout 120\nwait \"MAIN\"\n";
-
-simulator::Fault FaultOn(const char* command, simulator::FaultKind kind, int occurrence = 1) {
-  simulator::Fault f;
-  f.when.command = command;
-  f.when.occurrences = {occurrence};
-  f.kind = kind;
-  return f;
-}
-
-simulator::Fault TextOn(const char* command, int occurrence, const char* text) {
-  simulator::Fault f = FaultOn(command, simulator::FaultKind::kText, occurrence);
-  f.text = text;
-  return f;
-}
 
 bool Shows(RomisRig& rig, const std::string& text) {
   return rig.screenText().find(text) != std::string::npos;
