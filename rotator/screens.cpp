@@ -1,6 +1,5 @@
 #include "rotator/screens.h"
 
-#include <cmath>
 
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
@@ -8,7 +7,6 @@
 #include "measurement_library/tzorf/factor_dialog.h"
 #include "measurement_library/tzorf/orientation_dialog.h"
 #include "platform/control.h"
-#include "platform/line_input.h"
 #include "rotator/axis_measurement.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
@@ -110,10 +108,7 @@ void SetUpAfterKill(RomisState& state, bool enableUpDown) {
   SendCommandAndWait(state, Command::kAutoRange);
   measurement::WaitSeconds(state.lib, 1);
   SendCommandAndWait(state, Command::kInitialise);
-  if (state.currentField != state.previousField) {
-    state.currentField = state.previousField;
-    core::SetField(state);
-  }
+  core::RestorePreviousField(state);
   state.pc.screen().clearWindow();
 }
 
@@ -140,76 +135,54 @@ void KillServiceJob(RomisState& state) {
 // --- AUX screen --------------------------------------------------------------------------
 
 void RunDirectCommandMenu(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  platform::Screen& screen = pc.screen();
-  screen.clearWindow();
-  screen.color(7, 0);
-  core::ClearSoftKeys(pc);
-  screen.showKeyLine(false);
-  screen.locate(6, 24);
-  screen.print("Enter Command:");
-  const std::pair<int, const char*> entries[] = {
+  static constexpr core::MenuEntry kEntries[] = {
       {8, "<u>  up"},       {9, "<d>  down"},
       {10, "<i>  init"},    {12, "<E>  Enable"},
       {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"},
       {17, "<F>  Field"},   {19, "<L>  List of Parameters"},
       {21, "<Q>  Quit"}};
-  for (const auto& [row, text] : entries) {
-    screen.locate(row, 24);
-    screen.print(text);
-    screen.newline();
-    core::HighlightMenuLetter(pc);
-  }
+  platform::Screen& screen = state.pc.screen();
   auto timed = [&](Command command, int row) {
     SendCommandAndWait(state, command);
     screen.locate(row, 42);
     core::ShowExecutionTime(state);
   };
-  for (bool leave = false; !leave;) {
-    platform::KeyEvent key = pc.waitKey();
-    core::ShowOnStatusLine(state.lib, 60, std::string(17, ' '));
-    const int letter = key.extended() ? 0 : std::toupper(key.ascii);
+  core::RunCommandMenu(state, 6, kEntries, [&](int letter) {
     switch (letter) {
       case 'U':
         timed(Command::kUp, 8);
-        break;
+        return false;
       case 'D':
         timed(Command::kDown, 9);
-        break;
+        return false;
       case 'I': {
         const bool wasDisabled = !state.upDownEnabled;
         timed(Command::kInitialise, 10);
         if (wasDisabled) ShowUpDownEnabled(state);
-        break;
+        return false;
       }
       case 'E':
         EnableUpDown(state);
-        break;
+        return false;
       case 'B':
         DisableUpDown(state);
-        break;
+        return false;
       case 'Z':
         timed(Command::kZero, 15);
-        break;
+        return false;
       case 'F':
         screen.clearWindow();
         AskFieldOrEvaluate(state);
-        leave = true;
-        break;
+        return true;
       case 'L':
         core::ListParameterFiles(state);
-        leave = true;
-        break;
+        return true;
       case 'Q':
-        leave = true;
-        break;
+        return true;
       default:
-        break;
+        return false;
     }
-  }
-  screen.showKeyLine(false);
-  screen.clearWindow();
-  core::ShowFieldOnStatusLine(state);
+  });
 }
 
 [[noreturn]] void AuxScreen(RomisState& state) {
@@ -340,21 +313,14 @@ void DisableUpDown(RomisState& state) {
 }
 
 void StopMeasurement(RomisState& state) {
-  core::HoldSoftKeysForRecovery(state);
-  WriteStop(state);
-  measurement::DrainSerialInput(state.lib);
-  core::ArmArrival(state);
-  Abandon(Continuation::kAfterStop);
+  core::StopAndAbandon(state, static_cast<core::Continuation>(Continuation::kAfterStop));
 }
 
 void KillMeasurement(RomisState& state) {
   // Off before the field is restored: that exchange waits for its reply too.
   core::HoldSoftKeysForRecovery(state);
   state.measurementJob = 0;
-  if (state.currentField != state.previousField) {
-    state.currentField = state.previousField;
-    core::SetField(state);
-  }
+  core::RestorePreviousField(state);
   StopMeasurement(state);
 }
 
@@ -364,30 +330,11 @@ void EnterServiceScreen(RomisState& state) {
 }
 
 void AskFieldOrEvaluate(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  platform::Screen& screen = pc.screen();
   if (state.allMeasurementsDone) {
     EnterSpecimen(state);
     return;
   }
-  screen.color(7, 0);
-  core::ClearSoftKeys(pc);
-  screen.showKeyLine(false);
-  float field = 0;
-  do {
-    screen.locate(17, 12);
-    screen.print("Enter Field [2 to 450 A/m]            ");
-    screen.locate(17, 39);
-    field = platform::InputNumber(pc, "");
-  } while (!(field >= core::kMinimumField && field <= core::kMaximumField));
-  state.currentField = std::floor(field);
-  screen.locate(17, 12);
-  screen.print(std::string(38, ' '));
-  screen.locate(17, 12);
-  core::SetField(state);
-  core::ShowLowFieldNote(state);
-  state.previousField = state.currentField;
-  screen.clearWindow();
+  core::AskField(state);
 }
 
 void RunContinuation(RomisState& state, Continuation where) {

@@ -93,7 +93,8 @@ void ReceiveBlock(ProgramCore& core, ExchangeResult& result) {
   const ExchangeProfile& profile = core.profile.exchange;
   DisarmArrival(core);
   if (result.outcome == ExchangeResult::Outcome::kBulkBlock) {
-    measurement::ReceiveBulkResult(core.lib, result.bulkValue, result.bulkDrift, result.range);
+    measurement::ReceiveBulkResult(core.lib, result.bulkValue, result.bulkDrift, result.range,
+                                   profile.bulkErrors);
     return;
   }
   std::int16_t restart = 0;

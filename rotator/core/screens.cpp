@@ -1,5 +1,8 @@
 #include "rotator/core/screens.h"
 
+#include <cctype>
+
+#include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "measurement_library/tzorf/factor_dialog.h"
 #include "measurement_library/tzorf/orientation_dialog.h"
@@ -8,6 +11,8 @@
 #include "platform/control.h"
 #include "platform/runtime_error.h"
 #include "rotator/core/console.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
 #include "rotator/core/viewer.h"
 
 namespace core {
@@ -49,11 +54,19 @@ void HoldSoftKeysForRecovery(ProgramCore& core) {
   core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);
 }
 
+void StopAndAbandon(ProgramCore& core, Continuation then) {
+  HoldSoftKeysForRecovery(core);
+  core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  measurement::DrainSerialInput(core.lib);
+  ArmArrival(core);
+  platform::Abandon(then);
+}
+
 void ShowHelp(ProgramCore& core) {
   core.viewer.savedCursor = core.pc.screen().cursor();
   core.viewer.fileName = std::string(core.profile.helpFile);
   try {
-    ViewTextFile(core.pc, core.viewer);
+    ViewTextFile(core.pc, core.viewer, core.profile.viewer);
   } catch (const platform::RuntimeError&) {
     platform::Screen& screen = core.pc.screen();
     screen.clearWindow();
@@ -99,6 +112,32 @@ void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection&
   RunOnPageTwo(core, [&] {
     measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorEditMode);
   });
+}
+
+void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
+                    const std::function<bool(int letter)>& act) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.clearWindow();
+  screen.color(7, 0);
+  ClearSoftKeys(pc);
+  screen.showKeyLine(false);
+  screen.locate(titleRow, 24);
+  screen.print("Enter Command:");
+  for (const MenuEntry& entry : entries) {
+    screen.locate(entry.row, 24);
+    screen.print(entry.text);
+    screen.newline();
+    HighlightMenuLetter(pc);
+  }
+  for (bool leave = false; !leave;) {
+    const platform::KeyEvent key = pc.waitKey();
+    ShowOnStatusLine(core.lib, 60, std::string(kStatusTextLength, ' '));
+    leave = act(key.extended() ? 0 : std::toupper(static_cast<unsigned char>(key.ascii)));
+  }
+  screen.showKeyLine(false);
+  screen.clearWindow();
+  ShowFieldOnStatusLine(core);
 }
 
 void ListParameterFiles(ProgramCore& core) {

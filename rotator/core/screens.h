@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "measurement_library/tzmat1/matrix.h"
@@ -45,6 +46,10 @@ void EnableServiceCombination(ProgramCore& core);
 // keys stay as they are.
 void HoldSoftKeysForRecovery(ProgramCore& core);
 
+// The abandon keys' first steps: the soft keys held, "S" written (its reply is not awaited but
+// drained), the byte-arrival event armed, everything pending abandoned for `then`.
+[[noreturn]] void StopAndAbandon(ProgramCore& core, Continuation then);
+
 // The help key: the program's help file in the viewer; a missing one is reported and the main
 // screen entered afresh.
 void ShowHelp(ProgramCore& core);
@@ -56,6 +61,17 @@ void ShowExecutionTime(ProgramCore& core);
 // soft keys cleared; the cursor comes back where it was.
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation);
 void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection& factors);
+
+// The direct-command menu's frame: the working window cleared, the soft keys cleared and their
+// line hidden, "Enter Command:" at `titleRow`, the entries at column 24 with their letters
+// highlighted; then each key, upper-cased (0 for an extended key), goes to `act` with the
+// status line's reply blanked, until `act` says to leave; the field back on the status line.
+struct MenuEntry {
+  int row;
+  std::string_view text;
+};
+void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
+                    const std::function<bool(int letter)>& act);
 
 // Lists PAFA.SAV and the program's settings file on page 2 until a key is pressed.
 void ListParameterFiles(ProgramCore& core);

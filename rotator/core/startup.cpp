@@ -19,10 +19,15 @@ using platform::TrapState;
 
 namespace {
 
-// The end after a communication failure at first contact, a wrong reply or a wrong firmware.
+// The end after a communication failure at first contact or a wrong reply: the restart
+// advice after the key prompt, unless the program puts it into the message itself.
 [[noreturn]] void AbortWithAdvice(ProgramCore& core, std::string_view pressKeyText) {
   CloseAllFiles(core);
-  PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(core.pc, {"", pressKeyText});
+  } else {
+    PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  }
   core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
   EndProgram(core);
 }
@@ -49,6 +54,9 @@ void CommunicationError(ProgramCore& core, const std::string& received) {
   SoundAlarm(pc);
   PrintLines(pc, {"Current communication  port : COM" + core.portDigit,
                   "For change edit the file " + std::string(core.profile.settingsFile), ""});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(pc, {core.profile.ends.restartAdvice});
+  }
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
 }
 

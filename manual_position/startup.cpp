@@ -1,0 +1,110 @@
+#include "manual_position/startup.h"
+
+#include "measurement_library/tzani12/status_line.h"
+#include "platform/control.h"
+#include "rotator/core/console.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
+#include "rotator/core/program_ends.h"
+#include "rotator/core/startup.h"
+#include "manual_position/exchange.h"
+#include "manual_position/screens.h"
+#include "manual_position/settings.h"
+
+namespace posim {
+
+using core::Command;
+
+namespace {
+
+void ShowTitle(PosimState& state) {
+  platform::Screen& screen = state.pc.screen();
+  screen.color(0, 7);
+  screen.clearScreen();
+  screen.locate(9, 26);
+  screen.print("P R O G R A M   P O S I M");
+  screen.locate(12, 32);
+  screen.print("Version " + std::string(state.profile.version));
+  screen.locate(17, 34);
+  screen.print(std::string(11, ' '));
+  core::Pause(state.pc, 2);
+  screen.color(7, 0);
+  screen.clearScreen();
+}
+
+}  // namespace
+
+void RunStartUp(PosimState& state) {
+  platform::Pc& pc = state.pc;
+  platform::Screen& screen = pc.screen();
+
+  // 1. The text screen and the program-wide values.
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.color(7, 0);
+  state.readingValidFlag = 1;
+  state.lib.settingsFileName = std::string(state.profile.settingsFile);
+  state.lib.settingsChannel = 3;
+
+  // 2 to 6. Files, the serial line and the program-wide keys.
+  core::OpenFilesAndPort(state);
+  core::BindProgramKeys(
+      state, [&state] { core::EndProgram(state); }, [&state] { EnterServiceScreen(state); });
+
+  // 7 to 11. Title, first contact, firmware (its reply within the exchange's limit).
+  ShowTitle(state);
+  core::CheckBridgeContact(state);
+  core::CheckEpromVersion(state);
+  core::ArmArrival(state);
+
+  // 12, 13.
+  screen.locate(10, 33);
+  screen.print("<CTRL+Q>  EXIT");
+  pc.speaker().beep();
+  core::Pause(pc, 2);
+  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.clearScreen();
+  screen.viewPrint(3, 24);
+  screen.locate(3, 3);
+  screen.showKeyLine(true);
+  core::ShowOnStatusLine(state.lib, 1, std::string(80, ' '));
+
+  // 14. Halt, automatic range.
+  SendCommandAndWait(state, Command::kHaltUpDown);
+  core::Pause(pc, 1);
+  screen.locate(3, 1);
+  SendCommandAndWait(state, Command::kAutoRange);
+  core::PrintLines(pc, {state.lastReplyText});
+  core::Pause(pc, 1);
+
+  // 15, 16. The start field.
+  state.currentField = 300;
+  state.previousField = 300;
+  state.fieldStep = core::kReferenceStep;
+  LoadSettings(state);
+  state.factoryMode = 0;
+  core::SetField(state);
+  core::PrintLines(pc, {state.answerText.substr(0, 14) + "H=300 A/m"});
+
+  // 17. Zeroing (a zeroing error only blinks and beeps), automatic range.
+  const int zeroingRow = screen.row();
+  core::PrintLines(pc, {"Zeroing in progress ... "});
+  SendCommandAndWait(state, Command::kZero);
+  screen.locate(zeroingRow, 1);
+  core::Pause(pc, 2);
+  SendCommandAndWait(state, Command::kAutoRange);
+  screen.print(state.lastReplyText);
+  screen.nextZone();
+  core::PrintLines(pc, {std::string(50, ' '), "", ""});
+
+  // 18. The operator's reminder.
+  pc.speaker().beep();
+  core::PrintLines(pc, {"Warning: The plastic cylinder must be installed in the coil !"});
+  screen.locate(23, 1);
+  screen.print("Press any key to continue");
+  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+}
+
+}  // namespace posim
