@@ -25,6 +25,23 @@ core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge)
 void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
                    const simulator::Config& bridge);
 
+// A fault of the simulated bridge on the given occurrence of a command.
+inline simulator::Fault FaultOn(const char* command, simulator::FaultKind kind,
+                                int occurrence = 1) {
+  simulator::Fault f;
+  f.when.command = command;
+  f.when.occurrences = {occurrence};
+  f.kind = kind;
+  return f;
+}
+
+// The reply to that occurrence is the status line `text` (and no block).
+inline simulator::Fault TextOn(const char* command, int occurrence, const char* text) {
+  simulator::Fault f = FaultOn(command, simulator::FaultKind::kText, occurrence);
+  f.text = text;
+  return f;
+}
+
 // How a played script ended.
 struct ScriptOutcome {
   enum class Kind {
