@@ -4,21 +4,12 @@
 #include "manual_position/seed.h"
 #include "manual_position/startup.h"
 #include "manual_position/state.h"
-#include "platform/control.h"
+#include "rotator/core/program_run.h"
 
 namespace posim {
 
 int Posim(platform::Pc& pc) {
-  PosimState state(pc);
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const platform::ProgramEnd& end) {
-    return end.status;
-  }
-  return 0;
+  return core::RunProgram<PosimState, Continuation>(pc, &RunStartUp, &RunContinuation);
 }
 
 const core::ProgramDescriptor& PosimDescriptor() {

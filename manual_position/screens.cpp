@@ -67,12 +67,8 @@ constexpr const char* kBlankLabel = "      ";
 // --- Service screen ----------------------------------------------------------------------
 
 [[noreturn]] void ServiceScreen(PosimState& state) {
-  platform::Screen& screen = state.pc.screen();
   LoadSettings(state);
-  core::ShowOnStatusLine(state.lib, 39, "SERV");
-  screen.locate(2, 1);
-  screen.color(7, 0);
-  screen.print(std::string(80, ' '));
+  core::ShowServiceScreenName(state);
   core::RunScreenLoop(
       state, [&state] { state.pc.screen().showKeyLine(true); },
       [&state] { return ServiceScreenKeys(state); });

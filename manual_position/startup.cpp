@@ -38,38 +38,17 @@ void RunStartUp(PosimState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
 
-  // 1. The text screen and the program-wide values.
-  screen.setPages(1, 1);
-  screen.viewPrint(1, 24);
-  screen.color(7, 0);
+  // 1 to 10. The text screen, files, serial line, program-wide keys, title, first contact and
+  // firmware (its reply within the exchange's limit).
   state.readingValidFlag = 1;
-  state.lib.settingsFileName = std::string(state.profile.settingsFile);
-  state.lib.settingsChannel = 3;
-
-  // 2 to 6. Files, the serial line and the program-wide keys.
-  core::OpenFilesAndPort(state);
-  core::BindProgramKeys(
-      state, [&state] { core::EndProgram(state); }, [&state] { EnterServiceScreen(state); });
-
-  // 7 to 11. Title, first contact, firmware (its reply within the exchange's limit).
-  ShowTitle(state);
-  core::CheckBridgeContact(state);
-  core::CheckEpromVersion(state);
+  core::OpenAndGreetBridge(
+      state, [&state] { ShowTitle(state); }, [&state] { EnterServiceScreen(state); });
   core::ArmArrival(state);
 
   // 12, 13.
-  screen.locate(10, 33);
-  screen.print("<CTRL+Q>  EXIT");
-  pc.speaker().beep();
-  core::Pause(pc, 2);
-  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
-  screen.setPages(1, 1);
-  screen.viewPrint(1, 24);
-  screen.clearScreen();
-  screen.viewPrint(3, 24);
+  core::ShowExitKeyAndClearScreen(state);
   screen.locate(3, 3);
   screen.showKeyLine(true);
-  core::ShowOnStatusLine(state.lib, 1, std::string(80, ' '));
 
   // 14. Halt, automatic range.
   SendCommandAndWait(state, Command::kHaltUpDown);

@@ -202,12 +202,8 @@ void RunDirectCommandMenu(RomisState& state) {
 // --- Service screen ----------------------------------------------------------------------
 
 [[noreturn]] void ServiceScreen(RomisState& state) {
-  platform::Screen& screen = state.pc.screen();
   LoadSettings(state);
-  core::ShowOnStatusLine(state.lib, 39, "SERV");
-  screen.locate(2, 1);
-  screen.color(7, 0);
-  screen.print(std::string(80, ' '));
+  core::ShowServiceScreenName(state);
   ShowUpDownState(state);
   core::ShowFieldOnStatusLine(state);
   core::RunScreenLoop(

@@ -49,6 +49,14 @@ void EnableServiceCombination(ProgramCore& core) {
   core.pc.events().setState(core.service, TrapState::kOn);
 }
 
+void ShowServiceScreenName(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  ShowOnStatusLine(core.lib, 39, "SERV");
+  screen.locate(2, 1);
+  screen.color(7, 0);
+  screen.print(std::string(platform::kScreenColumns, ' '));
+}
+
 void HoldSoftKeysForRecovery(ProgramCore& core) {
   ClearSoftKeys(core.pc);
   core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);

@@ -40,6 +40,9 @@ void RunKeyPass(ProgramCore& core, const KeyTable& table);
 // The service combination on again (the screens re-arm it on every pass).
 void EnableServiceCombination(ProgramCore& core);
 
+// The service screen's status line: "SERV" at column 39, row 2 blank.
+void ShowServiceScreenName(ProgramCore& core);
+
 // The abandon keys' rule: from the moment an abandon key is taken until its recovery exchange
 // has finished and a screen has bound its keys again, every soft key is off and blank, so a key
 // pressed meanwhile cannot start a second exchange inside the pending one. The program-wide

@@ -60,6 +60,36 @@ void CommunicationError(ProgramCore& core, const std::string& received) {
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
 }
 
+void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitle,
+                        std::function<void()> onService) {
+  platform::Screen& screen = core.pc.screen();
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.color(7, 0);
+  core.lib.settingsFileName = std::string(core.profile.settingsFile);
+  core.lib.settingsChannel = 3;
+  OpenFilesAndPort(core);
+  BindProgramKeys(
+      core, [&core] { EndProgram(core); }, std::move(onService));
+  showTitle();
+  CheckBridgeContact(core);
+  CheckEpromVersion(core);
+}
+
+void ShowExitKeyAndClearScreen(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(10, 33);
+  screen.print("<CTRL+Q>  EXIT");
+  core.pc.speaker().beep();
+  Pause(core.pc, 2);
+  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.clearScreen();
+  screen.viewPrint(3, 24);
+  ShowOnStatusLine(core.lib, 1, std::string(platform::kScreenColumns, ' '));
+}
+
 void OpenFilesAndPort(ProgramCore& core) {
   platform::Pc& pc = core.pc;
   platform::Files& files = pc.files();

@@ -25,6 +25,17 @@ void CheckBridgeContact(ProgramCore& core);
 // The firmware check: "XV", 58 bytes within the command's time limit, the version number.
 void CheckEpromVersion(ProgramCore& core);
 
+// The start-up's first steps, in order, as every program on the byte-arrival event takes them:
+// the text screen with colours 7 on 0, the settings file named (channel 3), the files and the
+// serial line, the program-wide keys (Ctrl+Q ends the program, the service combination runs
+// `onService`), the program's title, the first contact and the firmware check.
+void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitle,
+                        std::function<void()> onService);
+
+// "<CTRL+Q>  EXIT" at row 10, a beep, 2 s (a key cuts them short); then blank key labels, the
+// text screen cleared, the working window rows 3 to 24 and the status line blank.
+void ShowExitKeyAndClearScreen(ProgramCore& core);
+
 // The end after the line failed: what was received, the port, where to change it.
 [[noreturn]] void CommunicationError(ProgramCore& core, const std::string& received);
 
