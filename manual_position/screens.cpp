@@ -133,10 +133,7 @@ core::KeyTable AuxScreenKeys(PosimState& state) {
   keys[2] = {" Etal ", true, {}};
   keys[3] = {"  Cal ", true, {}};
   keys[4] = {"  Hol ", true, {}};
-  keys[5] = {" Orpar", true,
-             [&state] { core::RunOrientationParametersDialog(state, state.orientation); }};
-  keys[6] = {" Anfac", true, [&state] { core::RunAnisotropyFactorsDialog(state, state.factors); }};
-  keys[7] = {" Help ", true, [&state] { core::ShowHelp(state); }};
+  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" Acmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxCommand(state); }};
   keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};

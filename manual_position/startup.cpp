@@ -59,13 +59,7 @@ void RunStartUp(PosimState& state) {
   core::Pause(pc, 1);
 
   // 15, 16. The start field.
-  state.currentField = 300;
-  state.previousField = 300;
-  state.fieldStep = core::kReferenceStep;
-  LoadSettings(state);
-  state.factoryMode = 0;
-  core::SetField(state);
-  core::PrintLines(pc, {state.answerText.substr(0, 14) + "H=300 A/m"});
+  core::SetStartField(state, [&state] { LoadSettings(state); });
 
   // 17. Zeroing (a zeroing error only blinks and beeps), automatic range.
   const int zeroingRow = screen.row();

@@ -249,10 +249,7 @@ core::KeyTable AuxScreenKeys(RomisState& state) {
   keys[2] = {" CStd ", true, {}};
   keys[3] = {upDown ? "  Cal " : " ", upDown, {}};
   keys[4] = {upDown ? "  Hol " : " ", upDown, {}};
-  keys[5] = {" Orpar", true,
-             [&state] { core::RunOrientationParametersDialog(state, state.orientation); }};
-  keys[6] = {" Anfac", true, [&state] { core::RunAnisotropyFactorsDialog(state, state.factors); }};
-  keys[7] = {" Help ", true, [&state] { core::ShowHelp(state); }};
+  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" ACmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxJob(state); }};
   keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};

@@ -58,13 +58,7 @@ void RunStartUp(RomisState& state) {
   core::Pause(pc, 1);
 
   // 11, 12. The start field.
-  state.currentField = 300;
-  state.previousField = 300;
-  state.fieldStep = core::kReferenceStep;
-  LoadSettings(state);
-  state.factoryMode = 0;
-  core::SetField(state);
-  core::PrintLines(pc, {state.answerText.substr(0, 14) + "H=300 A/m"});
+  core::SetStartField(state, [&state] { LoadSettings(state); });
 
   // 13, 14. Zeroing, initialise.
   const int zeroingRow = screen.row();

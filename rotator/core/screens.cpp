@@ -109,6 +109,14 @@ void RunOnPageTwo(ProgramCore& core, const std::function<void()>& dialog) {
 
 }  // namespace
 
+void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector& orientation,
+                          measurement::FactorSelection& factors) {
+  keys[5] = {" Orpar", true,
+             [&core, &orientation] { RunOrientationParametersDialog(core, orientation); }};
+  keys[6] = {" Anfac", true, [&core, &factors] { RunAnisotropyFactorsDialog(core, factors); }};
+  keys[7] = {" Help ", true, [&core] { ShowHelp(core); }};
+}
+
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation) {
   RunOnPageTwo(core, [&] {
     measurement::EditOrientationParameters(core.lib, orientation,

@@ -27,6 +27,11 @@ struct KeyTable {
   const SoftKey& operator[](int n) const { return keys[static_cast<std::size_t>(n - 1)]; }
 };
 
+// The keys the AUX screens share: F5 " Orpar" and F6 " Anfac" (their dialogs on `orientation`
+// and `factors`) and F7 " Help ".
+void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector& orientation,
+                          measurement::FactorSelection& factors);
+
 // One pass of a screen's loop: F1 to F11 bound, labelled and switched as the table says, the
 // key line shown; returns once one of the handlers has returned (the loop then builds the table
 // afresh from the state the handler left).

@@ -10,6 +10,7 @@
 #include "platform/runtime_error.h"
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 
 namespace core {
@@ -88,6 +89,16 @@ void ShowExitKeyAndClearScreen(ProgramCore& core) {
   screen.clearScreen();
   screen.viewPrint(3, 24);
   ShowOnStatusLine(core.lib, 1, std::string(platform::kScreenColumns, ' '));
+}
+
+void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings) {
+  core.currentField = 300;
+  core.previousField = 300;
+  core.fieldStep = kReferenceStep;
+  loadSettings();
+  core.factoryMode = 0;
+  SetField(core);
+  PrintLines(core.pc, {core.answerText.substr(0, 14) + "H=300 A/m"});
 }
 
 void OpenFilesAndPort(ProgramCore& core) {

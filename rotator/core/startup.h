@@ -36,6 +36,11 @@ void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitl
 // text screen cleared, the working window rows 3 to 24 and the status line blank.
 void ShowExitKeyAndClearScreen(ProgramCore& core);
 
+// The start field: 300 A/m (step 18) set and remembered as the one an abandon restores, with
+// the settings loaded by `loadSettings` first; the field reply's first 14 characters and
+// "H=300 A/m" printed on a line.
+void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings);
+
 // The end after the line failed: what was received, the port, where to change it.
 [[noreturn]] void CommunicationError(ProgramCore& core, const std::string& received);
 
