@@ -168,29 +168,16 @@ void AskFieldOrEvaluate(PosimState& state) {
 }
 
 void RunDirectCommandMenu(PosimState& state) {
-  static constexpr core::MenuEntry kEntries[] = {
-      {15, "<Z>  Zeroing"}, {17, "<F>  Field"}, {19, "<L>  List of Parameters"}, {21, "<Q>  Quit"}};
-  platform::Screen& screen = state.pc.screen();
-  core::RunCommandMenu(state, 13, kEntries, [&](int letter) {
-    switch (letter) {
-      case 'Z':
+  static constexpr core::MenuEntry kEntries[] = {{15, "<Z>  Zeroing"}};
+  core::RunCommandMenu(
+      state, 13, kEntries,
+      [&state](int letter) {
+        if (letter != 'Z') return;
         SendCommandAndWait(state, Command::kZero);
-        screen.locate(15, 42);
+        state.pc.screen().locate(15, 42);
         core::ShowExecutionTime(state);
-        return false;
-      case 'F':
-        screen.clearWindow();
-        AskFieldOrEvaluate(state);
-        return true;
-      case 'L':
-        core::ListParameterFiles(state);
-        return true;
-      case 'Q':
-        return true;
-      default:
-        return false;
-    }
-  });
+      },
+      [&state] { AskFieldOrEvaluate(state); });
 }
 
 void KillMeasurement(PosimState& state) {

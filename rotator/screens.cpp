@@ -135,54 +135,45 @@ void KillServiceJob(RomisState& state) {
 // --- AUX screen --------------------------------------------------------------------------
 
 void RunDirectCommandMenu(RomisState& state) {
-  static constexpr core::MenuEntry kEntries[] = {
-      {8, "<u>  up"},       {9, "<d>  down"},
-      {10, "<i>  init"},    {12, "<E>  Enable"},
-      {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"},
-      {17, "<F>  Field"},   {19, "<L>  List of Parameters"},
-      {21, "<Q>  Quit"}};
+  static constexpr core::MenuEntry kEntries[] = {{8, "<u>  up"},      {9, "<d>  down"},
+                                                 {10, "<i>  init"},   {12, "<E>  Enable"},
+                                                 {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"}};
   platform::Screen& screen = state.pc.screen();
   auto timed = [&](Command command, int row) {
     SendCommandAndWait(state, command);
     screen.locate(row, 42);
     core::ShowExecutionTime(state);
   };
-  core::RunCommandMenu(state, 6, kEntries, [&](int letter) {
-    switch (letter) {
-      case 'U':
-        timed(Command::kUp, 8);
-        return false;
-      case 'D':
-        timed(Command::kDown, 9);
-        return false;
-      case 'I': {
-        const bool wasDisabled = !state.upDownEnabled;
-        timed(Command::kInitialise, 10);
-        if (wasDisabled) ShowUpDownEnabled(state);
-        return false;
-      }
-      case 'E':
-        EnableUpDown(state);
-        return false;
-      case 'B':
-        DisableUpDown(state);
-        return false;
-      case 'Z':
-        timed(Command::kZero, 15);
-        return false;
-      case 'F':
-        screen.clearWindow();
-        AskFieldOrEvaluate(state);
-        return true;
-      case 'L':
-        core::ListParameterFiles(state);
-        return true;
-      case 'Q':
-        return true;
-      default:
-        return false;
-    }
-  });
+  core::RunCommandMenu(
+      state, 6, kEntries,
+      [&](int letter) {
+        switch (letter) {
+          case 'U':
+            timed(Command::kUp, 8);
+            break;
+          case 'D':
+            timed(Command::kDown, 9);
+            break;
+          case 'I': {
+            const bool wasDisabled = !state.upDownEnabled;
+            timed(Command::kInitialise, 10);
+            if (wasDisabled) ShowUpDownEnabled(state);
+            break;
+          }
+          case 'E':
+            EnableUpDown(state);
+            break;
+          case 'B':
+            DisableUpDown(state);
+            break;
+          case 'Z':
+            timed(Command::kZero, 15);
+            break;
+          default:
+            break;
+        }
+      },
+      [&state] { AskFieldOrEvaluate(state); });
 }
 
 [[noreturn]] void AuxScreen(RomisState& state) {

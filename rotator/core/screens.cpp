@@ -131,7 +131,10 @@ void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection&
 }
 
 void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
-                    const std::function<bool(int letter)>& act) {
+                    const std::function<void(int letter)>& act,
+                    const std::function<void()>& fieldOrEvaluate) {
+  static constexpr MenuEntry kCommon[] = {
+      {17, "<F>  Field"}, {19, "<L>  List of Parameters"}, {21, "<Q>  Quit"}};
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   screen.clearWindow();
@@ -140,16 +143,35 @@ void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> 
   screen.showKeyLine(false);
   screen.locate(titleRow, 24);
   screen.print("Enter Command:");
-  for (const MenuEntry& entry : entries) {
-    screen.locate(entry.row, 24);
-    screen.print(entry.text);
-    screen.newline();
-    HighlightMenuLetter(pc);
+  for (std::span<const MenuEntry> list : {entries, std::span<const MenuEntry>(kCommon)}) {
+    for (const MenuEntry& entry : list) {
+      screen.locate(entry.row, 24);
+      screen.print(entry.text);
+      screen.newline();
+      HighlightMenuLetter(pc);
+    }
   }
   for (bool leave = false; !leave;) {
     const platform::KeyEvent key = pc.waitKey();
     ShowOnStatusLine(core.lib, 60, std::string(kStatusTextLength, ' '));
-    leave = act(key.extended() ? 0 : std::toupper(static_cast<unsigned char>(key.ascii)));
+    const int letter = key.extended() ? 0 : std::toupper(static_cast<unsigned char>(key.ascii));
+    switch (letter) {
+      case 'F':
+        screen.clearWindow();
+        fieldOrEvaluate();
+        leave = true;
+        break;
+      case 'L':
+        ListParameterFiles(core);
+        leave = true;
+        break;
+      case 'Q':
+        leave = true;
+        break;
+      default:
+        act(letter);
+        break;
+    }
   }
   screen.showKeyLine(false);
   screen.clearWindow();

@@ -70,16 +70,20 @@ void ShowExecutionTime(ProgramCore& core);
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation);
 void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection& factors);
 
-// The direct-command menu's frame: the working window cleared, the soft keys cleared and their
-// line hidden, "Enter Command:" at `titleRow`, the entries at column 24 with their letters
-// highlighted; then each key, upper-cased (0 for an extended key), goes to `act` with the
-// status line's reply blanked, until `act` says to leave; the field back on the status line.
+// The direct-command menu: the working window cleared, the soft keys cleared and their line
+// hidden, "Enter Command:" at `titleRow`, the program's entries and then "<F>  Field", "<L>  List
+// of Parameters" and "<Q>  Quit" (rows 17, 19, 21) at column 24 with their letters highlighted.
+// Each key, upper-cased (0 for an extended key), with the status line's reply blanked: F clears
+// the window and runs `fieldOrEvaluate`, L lists the parameter files, Q leaves (each of the
+// three leaves the menu); any other goes to `act`. Leaving puts the field back on the status
+// line.
 struct MenuEntry {
   int row;
   std::string_view text;
 };
 void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
-                    const std::function<bool(int letter)>& act);
+                    const std::function<void(int letter)>& act,
+                    const std::function<void()>& fieldOrEvaluate);
 
 // Lists PAFA.SAV and the program's settings file on page 2 until a key is pressed.
 void ListParameterFiles(ProgramCore& core);
