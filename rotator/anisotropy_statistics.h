@@ -19,8 +19,9 @@
 //
 // The text stands right-aligned in the mask's width, as a number would ("#########.#" gives
 // "   infinite" and "  undefined"); in a narrower mask it is written in full, pushing the rest
-// of the line along as a number too wide for its mask does. The number of a CheckedValue that
-// is not a number is 0, so a caller that stores `number` regardless stores 0, never a NaN.
+// of the line along as a number too wide for its mask does; where a number is printed in
+// engineering notation, the text stands in its place. The number of a CheckedValue that is not
+// a number is 0, so a caller that stores `number` regardless stores 0, never a NaN.
 
 #include <array>
 #include <cstdint>

@@ -174,12 +174,12 @@ std::array<CheckedValue, 2> ConfidenceAnglesOfDirection(int i, const Matrix& cov
     if (fits) {
       Matrix d, v;
       const int used = measurement::JacobiEigen(g, d, v);
+      if (sweeps) *sweeps = used;
       float d1 = d(1, 1);
       float d2 = d(2, 2);
       if (std::fabs(v(1, 1)) < std::fabs(v(2, 1))) std::swap(d1, d2);
       if (used < measurement::kJacobiSweepLimit && d1 >= 0 && d2 >= 0 && Finite(d1) && Finite(d2)) {
         const float degreesPerRadian = 180 / (4 * std::atan(1.0f));
-        if (sweeps) *sweeps = used;
         return {CheckedValue::Of(std::atan(std::sqrt(d1 * kConfidenceFValue * 2) * s) *
                                  degreesPerRadian),
                 CheckedValue::Of(std::atan(std::sqrt(d2 * kConfidenceFValue * 2) * s) *

@@ -25,10 +25,13 @@
 // - A singular covariance of a difference (which the rotator's design never gives) counts as
 //   a difference known without error: F12 or F23 unbounded, or undefined when the difference
 //   is 0.
+// - A principal value of exactly 3 corrected for demagnetisation: unbounded, and so are the
+//   mean and the mean absolute principal value; the normed values are undefined.
 // - A mean absolute principal value of 0 (all three principal values 0): the normed values,
 //   their errors and the normed standard error are undefined.
 // - An actual volume of 0 (or any input that is not a finite number): the record is not
-//   `usable`; every CheckedValue is undefined and every other number 0.
+//   `usable`; every CheckedValue is undefined, every other number 0 and the eigenvector matrix
+//   the identity.
 
 #include <array>
 #include <span>
@@ -50,7 +53,7 @@ const measurement::Matrix& DifferenceMatrix();
 
 struct RotatorTensorResult {
   // False when an input is not a finite number (an actual volume of 0 makes the volume factor
-  // infinite): every CheckedValue is then undefined and every other number 0.
+  // infinite); see above.
   bool usable = true;
 
   // The half means times P6 / ACT VOL, in the order of AxisHalfMeans (cosine c1a, c1b, c2a,
@@ -64,8 +67,11 @@ struct RotatorTensorResult {
   float sumOfSquares = 0;             // S: of the twelve scaled half means
   float diagonalSumOfSquares = 0;     // S1 = 3 (t1^2 + t2^2 + t1 t2)
   float offDiagonalSumOfSquares = 0;  // S2 = 2 (t4^2 + t5^2 + t6^2)
-  float residual = 0;                 // R: the sum of the squared residuals
-  float tensorStandardError = 0;      // s = sqrt(R / 7)
+  // R: the sum of the squared residuals, which is S - S1 - S2 in exact arithmetic; summed
+  // directly, since in single precision that difference loses its digits when the scatter is
+  // far below the anisotropy.
+  float residual = 0;
+  float tensorStandardError = 0;  // s = sqrt(R / 7)
 
   // The deviator's principal values k1 >= k2 >= k3 on the diagonal and in the first three
   // elements of principalValues (the last three are 0); the principal directions as the
@@ -91,9 +97,8 @@ struct RotatorTensorResult {
   // confidenceAngles[n - 1][i - 1]; E(1, i) lies more towards direction i mod 3 + 1.
   std::array<std::array<CheckedValue, 3>, 2> confidenceAngles{};
   const CheckedValue& confidenceAngle(int n, int i) const { return confidenceAngles[n - 1][i - 1]; }
-  // Sweeps of the eigen-analysis behind each direction's angles; 0 where the angles were
-  // taken in their limit form (equal principal values, or factors too large for single
-  // precision).
+  // Sweeps of the eigen-analysis behind each direction's angles; 0 where none was needed
+  // (equal principal values, or factors beyond single precision: the limit form).
   std::array<int, 3> angleSweeps{};
 
   float meanShift = 0;  // D = BulkValue - t1, added to k1, k2, k3 (the bulk stands for K11)
@@ -120,8 +125,10 @@ RotatorTensorResult EvaluateRotatorTensor(std::span<const float, 12> axisHalfMea
 // principal values (k1 >= k2 >= k3), its eigenvalues d1 and d2 (d1 the one whose eigenvector
 // lies more towards the first of the two), E(n, i) = atan(sqrt(2 x 4.7374 x dn) x s) in
 // degrees. Equal principal values, or differences so small that the factors leave single
-// precision, take the angles in their limit form (see above); `sweeps` then gets 0, otherwise
-// the sweeps of the eigen-analysis.
+// precision, take the angles in their limit form (see above), in double precision; so does an
+// eigen-analysis whose result single precision cannot hold (a negative eigenvalue from
+// rounding, the sweep limit). `sweeps` gets the sweeps of the eigen-analysis, 0 when it was
+// not needed.
 std::array<CheckedValue, 2> ConfidenceAnglesOfDirection(
     int i, const measurement::Matrix& principalCovariance,
     const std::array<float, 3>& principalValues, float standardError, int* sweeps = nullptr);
