@@ -151,7 +151,7 @@ TEST(RotatorTensorConstants, ConfidenceValueIsThe95PercentPointOfF2And7) {
   EXPECT_EQ(kResidualDegreesOfFreedom, 12 - 5);
 }
 
-// --- The Part's own cases -------------------------------------------------------------------
+// --- Components, sums of squares and residual -----------------------------------------------
 
 TEST(RotatorTensorEvaluation, ComponentsAndSumsOfSquaresOfTheEdgeCases) {
   const float third = 1.0f / 3;
@@ -727,7 +727,7 @@ TEST(PrincipalValueNorming, CorrectionMeanAndNorming) {
     EXPECT_NEAR(r.meanAbsolutePrincipalValue.number, c.meanAbsolute, 2e-4f * c.meanAbsolute);
     EXPECT_FLOAT_EQ(r.standardError.number, c.s / r.meanAbsolutePrincipalValue.number);
   }
-  // The Part's example: 0.003 becomes 0.003 / (1 - 0.001) before the norming, its error grows
+  // A principal value of 0.003: it becomes 0.003 / (1 - 0.001) before the norming, its error grows
   // by the square of that factor.
   const NormedPrincipalValues demag =
       CorrectAndNormPrincipalValues({0.003f, 0.003f, 0.003f}, {2e-6f, 2e-6f, 2e-6f}, 0, 1);
