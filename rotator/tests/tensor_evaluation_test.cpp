@@ -163,58 +163,22 @@ TEST(RotatorTensorEvaluation, ComponentsAndSumsOfSquaresOfTheEdgeCases) {
     float sumOfSquares, s1, s2, residual;
     std::array<float, 3> principal;
   };
+  // clang-format off
   const Case cases[] = {
-      {"c3a = c3b = 3",
-       {0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0},
-       10,
-       10,
-       {2, -2, 0, 0, 0, 0},
-       18,
-       12,
-       0,
-       6,
-       {2, 0, -2}},
-      {"the same, half the actual volume",
-       {0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0},
-       10,
-       5,
-       {4, -4, 0, 0, 0, 0},
-       72,
-       48,
-       0,
-       24,
-       {4, 0, -4}},
-      {"no residual",
-       {1, 1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0},
-       10,
-       10,
-       {2 * third, 2 * third, -4 * third, 0, 0, 0},
-       4,
-       4,
-       0,
-       0,
+      {"c3a = c3b = 3", {0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0}, 10, 10,
+       {2, -2, 0, 0, 0, 0}, 18, 12, 0, 6, {2, 0, -2}},
+      {"the same, half the actual volume", {0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0}, 10, 5,
+       {4, -4, 0, 0, 0, 0}, 72, 48, 0, 24, {4, 0, -4}},
+      {"no residual", {1, 1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 10,
+       {2 * third, 2 * third, -4 * third, 0, 0, 0}, 4, 4, 0, 0,
        {2 * third, 2 * third, -4 * third}},
       {"no residual, sines equal within each axis",
-       {1, 1, -1, -1, 0, 0, 0.5f, 0.5f, -0.25f, -0.25f, 0.125f, 0.125f},
-       10,
-       10,
-       {2 * third, 2 * third, -4 * third, 0.125f, 0.5f, -0.25f},
-       4.65625f,
-       4,
-       0.65625f,
-       0,
-       {}},
-      {"a sine pair apart",
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3},
-       10,
-       10,
-       {0, 0, 0, 2, 0, 0},
-       10,
-       0,
-       8,
-       2,
-       {2, 0, -2}},
+       {1, 1, -1, -1, 0, 0, 0.5f, 0.5f, -0.25f, -0.25f, 0.125f, 0.125f}, 10, 10,
+       {2 * third, 2 * third, -4 * third, 0.125f, 0.5f, -0.25f}, 4.65625f, 4, 0.65625f, 0, {}},
+      {"a sine pair apart", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3}, 10, 10,
+       {0, 0, 0, 2, 0, 0}, 10, 0, 8, 2, {2, 0, -2}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const RotatorTensorResult r = Evaluate(c.h, 0, c.p6, c.actualVolume);
     ExpectSoundRecord(r, c.what);
@@ -402,8 +366,8 @@ TEST(RotatorTensorStatistics, AnisotropyTestRejectsAnIsotropicSpecimenFivePerCen
 
 // --- Divisions by zero ---------------------------------------------------------------------
 
-// Builds half means from the two cosine sums of axes 1 and 2 (axis 3's is 0) and the sine
-// means, each pair split by +-spread so that the residual is 12 spread^2.
+// Half means whose pairs have the cosine means c1 to c3 and the sine means s1 to s3 of the axes,
+// each pair split by +-spread: the residual is 12 spread^2, the components those of the means.
 HalfMeans Split(float c1, float c2, float c3, float s1, float s2, float s3, float spread) {
   return {c1 + spread, c1 - spread, c2 + spread, c2 - spread, c3 + spread, c3 - spread,
           s1 + spread, s1 - spread, s2 + spread, s2 - spread, s3 + spread, s3 - spread};
@@ -420,124 +384,38 @@ TEST(RotatorTensorEvaluation, DivisionsByZeroGiveLimitsOrUndefinedValues) {
     float p5, p6, actualVolume, bulk;
     ValueKind f, f12, f23;
     ValueKind angle[2][3];  // E(n, i)
-    float angle90[2][3];    // 90 where the angle is 90, else -1 (only its kind is checked)
+    float angle90[2][3];    // 90 where the angle is 90
     ValueKind normed;       // of the normed values, errors and s
   };
+  const float x = -1;  // not 90 (only the kind is checked)
+  // clang-format off
   const Case cases[] = {
       // A nominal volume of 0 (a fresh PAFA.SAV): all half means 0, nothing measured.
-      {"nothing measured",
-       Split(1, -1, 0, 0, 0, 0, spread),
-       0,
-       0,
-       10,
-       0,
-       U,
-       U,
-       U,
-       {{U, U, U}, {U, U, U}},
-       {{-1, -1, -1}, {-1, -1, -1}},
-       U},
+      {"nothing measured", Split(1, -1, 0, 0, 0, 0, spread), 0, 0, 10, 0,
+       U, U, U, {{U, U, U}, {U, U, U}}, {{x, x, x}, {x, x, x}}, U},
       // k1 = k2 = 2/3, k3 = -4/3 without residual.
-      {"k1 = k2, no error",
-       Split(1, -1, 0, 0, 0, 0, 0),
-       0,
-       10,
-       10,
-       1e-3f,
-       I,
-       U,
-       I,
-       {{U, N, N}, {N, U, N}},
-       {{-1, -1, -1}, {-1, -1, -1}},
-       N},
-      {"k1 = k2 with error",
-       Split(1, -1, 0, 0, 0, 0, spread),
-       0,
-       10,
-       10,
-       1e-3f,
-       N,
-       N,
-       N,
-       {{N, N, N}, {N, N, N}},
-       {{90, -1, -1}, {-1, 90, -1}},
-       N},
+      {"k1 = k2, no error", Split(1, -1, 0, 0, 0, 0, 0), 0, 10, 10, 1e-3f,
+       I, U, I, {{U, N, N}, {N, U, N}}, {{x, x, x}, {x, x, x}}, N},
+      {"k1 = k2 with error", Split(1, -1, 0, 0, 0, 0, spread), 0, 10, 10, 1e-3f,
+       N, N, N, {{N, N, N}, {N, N, N}}, {{90, x, x}, {x, 90, x}}, N},
       // k1 = 4/3 > k2 = k3 = -2/3.
-      {"k2 = k3 with error",
-       Split(0, -1, 1, 0, 0, 0, spread),
-       0,
-       10,
-       10,
-       1e-3f,
-       N,
-       N,
-       N,
-       {{N, N, N}, {N, N, N}},
-       {{-1, 90, -1}, {-1, -1, 90}},
-       N},
-      {"isotropic with error",
-       Split(0, 0, 0, 0, 0, 0, spread),
-       0,
-       10,
-       10,
-       1e-3f,
-       N,
-       N,
-       N,
-       {{N, N, N}, {N, N, N}},
-       {{90, 90, 90}, {90, 90, 90}},
-       N},
-      {"isotropic without error",
-       Split(0, 0, 0, 0, 0, 0, 0),
-       1,
-       10,
-       10,
-       1e-3f,
-       U,
-       U,
-       U,
-       {{U, U, U}, {U, U, U}},
-       {{-1, -1, -1}, {-1, -1, -1}},
-       N},
-      {"distinct values without error",
-       Split(0.5f, -1, 0.5f, 0, 0, 0, 0),
-       0,
-       10,
-       10,
-       1e-3f,
-       I,
-       I,
-       I,
-       {{N, N, N}, {N, N, N}},
-       {{-1, -1, -1}, {-1, -1, -1}},
-       N},
+      {"k2 = k3 with error", Split(0, -1, 1, 0, 0, 0, spread), 0, 10, 10, 1e-3f,
+       N, N, N, {{N, N, N}, {N, N, N}}, {{x, 90, x}, {x, x, 90}}, N},
+      {"isotropic with error", Split(0, 0, 0, 0, 0, 0, spread), 0, 10, 10, 1e-3f,
+       N, N, N, {{N, N, N}, {N, N, N}}, {{90, 90, 90}, {90, 90, 90}}, N},
+      {"isotropic without error", Split(0, 0, 0, 0, 0, 0, 0), 1, 10, 10, 1e-3f,
+       U, U, U, {{U, U, U}, {U, U, U}}, {{x, x, x}, {x, x, x}}, N},
+      // k = 1, 0, -1 without residual.
+      {"distinct values without error", Split(0.5f, -1, 0.5f, 0, 0, 0, 0), 0, 10, 10, 1e-3f,
+       I, I, I, {{N, N, N}, {N, N, N}}, {{x, x, x}, {x, x, x}}, N},
       // An actual volume of 0 typed in: the volume factor is infinite.
-      {"actual volume 0",
-       Split(1, -1, 0, 0, 0, 0, spread),
-       0,
-       10,
-       0,
-       1e-3f,
-       U,
-       U,
-       U,
-       {{U, U, U}, {U, U, U}},
-       {{-1, -1, -1}, {-1, -1, -1}},
-       U},
+      {"actual volume 0", Split(1, -1, 0, 0, 0, 0, spread), 0, 10, 0, 1e-3f,
+       U, U, U, {{U, U, U}, {U, U, U}}, {{x, x, x}, {x, x, x}}, U},
       // Principal values of 3 corrected for demagnetisation: infinite.
-      {"principal values of 3",
-       Split(0, 0, 0, 0, 0, 0, spread),
-       1,
-       10,
-       10,
-       3,
-       N,
-       N,
-       N,
-       {{N, N, N}, {N, N, N}},
-       {{90, 90, 90}, {90, 90, 90}},
-       U},
+      {"principal values of 3", Split(0, 0, 0, 0, 0, 0, spread), 1, 10, 10, 3,
+       N, N, N, {{N, N, N}, {N, N, N}}, {{90, 90, 90}, {90, 90, 90}}, U},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const RotatorTensorResult r = EvaluateRotatorTensor(c.h, c.p5, c.p6, c.actualVolume, c.bulk);
     ExpectSoundRecord(r, c.what);
@@ -667,65 +545,48 @@ TEST(PrincipalValueNorming, CorrectionMeanAndNorming) {
   struct Case {
     std::array<float, 3> k, e;
     float s, p5;
-    std::array<float, 3> corrected, correctedErrors;
+    std::array<float, 3> normed;  // as printed; {} where only the definition is checked
     float mean, meanAbsolute;
-    std::array<float, 3> normed;
   };
-  const float f = 1 / (1 - 0.003f / 3);
+  // clang-format off
   const Case cases[] = {
-      {{1.2f, 1.0f, 0.8f},
-       {0.1f, 0.1f, 0.1f},
-       0.2f,
-       0,
-       {1.2f, 1.0f, 0.8f},
-       {0.1f, 0.1f, 0.1f},
-       1,
-       1,
-       {1.2f, 1.0f, 0.8f}},
-      {{2, 2, -1},
-       {0.5f, 0.5f, 0.5f},
-       0.5f,
-       0,
-       {2, 2, -1},
-       {0.5f, 0.5f, 0.5f},
-       1,
-       5.0f / 3,
-       {1.2f, 1.2f, -0.6f}},
-      {{0.004f, 0.003f, 0.002f},
-       {1e-5f, 1e-5f, 1e-5f},
-       1e-5f,
-       1,
-       {0.004f / (1 - 0.004f / 3), 0.003f * f, 0.002f / (1 - 0.002f / 3)},
-       {1e-5f / ((1 - 0.004f / 3) * (1 - 0.004f / 3)), 1e-5f * f * f,
-        1e-5f / ((1 - 0.002f / 3) * (1 - 0.002f / 3))},
-       0.0030000f * 1.001f,
-       0.0030000f * 1.001f,
-       {}},
+      {{1.2f, 1.0f, 0.8f}, {0.1f, 0.1f, 0.1f}, 0.2f, 0, {1.2f, 1.0f, 0.8f}, 1, 1},
+      {{2, 2, -1}, {0.5f, 0.5f, 0.5f}, 0.5f, 0, {1.2f, 1.2f, -0.6f}, 1, 5.0f / 3},
+      {{0.004f, 0.003f, 0.002f}, {1e-5f, 2e-5f, 3e-5f}, 1e-5f, 1, {}, 0, 0},
+      {{0.004f, -0.003f, 0.002f}, {1e-5f, 2e-5f, 3e-5f}, 1e-5f, 1, {}, 0, 0},
       // The switch is on only at 1.
-      {{0.004f, 0.003f, 0.002f},
-       {1e-5f, 1e-5f, 1e-5f},
-       1e-5f,
-       2,
-       {0.004f, 0.003f, 0.002f},
-       {1e-5f, 1e-5f, 1e-5f},
-       0.003f,
-       0.003f,
-       {4.0f / 3, 1, 2.0f / 3}},
+      {{0.004f, 0.003f, 0.002f}, {1e-5f, 1e-5f, 1e-5f}, 1e-5f, 2, {4.0f / 3, 1, 2.0f / 3},
+       0.003f, 0.003f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const NormedPrincipalValues r = CorrectAndNormPrincipalValues(c.k, c.e, c.s, c.p5);
+    // The definition in double: k / (1 - k / 3), e / (1 - k / 3)^2 when corrected.
+    double k[3], e[3], mean = 0, meanAbsolute = 0;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_FLOAT_EQ(r.corrected[i].number, c.corrected[i]) << c.k[0] << " " << i;
-      EXPECT_FLOAT_EQ(r.correctedErrors[i].number, c.correctedErrors[i]) << c.k[0] << " " << i;
-      const float normed =
-          c.normed != std::array<float, 3>{} ? c.normed[i] : c.corrected[i] / c.meanAbsolute;
-      EXPECT_NEAR(r.values[i].number, normed, 2e-4f * std::fabs(normed)) << c.k[0] << " " << i;
-      EXPECT_FLOAT_EQ(r.errors[i].number,
-                      r.correctedErrors[i].number / r.meanAbsolutePrincipalValue.number);
+      const double f = c.p5 == 1 ? 1 / (1 - double{c.k[i]} / 3) : 1;
+      k[i] = c.k[i] * f;
+      e[i] = c.e[i] * f * f;
+      mean += k[i] / 3;
+      meanAbsolute += std::fabs(k[i]) / 3;
     }
-    EXPECT_NEAR(r.meanSusceptibility.number, c.mean, 2e-4f * std::fabs(c.mean)) << c.k[0];
-    EXPECT_NEAR(r.meanAbsolutePrincipalValue.number, c.meanAbsolute, 2e-4f * c.meanAbsolute);
-    EXPECT_FLOAT_EQ(r.standardError.number, c.s / r.meanAbsolutePrincipalValue.number);
+    const double tolerance = 4 * FLT_EPSILON;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(r.corrected[i].number, k[i], tolerance * std::fabs(k[i])) << c.k[0] << i;
+      EXPECT_NEAR(r.correctedErrors[i].number, e[i], tolerance * e[i]) << c.k[0] << i;
+      EXPECT_NEAR(r.values[i].number, k[i] / meanAbsolute, tolerance) << c.k[0] << i;
+      EXPECT_NEAR(r.errors[i].number, e[i] / meanAbsolute, tolerance * e[i] / meanAbsolute);
+      if (c.normed != std::array<float, 3>{}) {
+        EXPECT_FLOAT_EQ(r.values[i].number, c.normed[i]) << c.k[0] << i;
+      }
+    }
+    EXPECT_NEAR(r.meanSusceptibility.number, mean, tolerance * std::fabs(mean)) << c.k[0];
+    EXPECT_NEAR(r.meanAbsolutePrincipalValue.number, meanAbsolute, tolerance * meanAbsolute);
+    EXPECT_NEAR(r.standardError.number, c.s / meanAbsolute, tolerance * c.s / meanAbsolute);
+    if (c.meanAbsolute != 0) {
+      EXPECT_FLOAT_EQ(r.meanSusceptibility.number, c.mean) << c.k[0];
+      EXPECT_FLOAT_EQ(r.meanAbsolutePrincipalValue.number, c.meanAbsolute) << c.k[0];
+    }
   }
   // A principal value of 0.003: it becomes 0.003 / (1 - 0.001) before the norming, its error grows
   // by the square of that factor.
