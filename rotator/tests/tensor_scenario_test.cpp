@@ -19,6 +19,7 @@
 #include "rotator/tensor_evaluation.h"
 #include "rotator/tests/romis_rig.h"
 #include "rotator/tests/tensor_checks.h"
+#include "session/script/script_runner.h"
 
 namespace rotator {
 namespace {
