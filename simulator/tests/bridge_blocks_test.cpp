@@ -172,6 +172,31 @@ TEST(SimAnisotropyBlockOnTheWire, AFailedMeasurementIsRepeatedInTheSameAxis) {
   EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis1, unit);
 }
 
+// A rotator block cut by an error word is refused by the program and measured again: the
+// specimen stays on its axis. A word the reader takes for a sample does not stop the turn.
+TEST(SimAnisotropyBlockOnTheWire, ABlockWithAnErrorWordIsRepeatedInTheSameAxis) {
+  Config cfg = ParseConfig(R"({"noise": 0, "gains": {"phaseDegrees": 0},
+      "holder": {"cosine": 0, "sine": 0}, "temperature": {"device": "none"},
+      "faults": [{"command": "A", "occurrence": 2, "kind": "errorWord", "sample": 300,
+                  "word": 32222},
+                 {"command": "A", "occurrence": 3, "kind": "errorWord", "sample": 40,
+                  "word": -32555, "continue": true},
+                 {"command": "A", "occurrence": 4, "kind": "errorWord", "sample": 100,
+                  "word": -32768},
+                 {"command": "A", "occurrence": 5, "kind": "errorWord", "sample": 100,
+                  "word": 12000}]})");
+  const SymmetricTensor& k = cfg.tensor;
+  const double axis1 = -(k.k22 - k.k33) / 2, axis2 = (k.k33 - k.k11) / 2,
+               axis3 = (k.k11 - k.k22) / 2, unit = 2 * BlockScale(1, 1);
+  Wire wire(cfg);
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis1, unit);
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // level error
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // timing error, block goes on
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // out of range
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // an odd sample: taken
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis3, unit);
+}
+
 // The hand-turned positions likewise: a reading cut by a position error is taken again.
 TEST(SimBulkBlockOnTheWire, APositionIsMeasuredAgainAfterAFailedReading) {
   Config cfg = ParseConfig(R"({"noise": 0, "holder": {"bulk": 0},
