@@ -367,6 +367,13 @@ std::optional<float> SingleFromDouble(double value) {
   return static_cast<float>(value);
 }
 
+std::optional<std::int16_t> Int16FromNumber(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = RoundHalfEven(value);
+  if (rounded < -32768 || rounded > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(rounded);
+}
+
 std::optional<float> NumberItemValue(std::string_view item) {
   const std::string_view text = TrimBlanks(item);
   if (text.empty()) return 0.0f;
@@ -409,9 +416,9 @@ std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
           if (!single) return std::nullopt;
           items[k].number = *single;
         } else {
-          const double rounded = RoundHalfEven(value);
-          if (rounded < -32768 || rounded > 32767) return std::nullopt;
-          items[k].number = rounded;
+          const std::optional<std::int16_t> integer = Int16FromNumber(value);
+          if (!integer) return std::nullopt;
+          items[k].number = *integer;
         }
       }
     }

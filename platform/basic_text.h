@@ -82,6 +82,12 @@ double Val(std::string_view text);
 // beyond the single range (rounds to an infinity), which the old runtime called an overflow.
 std::optional<float> SingleFromDouble(double value);
 
+// CINT: the 16-bit integer nearest to a number, exact halves to the even one; nothing when the
+// number is not finite or rounds beyond -32768..32767 (the old runtime's "Overflow"). What a
+// program converts a single from a file or a typed answer with, so that no value can make the
+// conversion undefined.
+std::optional<std::int16_t> Int16FromNumber(double value);
+
 // A number item read from a file (INPUT # of a settings, calibration or parameter file, cut out
 // by platform/files_items.h) as a single: nothing when the item is not one whole number in VAL's
 // form, or its value holds no single ("1E39", "4.4E999"); a reader refuses such a file as

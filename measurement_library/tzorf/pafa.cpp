@@ -1,6 +1,5 @@
 #include "measurement_library/tzorf/pafa.h"
 
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -43,11 +42,8 @@ bool IsPafaMarker(std::string_view record) {
 std::optional<std::int16_t> DecodeFactorNumber(std::string_view record) {
   const std::optional<float> value = DecodePafaNumber(record);
   if (!value) return std::nullopt;
-  // The range is tested on the real value before it is converted: rounding 1E30 to a 16-bit
-  // integer is an overflow, not a number.
-  const float rounded = std::nearbyint(*value);
-  if (!(rounded >= -32768.0f && rounded <= 32767.0f)) return std::nullopt;
-  return static_cast<std::int16_t>(rounded);
+  // Rounding 1E30 to a 16-bit integer is an overflow, not a number.
+  return platform::Int16FromNumber(*value);
 }
 
 std::string ReadPafaRecord(Library& lib, int recordNumber) {

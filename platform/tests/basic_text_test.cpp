@@ -303,6 +303,19 @@ TEST(SingleFromDouble, RoundsWithinTheRangeAndRefusesBeyondIt) {
   EXPECT_FALSE(SingleFromDouble(std::numeric_limits<double>::quiet_NaN()));
 }
 
+TEST(Int16FromNumber, RoundsHalvesToEvenAndRefusesOverflow) {
+  const std::pair<double, int> accepted[] = {{2.5, 2},          {3.5, 4},           {-2.5, -2},
+                                             {32767.49, 32767}, {-32768.5, -32768}, {0.49, 0}};
+  for (const auto& [value, integer] : accepted) {
+    ASSERT_TRUE(Int16FromNumber(value)) << value;
+    EXPECT_EQ(*Int16FromNumber(value), integer) << value;
+  }
+  for (double value : {32767.5, -32769.0, 1e30, -3.4e38, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(Int16FromNumber(value)) << value;
+  }
+}
+
 using Kind = InputItemKind;
 
 TEST(ParseInputLine, NumbersAndCounts) {
