@@ -117,9 +117,10 @@ class Files {
   // Test seam. From now on, writes (putRecord, write, writeLine) to the file `dosPath` names (any
   // file when it is empty) fail as a full disk (kDiskFull) or a failing device (kDeviceIoError)
   // would: `after` of them still succeed; in the next, `partialBytes` bytes reach the file
-  // before the system reports the error (a short write, then the failure), and every later write
-  // to that file fails at once, as a disk that is full stays full. The file is matched by what is
-  // on disk when a write comes (so any spelling of its name, and a file created later, match).
+  // before the system reports the error (a short write, then the failure; room for the whole
+  // write lets it through and the next one fails), and every later write to that file fails at
+  // once, as a disk that is full stays full. The file is matched by what is on disk when a write
+  // comes (so any spelling of its name, and a file created later, match).
   void failWrites(std::string_view dosPath, ErrorCode code = ErrorCode::kDiskFull, int after = 0,
                   std::size_t partialBytes = 0);
   // Ends every failure set by failWrites (the disk has room again).
