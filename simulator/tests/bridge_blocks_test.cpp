@@ -216,6 +216,26 @@ TEST(SimBulkBlockOnTheWire, APositionIsMeasuredAgainAfterAFailedReading) {
   EXPECT_NEAR(reading() / scale, k.k11, 1.5e-7);                        // position 3
 }
 
+// The ends of the configuration's ranges make an absurd instrument, but one that answers: a
+// signal far beyond the converter ends its block out of range, the sensor reading stays five
+// digits, and nothing overflows on the way.
+TEST(SimBlocksAtTheEndsOfTheRanges, AnAbsurdBridgeStillAnswers) {
+  Config cfg = ParseConfig(R"({"scaleBase": 1e-6, "noise": 1, "drift": 1, "zeroLevel": 24000,
+      "fullScale": 1, "gains": {"bulk": 1e-6, "anisotropy": 1e-6},
+      "specimen": {"tensor": [10, -10, 10, -10, 10, -10], "actualVolume": 10000,
+                   "nominalVolume": 0.001},
+      "temperature": {"furnace": {"gain": 100, "sensor": {"a": 1, "b": 1, "c": 1}}}})");
+  Wire wire(cfg);
+  for (const char* command : {"A", "B"}) {
+    const std::vector<int> w = BlockWords(wire.exchange(command));
+    ASSERT_GE(w.size(), 2u) << command;
+    EXPECT_EQ(w.back(), static_cast<std::int16_t>(kOutOfRangeWord)) << command;
+  }
+  wire.exchange("H9999");
+  wire.run(3000);
+  EXPECT_EQ(wire.exchange("T"), "99999            \r\n");
+}
+
 // Noise from a fixed seed: two bridges with one configuration send the same bytes; another
 // seed sends other samples.
 TEST(SimBlocksAreDeterministic, SameSeedSameBytes) {
