@@ -46,6 +46,7 @@ void RunStartUp(RomisState& state) {
   core::OpenFilesAndPort(state);
   core::BindProgramKeys(
       state, [&state] { core::EndProgram(state); }, [&state] { EnterServiceScreen(state); });
+  core::BindTermination(state, [&state] { core::EndOnTermination(state); });
 
   // 6 to 8. Title, first contact, firmware.
   ShowTitle(state);

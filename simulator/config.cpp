@@ -241,6 +241,11 @@ Fault ParseFault(const Json& j, const std::string& where) {
   } else if (kind == "junk") {
     f.kind = FaultKind::kJunk;
     f.text = ToBytes(need(junk, "junk"), where + "/junk");
+  } else if (kind == "babble") {
+    f.kind = FaultKind::kBabble;
+    f.seconds = Number(need(seconds, "seconds"), where + "/seconds", 0, kMaxSeconds);
+    f.text = junk.is_null() ? std::string("~") : ToBytes(junk, where + "/junk");
+    if (f.text.empty()) Fail(where + "/junk", "babble needs at least one byte");
   } else if (kind == "text") {
     f.kind = FaultKind::kText;
     f.text = ToBytes(need(text, "text"), where + "/text");

@@ -1,8 +1,5 @@
 #include "rotator/core/startup.h"
 
-#include <cmath>
-#include <limits>
-
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -25,17 +22,6 @@ namespace {
   PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
   core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
   EndProgram(core);
-}
-
-// Settings record 1 as a port number: a whole 16-bit number, or nothing.
-std::optional<int> PortNumberOf(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const float rounded = std::nearbyint(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() ||
-      rounded > std::numeric_limits<std::int16_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(rounded);
 }
 
 }  // namespace
@@ -73,7 +59,7 @@ void OpenFilesAndPort(ProgramCore& core) {
     float value = 0;
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
-    port = PortNumberOf(value);
+    if (std::optional<std::int16_t> number = platform::Int16FromNumber(value)) port = *number;
   } catch (const platform::FileError&) {
   }
   if (!port) AbortFileMissing(core, core.profile.settingsFile);
@@ -105,6 +91,19 @@ void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
                                                       platform::KeyChord::Lock::kAny});
   events.bind(core.service, std::move(onService));
   events.setState(core.service, TrapState::kOn);
+}
+
+void BindTermination(ProgramCore& core, std::function<void()> onTermination) {
+  platform::Events& events = core.pc.events();
+  events.bind(Events::Termination(), std::move(onTermination));
+  events.setState(Events::Termination(), TrapState::kOn);
+}
+
+void EndOnTermination(ProgramCore& core) {
+  if (core.commandPending && core.pc.serialOpen()) {
+    core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  }
+  EndProgram(core);
 }
 
 void CheckBridgeContact(ProgramCore& core) {
