@@ -32,7 +32,6 @@ Run RunScript(const std::string& script, const std::string& dir) {
   o.directory = dir;
   o.script = script;
   o.seed = true;
-  o.helpFile = QMB_HELP_FILE;
   o.logFile = dir + "/bridge.log";
   std::ostringstream out, err;
   const auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,7 @@
 // two rows, a text that shows only for a moment. Each wait must end when (and only when) the
 // page first shows its text, however often the screen changed before.
 
-#include "session/script_runner.h"
+#include "session/script/script_runner.h"
 
 #include <gtest/gtest.h>
 
