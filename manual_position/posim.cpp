@@ -9,7 +9,11 @@
 namespace posim {
 
 int Posim(platform::Pc& pc) {
-  return core::RunProgram<PosimState, Continuation>(pc, &RunStartUp, &RunContinuation);
+  PosimState state(pc);
+  return core::RunProgram(state, Continuation::kStartUp, [&](Continuation where) {
+    if (where == Continuation::kStartUp) RunStartUp(state);
+    RunContinuation(state, where);
+  });
 }
 
 const core::ProgramDescriptor& PosimDescriptor() {

@@ -2,8 +2,6 @@
 
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
-#include "measurement_library/tzorf/factor_dialog.h"
-#include "measurement_library/tzorf/orientation_dialog.h"
 #include "platform/control.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
@@ -26,10 +24,8 @@ constexpr const char* kBlankLabel = "      ";
   platform::Screen& screen = state.pc.screen();
   screen.setPalette(0, 0);
   LoadSettings(state);
-  measurement::EditOrientationParameters(state.lib, state.orientation,
-                                         measurement::kOrientationLoadMode);
+  core::LoadOrientationAndFactors(state, state.orientation, state.factors);
   state.nominalVolume = state.orientation(6);
-  measurement::SelectAnisotropyFactors(state.lib, state.factors, measurement::kFactorLoadMode);
   core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
   core::ShowFieldOnStatusLine(state);
   core::RunScreenLoop(

@@ -9,7 +9,11 @@
 namespace rotator {
 
 int Romis12(platform::Pc& pc) {
-  return core::RunProgram<RomisState, Continuation>(pc, &RunStartUp, &RunContinuation);
+  RomisState state(pc);
+  return core::RunProgram(state, Continuation::kStartUp, [&](Continuation where) {
+    if (where == Continuation::kStartUp) RunStartUp(state);
+    RunContinuation(state, where);
+  });
 }
 
 const core::ProgramDescriptor& RomisDescriptor() {

@@ -4,8 +4,6 @@
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "measurement_library/tzmat1/delay.h"
-#include "measurement_library/tzorf/factor_dialog.h"
-#include "measurement_library/tzorf/orientation_dialog.h"
 #include "platform/control.h"
 #include "rotator/axis_measurement.h"
 #include "rotator/core/calibration.h"
@@ -44,9 +42,7 @@ void WriteStop(RomisState& state) {
   if (fullEntry) {
     screen.setPalette(0, 0);
     LoadSettings(state);
-    measurement::EditOrientationParameters(state.lib, state.orientation,
-                                           measurement::kOrientationLoadMode);
-    measurement::SelectAnisotropyFactors(state.lib, state.factors, measurement::kFactorLoadMode);
+    core::LoadOrientationAndFactors(state, state.orientation, state.factors);
     core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
     screen.clearWindow();
     state.doneFlags = {};

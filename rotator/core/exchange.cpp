@@ -162,6 +162,12 @@ ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& comman
   core.arrivalFlag = false;
   ArmArrival(core);
 
+  // Cleared however the exchange ends, also when an abandon key leaves it.
+  struct Pending {
+    bool& flag;
+    explicit Pending(bool& f) : flag(f) { flag = true; }
+    ~Pending() { flag = false; }
+  } pending(core.commandPending);
   const double t0 = pc.clock().secondsSinceMidnight();
   pc.serial().write(Encode(command));
   if (!pc.waitFor(timeout, [&] { return core.arrivalFlag; })) {

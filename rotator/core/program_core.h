@@ -135,8 +135,10 @@ struct ProgramCore : FieldState {
   std::string portDigit = "1";
   std::string dataPath;
 
-  // The command exchange.
+  // The command exchange; `commandPending` from a command's send until its reply (and block)
+  // have been taken in.
   bool arrivalFlag = false;
+  bool commandPending = false;
   std::string lastReplyText;
   float executionTime = 0;
 

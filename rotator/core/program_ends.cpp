@@ -158,9 +158,9 @@ void ReportWriteError(ProgramCore& core, std::string_view name, const platform::
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
-                  ErrorText(error.code()), "", "The file has been left as it was.", "",
-                  "Press any key to continue"});
+                  ErrorText(error.code()), "", "The file has been left as it was.", ""});
   SoundAlarm(pc);
+  PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
   platform::Abandon(core.profile.mainScreen);
 }

@@ -1,23 +1,24 @@
 #pragma once
-// A program's run from its entry: its state made for the PC, the start-up, then its screens and
-// abandon continuations through the trampoline, until the program ends.
+// Running a program from its first continuation to its end.
 
+#include "measurement_library/tzani12/serial_drain.h"
 #include "platform/control.h"
-#include "platform/pc.h"
+#include "rotator/core/program_core.h"
+#include "rotator/core/startup.h"
 
 namespace core {
 
-// `State` is made from the PC; `Where` names the continuations, `Where::kStartUp` first.
-// `startUp` runs once, before the continuation it returns to; `run` never returns normally.
-// The exit status of the program's end.
-template <class State, class Where>
-int RunProgram(platform::Pc& pc, void (*startUp)(State&), void (*run)(State&, Where)) {
-  State state(pc);
+// Runs `run(target)` on the trampoline from `first` until the program ends; its exit status.
+// A serial line that never falls quiet (noise, a babbling device) ends through the
+// communication-error end, wherever it was met.
+template <class Target, class Run>
+int RunProgram(ProgramCore& core, Target first, Run&& run) {
   try {
-    platform::Trampoline(Where::kStartUp, [&](Where where) {
-      if (where == Where::kStartUp) startUp(state);
-      run(state, where);
-    });
+    try {
+      platform::Trampoline(first, run);
+    } catch (const measurement::LineNeverQuiet&) {
+      CommunicationError(core, "");
+    }
   } catch (const platform::ProgramEnd& end) {
     return end.status;
   }

@@ -13,6 +13,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
 #include "rotator/core/field_control.h"
+#include "rotator/core/program_ends.h"
 #include "rotator/core/viewer.h"
 
 namespace core {
@@ -107,6 +108,18 @@ void RunOnPageTwo(ProgramCore& core, const std::function<void()>& dialog) {
   screen.locate(cursor.row, cursor.column);
 }
 
+// PAFA.SAV read or written by a dialog; a file damaged since the start ends the program.
+template <class Dialog>
+void WithPafa(ProgramCore& core, Dialog dialog) {
+  try {
+    dialog();
+  } catch (const platform::FileError&) {
+    core.pc.screen().setPages(1, 1);
+    core.pc.screen().viewPrint(3, 24);
+    AbortFileDamaged(core, "PAFA.SAV");
+  }
+}
+
 }  // namespace
 
 void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector& orientation,
@@ -117,16 +130,29 @@ void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector
   keys[7] = {" Help ", true, [&core] { ShowHelp(core); }};
 }
 
+void LoadOrientationAndFactors(ProgramCore& core, measurement::Vector& orientation,
+                               measurement::FactorSelection& factors) {
+  WithPafa(core, [&] {
+    measurement::EditOrientationParameters(core.lib, orientation,
+                                           measurement::kOrientationLoadMode);
+    measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorLoadMode);
+  });
+}
+
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation) {
   RunOnPageTwo(core, [&] {
-    measurement::EditOrientationParameters(core.lib, orientation,
-                                           measurement::kOrientationEditMode);
+    WithPafa(core, [&] {
+      measurement::EditOrientationParameters(core.lib, orientation,
+                                             measurement::kOrientationEditMode);
+    });
   });
 }
 
 void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection& factors) {
   RunOnPageTwo(core, [&] {
-    measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorEditMode);
+    WithPafa(core, [&] {
+      measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorEditMode);
+    });
   });
 }
 

@@ -65,6 +65,11 @@ void ShowHelp(ProgramCore& core);
 // "Exec.time:" and the last exchange's time at the cursor, then 0.7 s.
 void ShowExecutionTime(ProgramCore& core);
 
+// The orientation parameters and the factor selection loaded from PAFA.SAV (the dialogs' load
+// modes); a damaged PAFA.SAV ends the program with its message.
+void LoadOrientationAndFactors(ProgramCore& core, measurement::Vector& orientation,
+                               measurement::FactorSelection& factors);
+
 // The orientation-parameter and factor dialogs in their edit modes, on text page 2 with the
 // soft keys cleared; the cursor comes back where it was.
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation);

@@ -1,8 +1,5 @@
 #include "rotator/core/startup.h"
 
-#include <cmath>
-#include <limits>
-
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -33,17 +30,6 @@ namespace {
   EndProgram(core);
 }
 
-// Settings record 1 as a port number: a whole 16-bit number, or nothing.
-std::optional<int> PortNumberOf(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const float rounded = std::nearbyint(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() ||
-      rounded > std::numeric_limits<std::int16_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(rounded);
-}
-
 }  // namespace
 
 void CommunicationError(ProgramCore& core, const std::string& received) {
@@ -72,6 +58,7 @@ void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitl
   OpenFilesAndPort(core);
   BindProgramKeys(
       core, [&core] { EndProgram(core); }, std::move(onService));
+  BindTermination(core, [&core] { EndOnTermination(core); });
   showTitle();
   CheckBridgeContact(core);
   CheckEpromVersion(core);
@@ -122,7 +109,7 @@ void OpenFilesAndPort(ProgramCore& core) {
     float value = 0;
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
-    port = PortNumberOf(value);
+    if (std::optional<std::int16_t> number = platform::Int16FromNumber(value)) port = *number;
   } catch (const platform::FileError&) {
   }
   if (!port) AbortFileMissing(core, core.profile.settingsFile);
@@ -154,6 +141,19 @@ void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
                                                       platform::KeyChord::Lock::kAny});
   events.bind(core.service, std::move(onService));
   events.setState(core.service, TrapState::kOn);
+}
+
+void BindTermination(ProgramCore& core, std::function<void()> onTermination) {
+  platform::Events& events = core.pc.events();
+  events.bind(Events::Termination(), std::move(onTermination));
+  events.setState(Events::Termination(), TrapState::kOn);
+}
+
+void EndOnTermination(ProgramCore& core) {
+  if (core.commandPending && core.pc.serialOpen()) {
+    core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  }
+  EndProgram(core);
 }
 
 void CheckBridgeContact(ProgramCore& core) {
