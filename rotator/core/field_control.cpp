@@ -18,7 +18,6 @@ void ShowFieldOnStatusLine(ProgramCore& core) {
 
 void SetField(ProgramCore& core) {
   platform::Pc& pc = core.pc;
-  platform::Screen& screen = pc.screen();
   DisarmArrival(core);
   measurement::DrainSerialInput(core.lib);
 
@@ -26,20 +25,12 @@ void SetField(ProgramCore& core) {
   const float pot = PotentiometerValue(core.currentField);
 
   if (core.factoryMode != -1 && pot != core.table[core.fieldStep].potentiometer) {
-    screen.clearWindow();
-    pc.speaker().tone(1000, 20);
-    screen.print("### Index Field Error ");
-    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(core.fieldStep)));
-    screen.print(platform::PrintedNumber(pot));
-    screen.newline();
-    PrintLines(pc, {"    Digital Potenciometer Parameters have been changed.",
-                    "--> Check Parameters and Run Factory Calibration", "",
-                    "    Press <Esc> key to continue"});
     // Nothing was sent: the bridge keeps its field, and so must the program, or every later
     // result would carry the gains and the field of a step that was never set.
+    const std::int16_t refusedStep = core.fieldStep;
     core.currentField = core.confirmedField;
     core.fieldStep = core.confirmedStep;
-    WaitForEscape(pc);
+    ShowIndexFieldError(core, refusedStep, pot);
     platform::Abandon(core.profile.mainScreen);
   }
 
@@ -64,6 +55,21 @@ void SetField(ProgramCore& core) {
   }
   PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + core.answerText});
   AbortAfterFatalError(core);
+}
+
+void ShowIndexFieldError(ProgramCore& core, std::int16_t step, float potentiometer) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.clearWindow();
+  pc.speaker().tone(1000, 20);
+  screen.print("### Index Field Error ");
+  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(step)));
+  screen.print(platform::PrintedNumber(potentiometer));
+  screen.newline();
+  PrintLines(pc, {"    Digital Potenciometer Parameters have been changed.",
+                  "--> Check Parameters and Run Factory Calibration", "",
+                  "    Press <Esc> key to continue"});
+  WaitForEscape(pc);
 }
 
 void ShowLowFieldNote(ProgramCore& core) {

@@ -75,6 +75,9 @@ struct ProgramProfile {
   // (auxiliary) continue at.
   Continuation mainScreen = 0;
   Continuation auxScreen = 0;
+  // The program's last words to the bridge before the serial line closes at its end (the
+  // temperature programs switch the heater off); nothing by default.
+  void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
 };
 
 // The field the bridge holds and the one the operator asked for.

@@ -92,13 +92,18 @@ void OpenFilesAndPort(ProgramCore& core) {
   ArmArrival(core);
 }
 
-void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
-                     std::function<void()> onService) {
+void BindQuitKey(ProgramCore& core, std::function<void()> onCtrlQ) {
   platform::Events& events = core.pc.events();
   // Ctrl+Q in all its forms (with and without NumLock and CapsLock).
   core.ctrlQ = events.addKeyTrap(platform::KeyChord{platform::scan::kQ, false, true, false});
   events.bind(core.ctrlQ, std::move(onCtrlQ));
   events.setState(core.ctrlQ, TrapState::kOn);
+}
+
+void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
+                     std::function<void()> onService) {
+  platform::Events& events = core.pc.events();
+  BindQuitKey(core, std::move(onCtrlQ));
   // The service combination, taken while NumLock is on, with or without CapsLock.
   core.service = events.addKeyTrap(platform::KeyChord{platform::scan::kJ, true, false, true,
                                                       platform::KeyChord::Lock::kOn,

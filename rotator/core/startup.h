@@ -19,6 +19,8 @@ void OpenFilesAndPort(ProgramCore& core);
 // bound for the whole run and enabled.
 void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
                      std::function<void()> onService);
+// Ctrl+Q alone (the programs without a service screen).
+void BindQuitKey(ProgramCore& core, std::function<void()> onCtrlQ);
 
 // The first contact: the profile's command, a line within 3 s that begins with its reply.
 void CheckBridgeContact(ProgramCore& core);
