@@ -1,0 +1,24 @@
+// THERV on this machine: its window, the real clock, COMn on the serial device SerialDevicePath
+// names. No arguments: the program's configuration lives in its settings file.
+
+#include <iostream>
+
+#include "platform/display/sdl/real_machine.h"
+#include "temperature/therv7.h"
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::cerr << "therv takes no arguments: the serial port is set in THERV.SAV (record 1), the\n"
+                 "device behind COMn in the environment variable COMn (default /dev/ttyS<n-1>).\n";
+    return 2;
+  }
+  try {
+    platform::RealMachine::Options options;
+    options.title = "THERV";
+    platform::RealMachine machine(options);
+    return temperature::Therv7(machine.pc());
+  } catch (const std::exception& e) {
+    std::cerr << "therv: " << e.what() << "\n";
+    return 1;
+  }
+}
