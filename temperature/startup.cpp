@@ -117,11 +117,7 @@ void CheckBridgeContact(TemperatureState& state) {
   if (reply.bytes.substr(0, expected.size()) == expected) return;
 
   BeginFatalEnd(state);
-  screen.locate(2, 1);
-  screen.print("Unexpected message : ");
-  screen.color(23, 0);
-  screen.print(reply.bytes.substr(0, core::kStatusTextLength));
-  screen.newline();
+  core::ShowUnexpectedMessage(state, reply.bytes);
   screen.color(15);
   PrintLine(state, "");
   screen.print(state.profile.ends.restartAdvice);

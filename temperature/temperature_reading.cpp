@@ -25,32 +25,23 @@ bool SensorErrorReply(std::string_view reply) {
   return reply.starts_with("E5") || reply.starts_with("E6");
 }
 
-// The reply to "T" says the sensor is missing or broken.
-[[noreturn]] void SensorErrorFromBridge(TemperatureState& state) {
-  platform::Screen& screen = state.pc.screen();
-  BeginFatalEnd(state);
-  screen.clearWindow();
-  screen.locate(1, 1);
-  FailureColour(state);
-  core::PrintLines(state.pc, {"Missing or Temperature sensor error",
-                              "Switch off the QMB-4S and check connection"});
-  screen.color(7);
-  core::SoundAlarm(state.pc);
-  core::Pause(state.pc, 5);
-  CloseAndAbort(state);
-}
+// The sensor is missing or broken: the bridge said so (a pause follows the alarm), or the
+// reading is one no working sensor gives.
+enum class SensorFault { kFromBridge, kImpossibleReading };
 
-// The reading is one no working sensor gives.
-[[noreturn]] void SensorReadingImpossible(TemperatureState& state) {
+[[noreturn]] void EndOnSensorFault(TemperatureState& state, SensorFault fault) {
   platform::Screen& screen = state.pc.screen();
+  const bool fromBridge = fault == SensorFault::kFromBridge;
   BeginFatalEnd(state);
   screen.clearWindow();
   screen.locate(1, 1);
   FailureColour(state);
   core::PrintLines(state.pc, {"Missing or Temperature sensor error",
-                              "Switch off the instrument and check connection"});
-  core::SoundAlarm(state.pc);
+                              fromBridge ? "Switch off the QMB-4S and check connection"
+                                         : "Switch off the instrument and check connection"});
   screen.color(7);
+  core::SoundAlarm(state.pc);
+  if (fromBridge) core::Pause(state.pc, 5);
   CloseAndAbort(state);
 }
 
@@ -102,10 +93,10 @@ void ConvertSensorReading(TemperatureState& state) {
   state.sensorReading = state.sensorReading - state.readingOffset;
   const float x = state.sensorReading / 10;
   const float floor = cryostat ? 10.0f : 19.0f;
-  if (x <= floor || SensorErrorReply(state.lastReply)) SensorReadingImpossible(state);
+  if (x <= floor || SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kImpossibleReading);
   const std::optional<float> t =
       SolveSensorLaw(x, SensorConstants{state.r0, state.a, state.b, state.c}, cryostat);
-  if (!t) SensorReadingImpossible(state);
+  if (!t) EndOnSensorFault(state, SensorFault::kImpossibleReading);
   state.currentTemperature = *t;
 }
 
@@ -121,7 +112,7 @@ void ReadTemperature(TemperatureState& state) {
   Send(state, sent);
   state.replyTimeout = state.own.replyTimeout;
   ReceiveReplyLine(state, sent);
-  if (SensorErrorReply(state.lastReply)) SensorErrorFromBridge(state);
+  if (SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kFromBridge);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
   state.sensorReading = SensorReadingOf(state.lastReply);
   ConvertSensorReading(state);

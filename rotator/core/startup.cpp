@@ -126,16 +126,21 @@ void CheckBridgeContact(ProgramCore& core) {
   if (reply.bytes.substr(0, expected.size()) == expected) return;
 
   EnterFatalEnd(core);
-  screen.locate(2, 1);
-  screen.print("Unexpected message : ");
-  screen.color(23, 0);
-  screen.print(reply.bytes.substr(0, kStatusTextLength));
-  screen.color(7, 0);
-  screen.newline();
+  ShowUnexpectedMessage(core, reply.bytes);
   PrintLines(pc, {"", "F A T A L   E R R O R "});
   SoundAlarm(pc);
   Pause(pc, 1);
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(2, 1);
+  screen.print("Unexpected message : ");
+  screen.color(23, 0);
+  screen.print(reply.substr(0, kStatusTextLength));
+  screen.color(7, 0);
+  screen.newline();
 }
 
 void CheckEpromVersion(ProgramCore& core) {

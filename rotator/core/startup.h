@@ -27,6 +27,9 @@ void CheckBridgeContact(ProgramCore& core);
 // The firmware check: "XV", 58 bytes within the command's time limit, the version number.
 void CheckEpromVersion(ProgramCore& core);
 
+// "Unexpected message : " at row 2 with the reply's 17 characters blinking, the line ended.
+void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply);
+
 // The end after the line failed: what was received, the port, where to change it.
 [[noreturn]] void CommunicationError(ProgramCore& core, const std::string& received);
 
