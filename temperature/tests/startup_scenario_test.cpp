@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,8 @@ TEST(TemperatureFatalEnds, EveryEndSwitchesTheHeaterOffAndLogsTheExchange) {
       {"impossible reading", false, {TextOn("T", 1, "00150")},
        {"Missing or Temperature sensor error", "Switch off the instrument and check connection"},
        {}},
+      {"error reply to T", false, {TextOn("T", 1, "E8 BAD COOLING")},
+       {"E8 BAD COOLING", "F A T A L  E R R O R"}, {}},
       {"cooling never passes", false, everyBad,
        {"COOLING TEST FAILED 10 MIN TIMEOUT !", "CHECK COOLING SYSTEM AND TRAY AGAIN"}, {}},
       {"zeroing error twice", false,
@@ -272,14 +275,15 @@ TEST(TemperatureStartUp, MissingAndDamagedFilesEndWithTheirMessage) {
   struct Case {
     const char* what;
     const char* file;
-    const char* content;  // nullptr: removed
+    const char* content;  // nullptr: removed; for THERV.SAV the value of record 4
     const char* message;
   };
   const Case cases[] = {
       {"settings missing", "THERV.SAV", nullptr, "####  MISSING FILE  THERV.SAV"},
-      {"settings damaged", "THERV.SAV",
-       "1                        COM PORT              |\r\n"
-       "x                        ETAL                  |\r\n",
+      {"no number in a record", "THERV.SAV", "x", "####  MISSING OR DAMAGED FILE  THERV.SAV"},
+      {"a value no single holds", "THERV.SAV", "1E+39",
+       "####  MISSING OR DAMAGED FILE  THERV.SAV"},
+      {"a temperature no 16-bit number holds", "THERV.SAV", "40000",
        "####  MISSING OR DAMAGED FILE  THERV.SAV"},
       {"table missing", "CALQMB4M.SAV", nullptr, "####  MISSING OR DAMAGED FILE  CALQMB4M.SAV"},
       {"fonts damaged", "tmsre.fon", "not a font file", "No fonts available"},
@@ -289,6 +293,12 @@ TEST(TemperatureStartUp, MissingAndDamagedFilesEndWithTheirMessage) {
     ThervRig rig;
     if (c.content == nullptr) {
       std::filesystem::remove(rig.file(c.file));
+    } else if (std::string(c.file) == "THERV.SAV") {
+      // Record 4 of the seeded file, the rest as it was.
+      std::fstream f(rig.file(c.file), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(150);
+      const std::string value = std::string(c.content) + std::string(25 - std::strlen(c.content), ' ');
+      f.write(value.data(), 25);
     } else {
       std::ofstream(rig.file(c.file), std::ios::binary) << c.content;
     }
