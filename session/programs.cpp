@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "manual_position/posim.h"
 #include "rotator/romis12.h"
 #include "temperature/cryval7.h"
 #include "temperature/therv7.h"
@@ -9,8 +10,8 @@
 namespace session {
 
 std::span<const core::ProgramDescriptor* const> Programs() {
-  static const std::array<const core::ProgramDescriptor*, 3> programs = {
-      &rotator::RomisDescriptor(), &temperature::ThervDescriptor(),
+  static const std::array<const core::ProgramDescriptor*, 4> programs = {
+      &rotator::RomisDescriptor(), &posim::PosimDescriptor(), &temperature::ThervDescriptor(),
       &temperature::CryvalDescriptor()};
   return programs;
 }

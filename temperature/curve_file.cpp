@@ -1,6 +1,7 @@
 #include "temperature/curve_file.h"
 
 #include "rotator/core/console.h"
+#include "temperature/ends.h"
 
 namespace temperature {
 
@@ -25,6 +26,10 @@ void SelectCurveFile(TemperatureState& state) {
 }
 
 void TemperatureRunMenu(TemperatureState& state) {
+  // Reached before the start-up is through only from a refused field: the zeroing, the
+  // instrument's initialisation, the cooling test, the fonts and the curve file have not
+  // happened, so no run can follow.
+  if (!state.startUpDone) CloseAndAbort(state);
   StopHere(state, "Run screen");
 }
 

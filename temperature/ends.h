@@ -28,9 +28,8 @@ void BeginFatalEnd(TemperatureState& state);
 [[noreturn]] void AbortAfterFileError(TemperatureState& state);
 // Ctrl+Q (and F10 " EXIT "): the soft keys cleared, every file closed, the end.
 [[noreturn]] void QuitTemperatureProgram(TemperatureState& state);
-// The system asks the program to end (a signal): the end without waiting for a key. Bound to
-// the platform's termination event where it has one:
-//   pc.events().bind(Events::Termination(), [&state] { EndOnTermination(state); });
+// The system asks the program to end (a signal): the end without waiting for a key, the heater
+// switched off first (bound to the platform's termination event at start-up).
 [[noreturn]] void EndOnTermination(TemperatureState& state);
 
 // The profile's last words before the line closes (see above).

@@ -15,54 +15,10 @@
 
 namespace temperature {
 
-namespace {
-constexpr std::string_view kFieldSet = "** FIELD SET";
-constexpr std::string_view kStopped = "** STOP";
-}  // namespace
-
 void SetField(TemperatureState& state) {
-  platform::Pc& pc = state.pc;
-  hx3lib7::DrainSerialInput(state.lib);
-  core::QuantiseField(state.currentField, state.fieldStep);
-  const float pot = core::PotentiometerValue(state.currentField);
-
-  if (pot != state.table[state.fieldStep].potentiometer) {
-    // Nothing was sent: the program keeps the field the bridge holds.
-    const std::int16_t refusedStep = state.fieldStep;
-    state.currentField = state.confirmedField;
-    state.fieldStep = state.confirmedStep;
-    core::ShowIndexFieldError(state, refusedStep, pot);
-    // Before the start-up is through, the zeroing, the instrument's initialisation, the cooling
-    // test, the fonts and the curve file have not happened yet: no run screen can follow.
-    if (!state.startUpDone) CloseAndAbort(state);
-    platform::Abandon(Continuation::kRunScreen);
-  }
-  const float approximate = (pot + 1.2f) / 0.50395f;
-  pc.serial().write(
-      core::Encode(core::BridgeCommand::Field(static_cast<std::uint8_t>(std::nearbyint(pot)))));
-  const core::ReadReply reply =
-      core::ReadReplyLine(state, pc.clock().now() + state.profile.field.replyLimit);
-  state.answerText = reply.bytes;
-  if (reply.outcome == core::ReadOutcome::kTimedOut) {
-    BeginFatalEnd(state);
-    core::PrintLines(pc, {"", "", state.answerText, "F A T A L   E R R O R ", "",
-                          "No message received"});
-    core::AbortAfterFatalError(state);
-  }
-  const std::string_view answer = state.answerText;
-  if (answer.substr(0, kFieldSet.size()) == kFieldSet) {
-    state.confirmedField = state.currentField;
-    state.confirmedStep = state.fieldStep;
-    state.lib.bulkGain = state.table[state.fieldStep].bulkGain;
-    state.approximateField[state.fieldStep] = approximate;
-    hx3lib7::WaitSeconds(state.lib, 1);
-    return;
-  }
-  if (answer.substr(0, kStopped.size()) == kStopped) return;
-  BeginFatalEnd(state);
-  core::PrintLines(pc, {"", "", state.answerText, "F A T A L   E R R O R ", "",
-                        "Bad message received"});
-  core::AbortAfterFatalError(state);
+  // A refused potentiometer value abandons to the run screen, which ends the program while the
+  // start-up has not handed over yet (see TemperatureRunMenu).
+  core::SetField(state);
 }
 
 void EnterField(TemperatureState& state, int inputRow) {

@@ -6,11 +6,11 @@
 
 namespace temperature {
 
-// Quantises `currentField`, checks the potentiometer value against the calibration table and
-// sends it. "** FIELD SET" takes over the step's gain; "** STOP" returns without it. A value
-// that disagrees with the table is refused (the field the bridge holds is kept): before the
-// start-up has handed over to the curve-file dialog the program ends, later the run screen
-// follows. No reply, or another one, ends the program.
+// The core's SetField with the programs' profile: "** FIELD SET" (12 characters) takes over
+// the step's gain and waits 1 s; "** STOP" keeps the field the bridge holds. A value that
+// disagrees with the table is refused (nothing is sent): before the start-up has handed over to
+// the curve-file dialog the program ends, later the run screen follows. No reply, or another
+// one, ends the program.
 void SetField(TemperatureState& state);
 
 // F6 of the run-parameter screen: a field of 2 to 450 A/m asked at `inputRow`, set, and the

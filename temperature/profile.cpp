@@ -45,7 +45,11 @@ TemperatureProfile MakeProfile(Instrument instrument) {
   p.exchange.anisotropyBlocks = false;
 
   p.field.confirmed = "** FIELD SET";
+  p.field.refused = "** STOP";
   p.field.replyLimit = 5;
+  p.field.badReplyBeforeTitle = true;
+  p.field.showOnStatusLine = false;
+  p.field.settleSeconds = 1;
   p.ends.abortPrompt = "Press any key to abort program ";
   p.ends.versionAbortPrompt = "Press any key to abort program ";
   p.ends.restartAdvice = furnace ? "Switch off and on QMB-4S and run THERV program again"

@@ -289,8 +289,9 @@ void StartTemperatureProgram(TemperatureState& state) {
   screen.viewPrint(1, 24);
   screen.color(7, 0);
 
-  // 2. Ctrl+Q ends the program from here on.
+  // 2. Ctrl+Q ends the program from here on; so does the system's request to end.
   core::BindQuitKey(state, [&state] { QuitTemperatureProgram(state); });
+  core::BindTermination(state, [&state] { EndOnTermination(state); });
 
   // 3 to 6. Settings, calibration table, change point, serial line.
   CheckSettingsFile(state);

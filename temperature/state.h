@@ -118,8 +118,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   std::string outputPath;
-  // The field each step was last set to (memory only).
-  std::array<float, core::kFieldSteps + 1> approximateField{};
 };
 
 const TemperatureProfile& ThervProfile();

@@ -172,6 +172,46 @@ TEST(JacobiEigen, TwoByTwoAgreesWithTheClosedForm) {
   }
 }
 
+// Isotropic tensors are common in a laboratory: equal diagonal elements with off-diagonal ones
+// at the level of rounding. In single precision the diagonal's variance (sum of squares minus
+// the square of the sum over n) then comes out slightly negative for many of them.
+TEST(JacobiEigen, NearlyIsotropicMatricesConvergeLikeAnyOther) {
+  const Matrix first = Matrix::FromRows(
+      {{1.3323998f, 1e-16f, -2e-16f}, {1e-16f, 1.3323998f, 3e-16f}, {-2e-16f, 3e-16f, 1.3323998f}});
+  Matrix d, v;
+  EXPECT_LT(JacobiEigen(first, d, v), 100);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(d(i, i), 1.3323998f);
+
+  Random random(44);
+  int slow = 0;
+  for (int trial = 0; trial < 900; ++trial) {
+    const int n = trial % 4 == 0 ? 2 : 3;
+    const float k = static_cast<float>(random.Uniform(-3, 3));
+    // Off-diagonal elements from far below to just above the diagonal's rounding.
+    const double size = std::fabs(k) * std::pow(10.0, random.Uniform(-17, -6));
+    Matrix a(n, n);
+    for (int i = 1; i <= n; ++i) {
+      // Equal diagonal elements, or one ulp apart.
+      a(i, i) = trial % 3 == 0 && i == 2 ? std::nextafter(k, 10.0f) : k;
+      for (int j = i + 1; j <= n; ++j) {
+        a(i, j) = a(j, i) = static_cast<float>(random.Uniform(-1, 1) * size);
+      }
+    }
+    const int sweeps = JacobiEigen(a, d, v);
+    if (sweeps >= 100) ++slow;
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_TRUE(std::isfinite(d(i, i))) << trial;
+      EXPECT_NEAR(d(i, i), k, 4 * FLT_EPSILON * std::fabs(k) + 4 * size) << trial;
+      for (int j = 1; j <= n; ++j) {
+        double dot = 0;
+        for (int m = 1; m <= n; ++m) dot += double{v(m, i)} * v(m, j);
+        EXPECT_NEAR(dot, i == j ? 1 : 0, 4 * FLT_EPSILON) << trial;
+      }
+    }
+  }
+  EXPECT_EQ(slow, 0) << "of 900 nearly isotropic matrices took 100 sweeps or more";
+}
+
 TEST(JacobiEigen, ReturnsOnAMatrixHoldingNaN) {
   Matrix a = Matrix::Identity(3);
   a(1, 2) = a(2, 1) = std::numeric_limits<float>::quiet_NaN();

@@ -1,5 +1,6 @@
 #include "measurement_library/tzmat1/jacobi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -77,7 +78,11 @@ int JacobiEigen(const Matrix& a, Matrix& d, Matrix& v) {
     diagonalSquares += w(i, i) * w(i, i);
   }
   const float nf = static_cast<float>(n);
-  const float variance = (diagonalSquares - diagonalSum * diagonalSum / nf) / nf;
+  // On a nearly isotropic matrix (equal diagonal elements) the sum of squares and the square of
+  // the sum cancel, and in single precision their difference can come out a little below zero.
+  // The variance is never negative: a negative one would make the final threshold the root of
+  // a negative number, which no threshold test passes, and the sweeps would run to their limit.
+  const float variance = std::max(0.0f, (diagonalSquares - diagonalSum * diagonalSum / nf) / nf);
 
   // The final threshold scales with the spread of the matrix; the starting one is the root mean
   // square of the off-diagonal elements, lowered by a factor n after every sweep that found

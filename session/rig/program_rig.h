@@ -76,8 +76,10 @@ class ProgramRig {
   ProgramRig& operator=(const ProgramRig&) = delete;
 
   // Runs the program until it ends (its exit status) or waits for good with nothing left to
-  // happen (-1: it sits in a screen waiting for keys nobody gives).
+  // happen (-1: it sits in a screen waiting for keys nobody gives), or kEndedBySignal when a
+  // termination request found nothing to take it (the process would have been killed).
   int run();
+  static constexpr int kEndedBySignal = 128 + 15;
   // Runs the program under a key script; what it dumps goes to `out`.
   ScriptOutcome play(std::vector<ScriptLine> script, std::ostream& out);
   // The same for tests: "" when the script ran to its end, else why it failed; the dumps are

@@ -168,6 +168,17 @@ TEST(TemperatureFatalEnds, AHeaterLeftOnIsSwitchedOffByCtrlQ) {
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
 }
 
+TEST(TemperatureFatalEnds, TheSystemsRequestToEndSwitchesTheHeaterOff) {
+  // A signal during the cooling test (CRYVAL's heater has had its "0000": THERV's is unknown).
+  ThervRig rig;
+  rig.bridge.receive("H0400", 0);
+  rig.keys().terminationAt(31);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.heatingCommands().back(), "H 0000");
+  EXPECT_EQ(rig.bridge.heatingPower(), 0);
+  EXPECT_FALSE(rig.pc().serialOpen());
+}
+
 TEST(TemperatureFatalEnds, ALogLineCarriesDateTimeAndTheCommand) {
   simulator::Config config;
   config.faults = {FaultOn("Z", FaultKind::kSilence)};
