@@ -58,6 +58,9 @@ struct FieldProfile {
   bool badReplyBeforeTitle = false;
   // The key prompt after the low-field note.
   std::string_view lowFieldPrompt = "--> Press any key continue";
+  // After the confirmation: the field on the status line, and the pause before going on.
+  bool showOnStatusLine = true;
+  float settleSeconds = 0.5f;
 };
 
 // Texts of the program's ends and start.
@@ -100,6 +103,9 @@ struct ProgramProfile {
   // (auxiliary) continue at.
   Continuation mainScreen = 0;
   Continuation auxScreen = 0;
+  // The program's last words to the bridge before the serial line closes at its end (the
+  // temperature programs switch the heater off); nothing by default.
+  void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
 };
 
 // The field the bridge holds and the one the operator asked for.
