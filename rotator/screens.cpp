@@ -366,10 +366,9 @@ void EnterServiceScreen(RomisState& state) {
 void AskFieldOrEvaluate(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
-  if (state.allMeasurementsDone) {
-    EnterSpecimen(state);
-    return;
-  }
+  // The specimen chain never comes back: it starts from the trampoline, with nothing of the
+  // screen pending beneath it.
+  if (state.allMeasurementsDone) Abandon(Continuation::kSpecimenEntry);
   screen.color(7, 0);
   core::ClearSoftKeys(pc);
   screen.showKeyLine(false);
@@ -412,6 +411,8 @@ void RunContinuation(RomisState& state, Continuation where) {
     case Continuation::kAfterServiceKill:
       SetUpAfterKill(state, false);
       Abandon(Continuation::kServiceScreen);
+    case Continuation::kSpecimenEntry:
+      EnterSpecimen(state);
   }
   Abandon(Continuation::kMainScreen);
 }

@@ -19,6 +19,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/specimen_profile.h"
 #include "rotator/core/wire.h"
 
 namespace core {
@@ -75,6 +76,8 @@ struct ProgramProfile {
   // (auxiliary) continue at.
   Continuation mainScreen = 0;
   Continuation auxScreen = 0;
+  // The specimen chain (rotator and manual-position programs).
+  SpecimenChainProfile specimenChain;
 };
 
 // The field the bridge holds and the one the operator asked for.
