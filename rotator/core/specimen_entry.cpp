@@ -204,6 +204,9 @@ void RunSpecimenEntry(SpecimenChainContext& context) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
 
+  // The keys of the screen that started the chain go off first: the reloads below may ask
+  // their dialogs, and a measurement key must not start inside them.
+  ClearSoftKeys(pc);
   context.loadSettings();
   measurement::EditOrientationParameters(core.lib, context.orientation,
                                          measurement::kOrientationLoadMode);
