@@ -37,7 +37,8 @@ std::vector<std::string> RomisStatisticsLines(const RotatorTensorResult& r, floa
   page.end();
   page.empty();
   page.text(platform::FormatUsing("   ###", std::floor(currentField)))
-      .at(14, EngineeringText(n.meanSusceptibility, 4) + PageText(Percent(n.standardError), "######.###"))
+      .at(14, EngineeringText(n.meanSusceptibility, 4) +
+                  PageText(Percent(n.standardError), "######.###"))
       .at(38, Three(tests.f, tests.f12, tests.f23, kTestMask))
       .end();
   page.empty(2);
@@ -75,7 +76,8 @@ core::ResultPageEnd ComposeRomisResultPage(const RomisPageInputs& in) {
   end.normedValues = NormedPrincipalValuesOf(in.result);
   end.eigenvectors = in.result.eigenvectorMatrix;
   end.orientation = in.header.orientation;
-  for (int i = 1; i <= 6; ++i) end.parameters(i) = in.header.parameters[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= 6; ++i)
+    end.parameters(i) = in.header.parameters[static_cast<std::size_t>(i - 1)];
   end.date = in.date;
 
   core::ResultPageEnd page = core::ResultPageEndLines(end);

@@ -20,11 +20,6 @@ namespace {
 constexpr std::string_view kDataFileStatement =
     "Orientation parameters in configuration file and in data file are different";
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Text on the status line from `column`, cut at the row's end (a long path would otherwise
 // run into the working window); the column that follows it.
 int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text) {
@@ -52,8 +47,8 @@ std::array<std::string, 4> ParameterTexts(const measurement::Vector& orientation
 [[noreturn]] void EndOnDataFileMismatch(SpecimenChainContext& context,
                                         const std::array<float, 4>& file) {
   EndOnParameterMismatch(context.core, kDataFileStatement, context.core.dataPath + "\\PAFA.SAV :",
-                         FirstFourParameters(context.orientation),
-                         context.chain.ranFile() + " :", file);
+                         FirstFourParameters(context.orientation), context.chain.ranFile() + " :",
+                         file);
 }
 
 // Record 1 of an open .RAN file of `length` bytes, decoded and checked; the reason when it
@@ -112,8 +107,8 @@ void SelectDataFiles(SpecimenChainContext& context) {
   platform::Files& files = pc.files();
 
   for (;;) {
-    std::string path = UpperCase(
-        AskWithHint(pc, "drive:\\dir1\\dir2\\...\\     <CR> ... current", "Path "));
+    std::string path =
+        UpperCase(AskWithHint(pc, "drive:\\dir1\\dir2\\...\\     <CR> ... current", "Path "));
     if (path.empty()) path = UpperCase(files.currentDirectory());
     if (path.back() != '\\') path += '\\';
     chain.dataPath = path;
@@ -242,7 +237,8 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
     after.nextFreeRecord = static_cast<std::int16_t>(number + 1);
     const std::string recordBytes = EncodeRanSpecimenRecord(record);
     const std::string afterBytes = EncodeRanHeader(after);
-    const std::string page = AscPageBytes(chain.page, core.profile.specimenChain.ascFormFeedLineEnd);
+    const std::string page =
+        AscPageBytes(chain.page, core.profile.specimenChain.ascFormFeedLineEnd);
 
     const HeldKeys held = HoldKeys(core);
     try {

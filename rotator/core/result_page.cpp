@@ -166,8 +166,9 @@ class DirectionSections {
     Vector declinations(3), inclinations(3);
     measurement::DirectionsFromColumns(eigenvectors_, declinations, inclinations);
     page_.at(15, FormatUsing("########", declinations(1), declinations(2), declinations(3)));
-    page_.at(44, tensor ? FormatUsing("####.####", (*tensor)(1, 1), (*tensor)(2, 2), (*tensor)(3, 3))
-                        : std::string(kUndefinedTensorText));
+    page_.at(44, tensor
+                     ? FormatUsing("####.####", (*tensor)(1, 1), (*tensor)(2, 2), (*tensor)(3, 3))
+                     : std::string(kUndefinedTensorText));
     page_.end();
     page_.at(1, "system").at(11, "I");
     page_.at(15, FormatUsing("########", inclinations(1), inclinations(2), inclinations(3)));
@@ -274,7 +275,8 @@ ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float
   h.programName = context.core.profile.name;
   h.version = context.core.profile.version;
   h.orientation = context.chain.orientation;
-  for (int i = 1; i <= 6; ++i) h.parameters[static_cast<std::size_t>(i - 1)] = context.orientation(i);
+  for (int i = 1; i <= 6; ++i)
+    h.parameters[static_cast<std::size_t>(i - 1)] = context.orientation(i);
   h.holder = holder;
   h.actualVolume = actualVolume;
   return h;

@@ -23,16 +23,12 @@ using platform::TrapState;
 
 namespace {
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Waits for one of the keys `first` to `last` (digits); every other key is ignored.
 char WaitForDigit(platform::Pc& pc, char first, char last) {
   for (;;) {
     const platform::KeyEvent key = pc.waitKey();
-    if (!key.extended() && key.ascii >= first && key.ascii <= last) return static_cast<char>(key.ascii);
+    if (!key.extended() && key.ascii >= first && key.ascii <= last)
+      return static_cast<char>(key.ascii);
   }
 }
 
@@ -303,9 +299,8 @@ void InputMemoBookData(SpecimenChainContext& context) {
     std::vector<platform::InputItem> items;
     for (;;) {
       items = platform::Input(pc, "Code, 4 tectonic angles ",
-                              {InputItemKind::kText, InputItemKind::kNumber,
-                               InputItemKind::kNumber, InputItemKind::kNumber,
-                               InputItemKind::kNumber});
+                              {InputItemKind::kText, InputItemKind::kNumber, InputItemKind::kNumber,
+                               InputItemKind::kNumber, InputItemKind::kNumber});
       // The .RAN record keeps the angles as 16-bit integers: a value beyond them is no angle.
       bool storable = true;
       for (std::size_t k = 1; k <= 4; ++k) {

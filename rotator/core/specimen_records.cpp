@@ -38,7 +38,8 @@ std::uint8_t Byte(std::string_view bytes, std::size_t at) {
 }
 
 std::int16_t GetInt16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(Byte(bytes, at) | Byte(bytes, at + 1) << 8));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(Byte(bytes, at) | Byte(bytes, at + 1) << 8));
 }
 
 float GetSingle(std::string_view bytes, std::size_t at) {
@@ -69,24 +70,24 @@ bool IsControlByte(char c) {
   return u < 0x20 || u == 0x7F;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 float ReducedAngle(float angle) {
   return std::fmod(std::nearbyint(angle), 360.0f);
 }
 
 }  // namespace
 
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
 // --- LocalityBlock ---
 
 std::string EncodeLocalityBlock(const LocalityBlock& b) {
-  const std::string* fields[] = {&b.name,         &b.longitude,         &b.latitude,
-                                 &b.rockType,     &b.stratigraphy,      &b.lithostratigraphy,
-                                 &b.regionalPosition};
+  const std::string* fields[] = {
+      &b.name,         &b.longitude,         &b.latitude,        &b.rockType,
+      &b.stratigraphy, &b.lithostratigraphy, &b.regionalPosition};
   std::string out;
   for (int i = 0; i < 7; ++i) {
     out += platform::FitToWidth(*fields[i], static_cast<std::size_t>(kLocalityWidths[i]));
@@ -97,9 +98,8 @@ std::string EncodeLocalityBlock(const LocalityBlock& b) {
 LocalityBlock DecodeLocalityBlock(std::string_view bytes) {
   const std::string whole = platform::FitToWidth(bytes, kLocalityBlockLength);
   LocalityBlock b;
-  std::string* fields[] = {&b.name,         &b.longitude,         &b.latitude,
-                           &b.rockType,     &b.stratigraphy,      &b.lithostratigraphy,
-                           &b.regionalPosition};
+  std::string* fields[] = {&b.name,         &b.longitude,         &b.latitude,        &b.rockType,
+                           &b.stratigraphy, &b.lithostratigraphy, &b.regionalPosition};
   std::size_t at = 0;
   for (int i = 0; i < 7; ++i) {
     const auto width = static_cast<std::size_t>(kLocalityWidths[i]);
@@ -173,7 +173,8 @@ std::string EncodeGeologicalRecord(const GeologicalRecord& r) {
 }
 
 Decoded<GeologicalHeaderRecord> DecodeGeologicalHeader(std::string_view bytes) {
-  if (bytes.size() != kRecordLength) return Decoded<GeologicalHeaderRecord>::Failed(SizeError(bytes));
+  if (bytes.size() != kRecordLength)
+    return Decoded<GeologicalHeaderRecord>::Failed(SizeError(bytes));
   GeologicalHeaderRecord h;
   h.locality = DecodeLocalityBlock(bytes.substr(4, kLocalityBlockLength));
   for (std::size_t i = 0; i < 4; ++i) {
@@ -270,7 +271,8 @@ Decoded<RanHeaderRecord> DecodeRanHeader(std::string_view bytes) {
   RanHeaderRecord h;
   h.nextFreeRecord = GetInt16(bytes, 0);
   h.locality = DecodeLocalityBlock(bytes.substr(2, kLocalityBlockLength));
-  for (std::size_t i = 0; i < 4; ++i) h.parameterTexts[i] = std::string(bytes.substr(48 + 3 * i, 3));
+  for (std::size_t i = 0; i < 4; ++i)
+    h.parameterTexts[i] = std::string(bytes.substr(48 + 3 * i, 3));
   h.spare = std::string(bytes.substr(60, 4));
   return Decoded<RanHeaderRecord>::Of(std::move(h));
 }

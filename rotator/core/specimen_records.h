@@ -34,6 +34,9 @@ struct Decoded {
   explicit operator bool() const { return value.has_value(); }
 };
 
+// Names and paths of the chain are upper case as DOS kept them (ASCII letters only).
+std::string UpperCase(std::string_view text);
+
 // --- The site description of the .GED and .RAN headers ---------------------------------------
 
 // Each field holds exactly its width of bytes (text padded with blanks, or the bytes a header
@@ -152,9 +155,9 @@ struct RanTectonicSystem {
 
 struct RanSpecimenRecord {
   std::string name = std::string(kSpecimenNameLength, ' ');
-  float field = 0;                          // A/m, of the current field step
-  float meanAbsolutePrincipalValue = 0;     // times 1E6
-  std::array<float, 6> tensor{};            // normed k11, k22, k33, k12, k23, k31
+  float field = 0;                       // A/m, of the current field step
+  float meanAbsolutePrincipalValue = 0;  // times 1E6
+  std::array<float, 6> tensor{};         // normed k11, k22, k33, k12, k23, k31
   std::array<RanTectonicSystem, 2> systems{};
   bool operator==(const RanSpecimenRecord&) const = default;
 };

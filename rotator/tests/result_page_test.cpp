@@ -6,6 +6,8 @@
 // QMB_WRITE_GOLDEN=1 rewrites the committed page from this build (look at the difference before
 // committing it).
 
+#include "rotator/result_page.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "measurement_library/tests/numerics_reference.h"
-#include "rotator/result_page.h"
 #include "rotator/tensor_evaluation.h"
 
 namespace rotator {
@@ -140,7 +141,8 @@ void ExpectDirections(const std::vector<std::string>& page, const std::string& l
     const auto [d, inc] = DeclinationInclination(axes[i]);
     // Whole degrees on the page; an azimuth near 360 may print as 0.
     const double dd = std::fabs(std::remainder(declinations[i] - d, 360.0));
-    EXPECT_LE(dd, 0.51) << label << " declination " << i + 1 << ": " << declinations[i] << " vs " << d;
+    EXPECT_LE(dd, 0.51) << label << " declination " << i + 1 << ": " << declinations[i] << " vs "
+                        << d;
     EXPECT_LE(std::fabs(inclinations[i] - inc), 0.51)
         << label << " inclination " << i + 1 << ": " << inclinations[i] << " vs " << inc;
   }
@@ -165,7 +167,8 @@ TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   const Mat3 k = KnownTensor();
   const Vec3 lambda = reference::SymmetricEigenvalues(k);
   std::array<Vec3, 3> axes{};
-  for (int i = 0; i < 3; ++i) axes[static_cast<std::size_t>(i)] = Eigenvector(k, lambda[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 3; ++i)
+    axes[static_cast<std::size_t>(i)] = Eigenvector(k, lambda[static_cast<std::size_t>(i)]);
 
   // P1 = P3 = 6, P2 = P4 = 0, azimuth and dip 0: geographic is the specimen's frame.
   ExpectDirections(page.lines, "Specimen", axes);
@@ -197,7 +200,8 @@ TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   ASSERT_TRUE(page.tensorVector);
   double corrected[3], meanAbsolute = 0;
   for (int i = 0; i < 3; ++i) {
-    corrected[i] = lambda[static_cast<std::size_t>(i)] / (1 - lambda[static_cast<std::size_t>(i)] / 3);
+    corrected[i] =
+        lambda[static_cast<std::size_t>(i)] / (1 - lambda[static_cast<std::size_t>(i)] / 3);
     meanAbsolute += std::fabs(corrected[i]) / 3;
   }
   Mat3 normed{};

@@ -155,8 +155,7 @@ TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
   WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("site") +
                           "wait \"Both associated files are empty\"\n" + Specimen("a12b") +
-                          Source('1') +
-                          Output(true, true)),
+                          Source('1') + Output(true, true)),
             "")
       << rig.screenText();
 
@@ -197,15 +196,15 @@ TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
   }
   // The mean susceptibility of the page in engineering notation, 1E6 times in the record.
   const std::string mean = lines[17].substr(13, 10);
-  EXPECT_NEAR(record.meanAbsolutePrincipalValue, std::stof(mean) * 1e6, 0.01 * std::stof(mean) * 1e6)
+  EXPECT_NEAR(record.meanAbsolutePrincipalValue, std::stof(mean) * 1e6,
+              0.01 * std::stof(mean) * 1e6)
       << lines[17];
 }
 
 TEST(RomisSpecimenChain, OnlyTheSecondTectonicSystemAndNonOrientedPages) {
   RomisRig rig;
   WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("C3X") +
-                          Source('1') +
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("C3X") + Source('1') +
                           Output(false, false)),
             "")
       << rig.screenText();
@@ -254,15 +253,15 @@ TEST(RomisSpecimenChain, ANewPairCountsItsRecordsAndSeparatesItsPages) {
 TEST(RomisSpecimenChain, NoOutputToFileLeavesThePairEmptyAndAsksTheLocalityAgain) {
   RomisRig rig;
   // An empty file name is asked again: no file called only ".RAN".
-  ASSERT_EQ(
-      rig.runScript(kStart + Measure() + "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\n"
-                             "type \"\\r\"\nsleep 1\ntype \"MEMO\\r\"\n" +
-                    Specimen("M1") + Source('2') + MemoBook({""}, "10,20", {}) +
-                    Output(false, false) + Measure() + Specimen("M2") +
-                    MemoBook({"Hill", "16.5", "49.25", "GRANITE", "PAL", "L", "BM"}, "45,30",
-                             {"F,300,20,0,0", "f0,100,10,0,0"}) +
-                    Output(true, false)),
-      "")
+  ASSERT_EQ(rig.runScript(kStart + Measure() +
+                          "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\n"
+                          "type \"\\r\"\nsleep 1\ntype \"MEMO\\r\"\n" +
+                          Specimen("M1") + Source('2') + MemoBook({""}, "10,20", {}) +
+                          Output(false, false) + Measure() + Specimen("M2") +
+                          MemoBook({"Hill", "16.5", "49.25", "GRANITE", "PAL", "L", "BM"}, "45,30",
+                                   {"F,300,20,0,0", "f0,100,10,0,0"}) +
+                          Output(true, false)),
+            "")
       << rig.screenText();
   EXPECT_FALSE(Exists(rig.file(".RAN")));
   const std::string ran = ReadFile(rig.file("MEMO.RAN"));
@@ -277,8 +276,8 @@ TEST(RomisSpecimenChain, NoOutputToFileLeavesThePairEmptyAndAsksTheLocalityAgain
 
 TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
   RomisRig rig;
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("EMPTY") + Specimen("E1") +
-                          Source('3') + Output(false, false)),
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("EMPTY") + Specimen("E1") + Source('3') +
+                          Output(false, false)),
             "");
   EXPECT_TRUE(Exists(rig.file("EMPTY.RAN")));
   EXPECT_EQ(ReadFile(rig.file("EMPTY.RAN")), "");
@@ -328,12 +327,12 @@ TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
 TEST(RomisSpecimenChain, GeologicalFileOfOtherParametersEndsTheProgram) {
   RomisRig rig;
   WriteFile(rig.file("SITE.GED"), GedHeader("  3  0  6  0"));
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") +
-                          Source('1') +
-                          "wait \"Orientation parameters in geological file and configuration "
-                          "file are different\"\nwait \"SITE.GED :\"\n"
-                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
-            "")
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") + Source('1') +
+                    "wait \"Orientation parameters in geological file and configuration "
+                    "file are different\"\nwait \"SITE.GED :\"\n"
+                    "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
+      "")
       << rig.screenText();
   const std::string screen = rig.screenText();
   EXPECT_NE(screen.find("   3   0   6   0"), std::string::npos) << screen;
@@ -347,7 +346,8 @@ std::string RanHeaderBytes(std::int16_t next, std::string_view parameters = " 6 
   core::RanHeaderRecord h;
   h.nextFreeRecord = next;
   h.locality = core::DecodeLocalityBlock(std::string(46, ' '));
-  for (std::size_t i = 0; i < 4; ++i) h.parameterTexts[i] = std::string(parameters.substr(3 * i, 3));
+  for (std::size_t i = 0; i < 4; ++i)
+    h.parameterTexts[i] = std::string(parameters.substr(3 * i, 3));
   return core::EncodeRanHeader(h);
 }
 
@@ -515,8 +515,8 @@ TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   rig.pc().pressKey(platform::KeyEvent::Function(9));
   ASSERT_TRUE(events.latched(platform::Events::FunctionKey(9)));
 
-  const core::RanSpecimenRecord record = *core::MakeRanSpecimenRecord(
-      "K1", 300, 1e-3f, {1, 1, 1, 0, 0, 0}, chain.orientation);
+  const core::RanSpecimenRecord record =
+      *core::MakeRanSpecimenRecord("K1", 300, 1e-3f, {1, 1, 1, 0, 0, 0}, chain.orientation);
   core::WriteResultToDataFiles(context, record);
   EXPECT_TRUE(seenByKill.empty());
   EXPECT_EQ(events.state(platform::Events::FunctionKey(9)), platform::TrapState::kOn);
@@ -610,10 +610,10 @@ TEST(RomisSpecimenChain, KillRestartsTheEntryWithItsChoicesKept) {
 
   // A Kill before the files were chosen asks for them again.
   RomisRig early;
-  ASSERT_EQ(early.runScript(kStart + Measure() + "wait \"Path ?\"\nkey F9\nsleep 1\n" +
-                            SelectFiles("LATE") + Specimen("B1") + Source('3') +
-                            Output(true, false)),
-            "")
+  ASSERT_EQ(
+      early.runScript(kStart + Measure() + "wait \"Path ?\"\nkey F9\nsleep 1\n" +
+                      SelectFiles("LATE") + Specimen("B1") + Source('3') + Output(true, false)),
+      "")
       << early.screenText();
   EXPECT_EQ(ReadFile(early.file("LATE.RAN")).size(), 128u);
 }

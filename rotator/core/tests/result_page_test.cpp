@@ -2,6 +2,8 @@
 // pairs, the header, and the direction sections in their frames (which sections stand on a page,
 // and what each frame does to the directions), the .ASC bytes of a page.
 
+#include "rotator/core/result_page.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "rotator/core/data_files.h"
-#include "rotator/core/result_page.h"
 
 namespace core {
 namespace {
@@ -23,7 +24,7 @@ TEST(ResultPageLayout, AnglePairs) {
     const char* text;
   };
   const Case cases[] = {
-      {45, 30, " 45/30"}, {0, 0, "  0/0"},      {120, 85, "120/85"},
+      {45, 30, " 45/30"},     {0, 0, "  0/0"},    {120, 85, "120/85"},
       {12.5f, 30, "12.5/30"}, {-30, 5, " -30/5"}, {300, -45, "300/-45"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatAnglePair(c.first, c.second), c.text);
@@ -74,8 +75,8 @@ TEST(ResultPageHeader, LinesAndColumns) {
   longName.specimenName = "ABCDEFGHIJKLMNOPQR";  // 18 characters
   const std::vector<std::string> pushed = ResultPageHeaderLines(longName);
   EXPECT_EQ(pushed[0], "ABCDEFGHIJKLMNOPQR");
-  EXPECT_EQ(pushed[1], std::string(17, ' ') +
-                           "ANISOTROPY OF SUSCEPTIBILITY    Program ROMIS ver.1.2");
+  EXPECT_EQ(pushed[1],
+            std::string(17, ' ') + "ANISOTROPY OF SUSCEPTIBILITY    Program ROMIS ver.1.2");
   EXPECT_EQ(pushed[2], std::string(18, '*'));
 }
 
@@ -124,12 +125,14 @@ std::vector<std::string> Labels(const std::vector<Section>& sections) {
 ResultPageEndInputs Inputs() {
   ResultPageEndInputs in;
   const double a = 0.6, b = 0.3;
-  const Matrix rz = Matrix::FromRows({{static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a)), 0},
-                                      {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0},
-                                      {0, 0, 1}});
-  const Matrix rx = Matrix::FromRows({{1, 0, 0},
-                                      {0, static_cast<float>(std::cos(b)), static_cast<float>(-std::sin(b))},
-                                      {0, static_cast<float>(std::sin(b)), static_cast<float>(std::cos(b))}});
+  const Matrix rz =
+      Matrix::FromRows({{static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a)), 0},
+                        {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0},
+                        {0, 0, 1}});
+  const Matrix rx =
+      Matrix::FromRows({{1, 0, 0},
+                        {0, static_cast<float>(std::cos(b)), static_cast<float>(-std::sin(b))},
+                        {0, static_cast<float>(std::sin(b)), static_cast<float>(std::cos(b))}});
   Matrix r(3, 3);
   measurement::MultiplyMatrices(rz, rx, r);
   measurement::NormalizeColumnSigns(r, r, -1);
@@ -173,8 +176,7 @@ TEST(ResultPageDirections, SectionsOfTheTectonicSystemsPresent) {
   };
   const Case cases[] = {
       {"none", '0', '0', {"Specimen", "Geograph"}},
-      {"both", 'F', 'G',
-       {"Specimen", "Geograph", "Paleo 1", "Tecto 1", "Paleo 2", "Tecto 2"}},
+      {"both", 'F', 'G', {"Specimen", "Geograph", "Paleo 1", "Tecto 1", "Paleo 2", "Tecto 2"}},
       {"only system 2", '0', 'G', {"Specimen", "Geograph", "Paleo 2", "Tecto 2"}},
       {"only system 1", 'F', '0', {"Specimen", "Geograph", "Paleo 1", "Tecto 1"}},
   };

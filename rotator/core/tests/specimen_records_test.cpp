@@ -3,14 +3,14 @@
 // decoders on bytes that are cut, shifted or hold no number, the geological file's containment
 // match and the reduction of the tectonic angles.
 
+#include "rotator/core/specimen_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "rotator/core/specimen_records.h"
 
 namespace core {
 namespace {
@@ -29,22 +29,22 @@ std::string FromHex(std::string_view hex) {
 
 // '<h46s3s3s3s3s4s': next free record, locality, P1 to P4, spare.
 constexpr std::string_view kHeaderHex =
-    "0300"                                          // 3
-    "42524e4f20202020 2020202020202020"             // "BRNO" in 16
-    "31362e3630 2020"                               // "16.60" in 7
-    "34392e3230 2020"                               // "49.20" in 7
-    "4752414e 50414c45 4c495448 424f4845"           // GRAN PALE LITH BOHE
-    "203620 203020 203620 203020"                   // " 6 " " 0 " " 6 " " 0 "
+    "0300"                                 // 3
+    "42524e4f20202020 2020202020202020"    // "BRNO" in 16
+    "31362e3630 2020"                      // "16.60" in 7
+    "34392e3230 2020"                      // "49.20" in 7
+    "4752414e 50414c45 4c495448 424f4845"  // GRAN PALE LITH BOHE
+    "203620 203020 203620 203020"          // " 6 " " 0 " " 6 " " 0 "
     "00000000";
 
 // '<12sff6f2s4h2s4h': name, field, mean absolute value x 1E6, six singles, two systems.
 constexpr std::string_view kSpecimenHex =
-    "41313242 2020202020202020"                     // "A12B" in 12
-    "00009643"                                      // 300.0
-    "00007a44"                                      // 1000.0
+    "41313242 2020202020202020"                              // "A12B" in 12
+    "00009643"                                               // 300.0
+    "00007a44"                                               // 1000.0
     "0000c03f 0000003f 0000803f 000080be 00000040 000000c0"  // 1.5 .5 1 -.25 2 -2
-    "4630 1e00 d3ff 2c01 0000"                      // "F0" 30 -45 300 0
-    "3030 0000 0000 0000 0000";                     // "00" 0 0 0 0
+    "4630 1e00 d3ff 2c01 0000"                               // "F0" 30 -45 300 0
+    "3030 0000 0000 0000 0000";                              // "00" 0 0 0 0
 
 RanHeaderRecord KnownHeader() {
   RanHeaderRecord h;
@@ -139,16 +139,16 @@ TEST(RanRecords, HeaderCheckedAgainstTheFileLength) {
     bool usable;
   };
   const Case cases[] = {
-      {2, 64, true},          // header only
-      {3, 128, true},         // one record
-      {3, 150, true},         // and the tail of a write that failed
-      {2, 192, true},         // records past the count are overwritten
-      {3, 127, false},        // the counted record is cut
-      {5, 128, false},        // counts past the end
-      {1, 64, false},         // below 2: would overwrite the header
+      {2, 64, true},    // header only
+      {3, 128, true},   // one record
+      {3, 150, true},   // and the tail of a write that failed
+      {2, 192, true},   // records past the count are overwritten
+      {3, 127, false},  // the counted record is cut
+      {5, 128, false},  // counts past the end
+      {1, 64, false},   // below 2: would overwrite the header
       {0, 64, false},
       {-7, 64, false},
-      {2, 40, false},         // the header itself is cut
+      {2, 40, false},              // the header itself is cut
       {32767, 64 * 32767, false},  // the next one would not fit 16 bits
       {32766, 64 * 32765, true},
   };
@@ -168,8 +168,8 @@ SpecimenOrientation WithSystems(TectonicSystem a, TectonicSystem b) {
 }
 
 TEST(RanRecords, SpecimenRecordFromTheChain) {
-  SpecimenOrientation o = WithSystems({'F', 'G', {30.5f, 45.5f, -2.5f, 359.4f}, 30.5f},
-                                      TectonicSystem::Cleared());
+  SpecimenOrientation o =
+      WithSystems({'F', 'G', {30.5f, 45.5f, -2.5f, 359.4f}, 30.5f}, TectonicSystem::Cleared());
   const std::optional<RanSpecimenRecord> r =
       MakeRanSpecimenRecord("a-very-long-name", 300, 1.25e-3f, {1, 1, 1, 0, 0, 0}, o);
   ASSERT_TRUE(r);
@@ -273,10 +273,11 @@ TEST(GeologicalRecords, FirstRecordWhoseKeyTheNameContains) {
   const Case cases[] = {
       {"A12X", 1},  // A1 comes first: containment, not equality
       {"XB7", 0},
-      {"Q", 3},     // the all-blank name matches whatever no earlier record did
+      {"Q", 3},  // the all-blank name matches whatever no earlier record did
       {"Z9", 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindGeologicalRecord(records, c.specimen), c.found) << c.specimen;
+  for (const Case& c : cases)
+    EXPECT_EQ(FindGeologicalRecord(records, c.specimen), c.found) << c.specimen;
   EXPECT_EQ(FindGeologicalRecord({GedRecord("A1", "")}, "B2"), std::nullopt);
   EXPECT_EQ(FindGeologicalRecord({}, "B2"), std::nullopt);
 }
@@ -290,12 +291,12 @@ TEST(ReduceTectonicAngles, FirstAngleTurnedByP4AndKeptBelow360) {
     float reduced;
   };
   const Case cases[] = {
-      {300, 90, 30},   {-30, 0, -30},   {400, 0, 40}, {-400, 0, -40}, {270, 90, 0},
-      {0.5f, 0, 0},    {1.5f, 0, 2},    {2.5f, 0, 2}, {719.6f, 0, 0}, {45, 90, 135},
+      {300, 90, 30}, {-30, 0, -30}, {400, 0, 40}, {-400, 0, -40}, {270, 90, 0},
+      {0.5f, 0, 0},  {1.5f, 0, 2},  {2.5f, 0, 2}, {719.6f, 0, 0}, {45, 90, 135},
   };
   for (const Case& c : cases) {
-    SpecimenOrientation o = WithSystems({'F', 'G', {c.angle, 1, 2, 3}, c.angle},
-                                        TectonicSystem::Cleared());
+    SpecimenOrientation o =
+        WithSystems({'F', 'G', {c.angle, 1, 2, 3}, c.angle}, TectonicSystem::Cleared());
     o.systemCount = 1;
     ReduceTectonicAngles(o, c.p4);
     EXPECT_EQ(o.systems[0].angles[0], c.reduced) << c.angle << " + " << c.p4;
@@ -306,7 +307,8 @@ TEST(ReduceTectonicAngles, FirstAngleTurnedByP4AndKeptBelow360) {
 
 TEST(ReduceTectonicAngles, CodesDecideTheOtherAngles) {
   // "F0": the third angle follows from the first, the fourth is 0.
-  SpecimenOrientation o = WithSystems({'F', '0', {100, 20, 5, 6}, 100}, {'0', 'F', {70, 8, 9, 10}, 70});
+  SpecimenOrientation o =
+      WithSystems({'F', '0', {100, 20, 5, 6}, 100}, {'0', 'F', {70, 8, 9, 10}, 70});
   ReduceTectonicAngles(o, 90);
   EXPECT_EQ(o.systems[0].angles, (std::array<float, 4>{190, 20, 100, 0}));
   // "0F": cleared, its unreduced first angle kept for the page.
@@ -316,7 +318,8 @@ TEST(ReduceTectonicAngles, CodesDecideTheOtherAngles) {
   EXPECT_EQ(o.systems[1].unreducedFirstAngle, 70);
 
   // Systems above the count are left as they are.
-  SpecimenOrientation one = WithSystems({'F', 'F', {10, 0, 0, 0}, 10}, {'X', '0', {350, 1, 2, 3}, 350});
+  SpecimenOrientation one =
+      WithSystems({'F', 'F', {10, 0, 0, 0}, 10}, {'X', '0', {350, 1, 2, 3}, 350});
   one.systemCount = 1;
   ReduceTectonicAngles(one, 90);
   EXPECT_EQ(one.systems[0].angles[0], 100);
