@@ -353,6 +353,34 @@ bool IsCompleteNumber(std::string_view text) {
   return ScanNumber(text).length == text.size();
 }
 
+std::optional<float> SingleFromDouble(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  // Half a unit in the last place above the largest single: from there on (the largest single's
+  // last digit is odd, so the exact half too) rounding to nearest gives an infinity.
+  constexpr double kRoundsToInfinity = kMax + 0x1p103;
+  if (std::fabs(value) >= kRoundsToInfinity) return std::nullopt;
+  if (std::fabs(value) > kMax) {
+    const float largest = std::numeric_limits<float>::max();
+    return value < 0 ? -largest : largest;
+  }
+  return static_cast<float>(value);
+}
+
+std::optional<std::int16_t> Int16FromNumber(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = RoundHalfEven(value);
+  if (rounded < -32768 || rounded > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(rounded);
+}
+
+std::optional<float> NumberItemValue(std::string_view item) {
+  const std::string_view text = TrimBlanks(item);
+  if (text.empty()) return 0.0f;
+  if (!IsCompleteNumber(text)) return std::nullopt;
+  return SingleFromDouble(ScanNumber(text).value);
+}
+
 std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
                                                      std::span<const InputItemKind> kinds) {
   std::vector<InputItem> items(kinds.size());
@@ -384,13 +412,13 @@ std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
         if (!IsCompleteNumber(item)) return std::nullopt;
         const double value = ScanNumber(item).value;
         if (kinds[k] == InputItemKind::kNumber) {
-          const float single = static_cast<float>(value);
-          if (std::isinf(single)) return std::nullopt;
-          items[k].number = single;
+          const std::optional<float> single = SingleFromDouble(value);
+          if (!single) return std::nullopt;
+          items[k].number = *single;
         } else {
-          const double rounded = RoundHalfEven(value);
-          if (rounded < -32768 || rounded > 32767) return std::nullopt;
-          items[k].number = rounded;
+          const std::optional<std::int16_t> integer = Int16FromNumber(value);
+          if (!integer) return std::nullopt;
+          items[k].number = *integer;
         }
       }
     }

@@ -73,8 +73,26 @@ std::string FormatUsing(std::string_view mask, First first, Rest... rest) {
 // VAL: blanks, tabs and line feeds are ignored anywhere; then an optional sign, digits, a point,
 // digits, and an exponent with E or D in either case; the number ends at the first character that
 // cannot continue it ("300,ETALB" gives 300, "3.5D-03" gives .0035). No digits give 0. A value
-// beyond the double range gives an infinity of its sign; callers narrow to float as they need.
+// beyond the double range gives an infinity of its sign. Callers that keep a single narrow it
+// with SingleFromDouble: a text such as "1E39" holds no single, and the old runtime said
+// "Overflow" for it rather than carry on with an infinity.
 double Val(std::string_view text);
+
+// A double as a single, rounded to the nearest single; nothing when it is not finite or lies
+// beyond the single range (rounds to an infinity), which the old runtime called an overflow.
+std::optional<float> SingleFromDouble(double value);
+
+// CINT: the 16-bit integer nearest to a number, exact halves to the even one; nothing when the
+// number is not finite or rounds beyond -32768..32767 (the old runtime's "Overflow"). What a
+// program converts a single from a file or a typed answer with, so that no value can make the
+// conversion undefined.
+std::optional<std::int16_t> Int16FromNumber(double value);
+
+// A number item read from a file (INPUT # of a settings, calibration or parameter file, cut out
+// by platform/files_items.h) as a single: nothing when the item is not one whole number in VAL's
+// form, or its value holds no single ("1E39", "4.4E999"); a reader refuses such a file as
+// damaged. An empty item is 0, as the old runtime read "1,,3".
+std::optional<float> NumberItemValue(std::string_view item);
 
 // True when `text`, without blanks around it, is one whole number in the form Val reads (no
 // blanks inside, an exponent letter only with its digits).
@@ -95,8 +113,9 @@ struct InputItem {
 // Splits one typed line into the items asked for, as INPUT did; nullopt means "Redo from start".
 // - Items are separated by commas; fewer or more items than asked are refused.
 // - A number item may have blanks around it and must be a complete number; letters, blanks
-//   inside or a value beyond the single (or 16-bit integer) range are refused. An empty number
-//   item is 0.
+//   inside or a value beyond the single (or 16-bit integer) range are refused, so "1E39" typed
+//   for a number is asked again (the old runtime's "Overflow") and never becomes an infinity.
+//   An empty number item is 0.
 // - A text item is either quoted ("a,b" keeps its comma; only blanks may follow the closing
 //   quote; a missing closing quote takes the rest of the line) or unquoted, without its leading
 //   and trailing blanks.

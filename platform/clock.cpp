@@ -73,6 +73,10 @@ LocalNow ReadLocalNow() {
   return out;
 }
 
+// The virtual clock's reach in microseconds: far beyond any run (146,000 years), and far enough
+// inside the 64-bit range that adding to it cannot overflow.
+constexpr double kMicrosLimit = 0x1p62;
+
 }  // namespace
 
 Instant RealClock::now() const {
@@ -103,8 +107,10 @@ void RealClock::block(Instant deadline, const std::vector<WakeSource*>& sources)
   if (deadline != kForever) {
     double remaining = deadline - now();
     if (remaining <= 0) return;
-    // Round up, so a wait never wakes just short of its deadline and spins on the rest.
-    timeoutMs = static_cast<int>(std::min(std::ceil(remaining * 1000.0), 3600e3));
+    // Round up, so a wait never wakes just short of its deadline and spins on the rest. At most
+    // an hour at a time (a deadline computed from a NaN waits so, and is looked at again).
+    const double ms = std::ceil(remaining * 1000.0);
+    timeoutMs = ms < 3600e3 ? static_cast<int>(ms) : 3600 * 1000;
   }
   if (fds.empty() && timeoutMs < 0) timeoutMs = 3600 * 1000;
   int rc = ::poll(fds.data(), fds.size(), timeoutMs);
@@ -116,7 +122,11 @@ VirtualClock::VirtualClock(double startSecondsSinceMidnight, int year, int month
       startDayNumber_(DaysFromCivil(year, month, day)) {}
 
 std::int64_t VirtualClock::ToMicros(Instant t) {
-  return std::llround(t * 1e6);
+  // A time computed from an outside value (1E30 s, an infinity or a NaN) is "never".
+  const double us = t * 1e6;
+  if (!(us < kMicrosLimit)) return static_cast<std::int64_t>(kMicrosLimit);
+  if (us <= -kMicrosLimit) return -static_cast<std::int64_t>(kMicrosLimit);
+  return std::llround(us);
 }
 
 Instant VirtualClock::now() const {
@@ -153,6 +163,9 @@ void VirtualClock::block(Instant deadline, const std::vector<WakeSource*>& sourc
     }
   }
   if (earliest && *earliest <= micros_) return;  // something is due already
+  // A deadline beyond the clock's reach (or a NaN) is none: waiting for it would only creep on
+  // a microsecond at a time.
+  if (!(deadline * 1e6 < kMicrosLimit)) deadline = kForever;
   if (deadline == kForever && !earliest) {
     throw WaitForever{"a wait without deadline, and nothing scheduled that could end it"};
   }

@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 constexpr int kFunctionKeys = 12;
 constexpr int kSerialIndex = kFunctionKeys;
+constexpr int kTerminationIndex = kSerialIndex + 1;
 
 bool LockMatches(KeyChord::Lock rule, bool on) {
   switch (rule) {
@@ -36,6 +37,9 @@ Events::Events() {
   Trap serial;
   serial.kind = Trap::Kind::kSerial;
   traps_.push_back(serial);
+  Trap termination;
+  termination.kind = Trap::Kind::kTermination;
+  traps_.push_back(termination);
 }
 
 TrapId Events::FunctionKey(int n) {
@@ -45,6 +49,10 @@ TrapId Events::FunctionKey(int n) {
 
 TrapId Events::SerialArrival() {
   return TrapId{kSerialIndex};
+}
+
+TrapId Events::Termination() {
+  return TrapId{kTerminationIndex};
 }
 
 TrapId Events::addKeyTrap(const KeyChord& chord) {
@@ -96,6 +104,7 @@ bool Events::takes(const Trap& trap, const KeyEvent& key) const {
     case Trap::Kind::kChord:
       return trap.chord.matches(key);
     case Trap::Kind::kSerial:
+    case Trap::Kind::kTermination:
       return false;
   }
   return false;
@@ -113,6 +122,13 @@ bool Events::offerKey(const KeyEvent& key) {
 void Events::serialArrived() {
   Trap& t = traps_[kSerialIndex];
   if (t.state != TrapState::kOff) t.latched = true;
+}
+
+bool Events::requestTermination() {
+  Trap& t = traps_[kTerminationIndex];
+  if (t.state == TrapState::kOff) return false;
+  t.latched = true;
+  return true;
 }
 
 int Events::firstDispatchable() const {

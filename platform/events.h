@@ -1,12 +1,19 @@
 #pragma once
-// Event traps: the function keys, user-defined key combinations and the serial line's
-// byte-arrival event, each bound to a handler and switched Off, On or Stopped (held).
+// Event traps: the function keys, user-defined key combinations, the serial line's
+// byte-arrival event and the request to end the program (the termination event), each bound to a
+// handler and switched Off, On or Stopped (held).
 //
 // A press (or an arrival) while its trap is On or Stopped is latched; a latched event is
 // dispatched at the next service point once its trap is On. While a handler runs its own trap
 // is held, and it is turned On again when the handler ends, by returning or by abandoning,
 // unless the handler set that trap's state itself. Service points are the waits of
 // platform/pc.h, so handlers run nested exactly where the programs wait.
+//
+// The termination event is how the system's request to end (SIGTERM, SIGINT, SIGHUP, turned into
+// it by platform/termination_signals.h on the real machine; `requestTermination` in tests) reaches
+// the program: latched and dispatched like any other trap, so the program ends through its own
+// end (switching the instrument off, closing its files). While its trap is Off nothing takes
+// the request, and the real machine ends the process as the signal always did.
 
 #include <functional>
 #include <vector>
@@ -43,6 +50,7 @@ class Events {
 
   static TrapId FunctionKey(int n);  // F1..F12
   static TrapId SerialArrival();
+  static TrapId Termination();
 
   TrapId addKeyTrap(const KeyChord& chord);
   void bind(TrapId trap, Handler handler);
@@ -56,6 +64,10 @@ class Events {
   bool offerKey(const KeyEvent& key);
   // Bytes came in on the serial line.
   void serialArrived();
+  // The system asks the program to end. Latched while the termination trap is On or Stopped
+  // (true); false while it is Off, when nothing takes the request. Several requests before the
+  // handler runs are one.
+  bool requestTermination();
 
   // Dispatches every latched event whose trap is On, in trap order, until none is left.
   // Handlers may abandon; the exception passes through with the trap states restored.
@@ -65,7 +77,7 @@ class Events {
 
  private:
   struct Trap {
-    enum class Kind { kFunctionKey, kSerial, kChord };
+    enum class Kind { kFunctionKey, kSerial, kTermination, kChord };
     Kind kind = Kind::kFunctionKey;
     int functionKey = 0;
     KeyChord chord;

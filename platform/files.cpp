@@ -31,7 +31,7 @@ constexpr std::size_t kReadChunk = 4096;
 }
 
 // The runtime's error number for what the system call said.
-[[noreturn]] void FailErrno(int err, std::string_view dosPath) {
+FileError ErrnoError(int err, std::string_view dosPath) {
   ErrorCode code = ErrorCode::kDeviceIoError;
   switch (err) {
     case ENOENT:
@@ -65,25 +65,53 @@ constexpr std::size_t kReadChunk = 4096;
     default:
       break;
   }
-  Fail(code, std::strerror(err), dosPath);
+  std::string what(std::strerror(err));
+  what += ": ";
+  what += dosPath;
+  return FileError(code, what);
 }
 
-void WriteAll(int fd, std::string_view bytes, std::string_view dosPath) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(errno, dosPath);
+[[noreturn]] void FailErrno(int err, std::string_view dosPath) {
+  throw ErrnoError(err, dosPath);
+}
+
+// Puts `bytes` back at `offset` after a failed write, as well as the system still lets us: the
+// bytes were on disk before, so overwriting them needs no new room.
+void PutBack(int fd, std::string_view bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Cuts a file that a failed write grew back to its old length.
+void CutBack(int fd, off_t length) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > length) {
+    while (::ftruncate(fd, length) != 0 && errno == EINTR) {
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 }  // namespace
 
+struct Files::WriteFault {
+  std::string dosPath;  // empty: every file
+  ErrorCode code = ErrorCode::kDiskFull;
+  int after = 0;
+  std::size_t partialBytes = 0;
+  bool struck = false;  // the short write has happened: from now on every write fails at once
+};
+
 struct Files::Channel {
   Mode mode = Mode::kInput;
   int fd = -1;
+  dev_t device = 0;  // which file it is, for the test seam's write faults
+  ino_t inode = 0;
   int recordLength = 0;
   std::string dosPath;  // as the program named it, for messages
   // Input only: bytes read ahead and how far they have been taken.
@@ -199,6 +227,8 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
   if (!S_ISREG(st.st_mode)) {
     Fail(ErrorCode::kPathFileAccessError, "Not a file", dosPath);
   }
+  ch->device = st.st_dev;
+  ch->inode = st.st_ino;
   ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) & ~O_NONBLOCK);
   channels_[channel] = std::move(ch);
 }
@@ -289,15 +319,108 @@ void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view r
          ch.dosPath);
   }
   const off_t start = static_cast<off_t>(recordNumber - 1) * ch.recordLength;
-  std::size_t put = 0;
-  while (put < record.size()) {
+  // What the record replaces, and the file's length, to put back should the write fail part-way.
+  struct stat st {};
+  if (::fstat(ch.fd, &st) != 0) FailErrno(errno, ch.dosPath);
+  std::string replaced(record.size(), '\0');
+  std::size_t replacedLength = 0;
+  while (replacedLength < replaced.size()) {
     const ssize_t n =
-        ::pwrite(ch.fd, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
+        ::pread(ch.fd, replaced.data() + replacedLength, replaced.size() - replacedLength,
+                start + static_cast<off_t>(replacedLength));
     if (n < 0) {
       if (errno == EINTR) continue;
       FailErrno(errno, ch.dosPath);
     }
-    put += static_cast<std::size_t>(n);
+    if (n == 0) break;
+    replacedLength += static_cast<std::size_t>(n);
+  }
+
+  WriteFault* fault = writeFaultFor(ch);
+  std::optional<FileError> error;
+  const std::size_t put = writeBytes(ch, record, start, fault, error);
+  if (error) {
+    PutBack(ch.fd, std::string_view(replaced).substr(0, std::min(put, replacedLength)), start);
+    CutBack(ch.fd, st.st_size);
+    throw *error;
+  }
+}
+
+Files::WriteFault* Files::writeFaultFor(const Channel& ch) {
+  for (WriteFault& f : writeFaults_) {
+    if (!f.dosPath.empty()) {
+      struct stat st {};
+      try {
+        const ResolvedPath where = ResolveDosPath(f.dosPath, currentDirectory_, PathTarget::kFile);
+        if (!where.exists || ::stat(where.linuxPath.c_str(), &st) != 0) continue;
+      } catch (const FileError&) {
+        continue;
+      }
+      if (st.st_dev != ch.device || st.st_ino != ch.inode) continue;
+    }
+    if (!f.struck && f.after > 0) {
+      --f.after;
+      return nullptr;
+    }
+    return &f;
+  }
+  return nullptr;
+}
+
+std::size_t Files::writeBytes(Channel& ch, std::string_view bytes, std::int64_t offset,
+                              WriteFault* fault, std::optional<FileError>& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    if (fault) {
+      // The seam's failure: a short write of what it lets through, then the error.
+      if (fault->struck) {
+        error = FileError(fault->code, "Simulated write failure: " + ch.dosPath);
+        return done;
+      }
+      fault->struck = true;
+      chunk = std::min(chunk, fault->partialBytes);
+      if (chunk == 0) continue;
+    }
+    const ssize_t n = offset >= 0 ? ::pwrite(ch.fd, bytes.data() + done, chunk,
+                                             static_cast<off_t>(offset) + static_cast<off_t>(done))
+                                  : ::write(ch.fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = ErrnoError(errno, ch.dosPath);
+      return done;
+    }
+    if (n == 0) {
+      // No progress and no reason: take it as the device failing rather than spin.
+      error = FileError(ErrorCode::kDeviceIoError, "Device I/O error: " + ch.dosPath);
+      return done;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void Files::failWrites(std::string_view dosPath, ErrorCode code, int after,
+                       std::size_t partialBytes) {
+  writeFaults_.push_back(WriteFault{std::string(dosPath), code, after, partialBytes, false});
+}
+
+void Files::clearWriteFaults() {
+  writeFaults_.clear();
+}
+
+// A sequential write whole or not at all: on failure the file is cut back to where it ended.
+void Files::writeWhole(Channel& ch, std::string_view bytes) {
+  struct stat st {};
+  if (::fstat(ch.fd, &st) != 0) FailErrno(errno, ch.dosPath);
+  const off_t position = ::lseek(ch.fd, 0, SEEK_CUR);
+  WriteFault* fault = writeFaultFor(ch);
+  std::optional<FileError> error;
+  writeBytes(ch, bytes, -1, fault, error);
+  if (error) {
+    CutBack(ch.fd, st.st_size);
+    if (position >= 0) ::lseek(ch.fd, position, SEEK_SET);
+    throw *error;
   }
 }
 
@@ -321,14 +444,14 @@ bool Files::atEnd(int channel) {
 
 void Files::write(int channel, std::string_view bytes) {
   Channel& ch = use(channel, Mode::kOutput, Mode::kAppend, "writing");
-  WriteAll(ch.fd, bytes, ch.dosPath);
+  writeWhole(ch, bytes);
 }
 
 void Files::writeLine(int channel, std::string_view text) {
   Channel& ch = use(channel, Mode::kOutput, Mode::kAppend, "writing");
   std::string line(text);
   line += "\r\n";
-  WriteAll(ch.fd, line, ch.dosPath);
+  writeWhole(ch, line);
 }
 
 std::int64_t Files::length(int channel) {

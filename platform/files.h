@@ -13,12 +13,20 @@
 //   record) read as zero bytes, which is what the file system gives for an extended file.
 // - `RandomOpen::kMustExist` refuses a missing file with kFileNotFound; `kCreateIfMissing`
 //   creates it empty, as the old runtime always did.
+// - `putRecord` writes the record whole or not at all, as far as the system lets it: one write of
+//   the whole record; should it fail part-way (a full disk), the bytes it replaced are put back
+//   and a file it grew is cut back to its old length before the FileError (kDiskFull,
+//   kDeviceIoError, ...) is thrown, so the file is as it was.
 // Sequential files:
 // - Input reads lines and input items (platform/files_items.h). A Ctrl+Z byte (26) ends the input
 //   as the end of the file does: files carried over from DOS machines often end with one.
 // - Reading at the end is kInputPastEnd. `atEnd` is the EOF test of input channels.
 // - Output replaces the file; append adds to its end; both create a missing file. Writes go to
-//   the file at once (no buffering here), so the file is complete on disk after each call.
+//   the file at once (no buffering here), so the file is complete on disk after each call. A
+//   `write` or `writeLine` that fails part-way is taken back (the file cut to its length before
+//   the call), so a full disk never leaves half a line: the file ends with the last whole one.
+// Test seam: `failWrites` makes writes fail as a full disk or a failing device would, with real
+// short writes underneath, so tests of every program can drive their write-error paths.
 // Only regular files open: a device or FIFO named as a file is kPathFileAccessError (and never
 // blocks the open). One file may be open on several channels, as the programs never relied on a
 // refusal; only deleting an open file is refused.
@@ -36,6 +44,7 @@
 #include <vector>
 
 #include "platform/files_items.h"
+#include "platform/runtime_error.h"
 
 namespace platform {
 
@@ -105,9 +114,29 @@ class Files {
   // it + "\" + a name maps back to that file.
   std::string currentDirectory() const;
 
+  // Test seam. From now on, writes (putRecord, write, writeLine) to the file `dosPath` names (any
+  // file when it is empty) fail as a full disk (kDiskFull) or a failing device (kDeviceIoError)
+  // would: `after` of them still succeed; in the next, `partialBytes` bytes reach the file
+  // before the system reports the error (a short write, then the failure; room for the whole
+  // write lets it through and the next one fails), and every later write to that file fails at
+  // once, as a disk that is full stays full. The file is matched by what is on disk when a write
+  // comes (so any spelling of its name, and a file created later, match).
+  void failWrites(std::string_view dosPath, ErrorCode code = ErrorCode::kDiskFull, int after = 0,
+                  std::size_t partialBytes = 0);
+  // Ends every failure set by failWrites (the disk has room again).
+  void clearWriteFaults();
+
  private:
   enum class Mode : int;
   struct Channel;
+  struct WriteFault;
+  // The failure that a write to `ch` meets now, if the test seam set one; counts the write.
+  WriteFault* writeFaultFor(const Channel& ch);
+  // Writes all of `bytes` (at `offset`, or at the file's position when it is negative) and
+  // gives back how many went out; throws nothing. `error` receives the failure, if any.
+  std::size_t writeBytes(Channel& ch, std::string_view bytes, std::int64_t offset,
+                         WriteFault* fault, std::optional<FileError>& error);
+  void writeWhole(Channel& ch, std::string_view bytes);
   void open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist);
   // The open channel, checked to be in one of the given modes (none given: any mode).
   Channel& use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
@@ -115,6 +144,7 @@ class Files {
 
   std::string currentDirectory_;  // Linux path
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
+  std::vector<WriteFault> writeFaults_;
 };
 
 }  // namespace platform

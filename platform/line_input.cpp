@@ -43,6 +43,14 @@ std::string Edit(Pc& pc, const LineInputOptions& options) {
       }
       continue;
     }
+    if (key.ascii == ascii::kEsc && !key.extended()) {
+      // Esc clears what was typed, from the screen as well: the answer starts again.
+      while (!line.empty()) {
+        line.pop_back();
+        EraseLastEcho(screen);
+      }
+      continue;
+    }
     if (!Typeable(key) || line.size() >= options.maxLength) continue;
     const char ch = static_cast<char>(key.ascii);
     line.push_back(ch);

@@ -3,10 +3,11 @@
 // asked again after "Redo from start" when it does not fit them).
 //
 // The prompt is printed at the cursor, followed by "? " unless told otherwise; typed characters
-// are echoed at the cursor in the current colours, Backspace takes the last one back, Enter ends
-// the line, and then the cursor goes to the next line, or stays behind the answer on its row
-// when the caller asks. Other keys (Esc, arrows, untrapped function keys, control codes) do
-// nothing. At most 255 characters are taken; further ones are ignored.
+// are echoed at the cursor in the current colours, Backspace takes the last one back, Esc takes
+// back all of them (the cursor returns behind the prompt), Enter ends the line, and then the
+// cursor goes to the next line, or stays behind the answer on its row when the caller asks.
+// Other keys (arrows, untrapped function keys, control codes) do nothing. At most 255 characters
+// are taken; further ones are ignored.
 //
 // Keys are read through the wait primitive, so the event traps act while the question waits. A
 // handler that returns comes back into the question with the typed text intact and typing goes

@@ -15,9 +15,13 @@ void ScheduledKeys::thenText(std::string_view text, double gap) {
 
 void ScheduledKeys::pump() {
   while (!keys_.empty() && IsDue(keys_.front().when, pc_.clock().now())) {
-    KeyEvent key = keys_.front().key;
+    const std::optional<KeyEvent> key = keys_.front().key;
     keys_.pop_front();
-    pc_.pressKey(key);
+    if (key) {
+      pc_.pressKey(*key);
+    } else if (!pc_.events().requestTermination()) {
+      throw EndedBySignal{};
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "rotator/romis12.h"
 
-#include "platform/control.h"
+#include "rotator/core/program_run.h"
 #include "rotator/screens.h"
 #include "rotator/seed.h"
 #include "rotator/startup.h"
@@ -10,15 +10,10 @@ namespace rotator {
 
 int Romis12(platform::Pc& pc) {
   RomisState state(pc);
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const platform::ProgramEnd& end) {
-    return end.status;
-  }
-  return 0;
+  return core::RunProgram(state, Continuation::kStartUp, [&](Continuation where) {
+    if (where == Continuation::kStartUp) RunStartUp(state);
+    RunContinuation(state, where);
+  });
 }
 
 const core::ProgramDescriptor& RomisDescriptor() {

@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "manual_position/posim.h"
 #include "rotator/romis12.h"
 
 namespace session {
 
 std::span<const core::ProgramDescriptor* const> Programs() {
-  static const std::array<const core::ProgramDescriptor*, 1> programs = {
-      &rotator::RomisDescriptor()};
+  static const std::array<const core::ProgramDescriptor*, 2> programs = {
+      &rotator::RomisDescriptor(), &posim::PosimDescriptor()};
   return programs;
 }
 

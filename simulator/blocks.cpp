@@ -58,7 +58,13 @@ std::vector<std::uint16_t> BuildBlockWords(const BlockPlan& plan, const BlockFau
       ++sample;
       continue;
     }
-    int s = static_cast<int>(std::lround(v));
+    // Beyond the converter (a signal of any size, even one that overflowed): out of range. The
+    // span is tested on the real value, before it is converted.
+    if (!(v >= kAdcMinSample - 0.5 && v < kAdcMaxSample + 0.5)) {
+      words.push_back(kOutOfRangeWord);
+      break;
+    }
+    const int s = static_cast<int>(std::lround(v));
     if (!InAdcSpan(s)) {
       words.push_back(kOutOfRangeWord);
       break;

@@ -56,6 +56,23 @@ bool EndsWithCrLf(const std::string& s) {
   return s.size() >= 2 && s[s.size() - 2] == '\r' && s.back() == '\n';
 }
 
+// Whether the block carries a word that the programs' block reader takes for an error and stops
+// at (out of range, level or position error, and in a rotator block the timing error); the range
+// words, at the start and after each restart, are not looked at.
+bool CarriesErrorWord(const std::vector<std::uint16_t>& words, bool bulk) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::uint16_t w = words[i];
+    if (w == kRestartWord) {
+      ++i;  // the range word that follows
+      continue;
+    }
+    if (w == kOutOfRangeWord || w == kLevelErrorWord || (!bulk && w == kTimingErrorWord)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string StatusLine(std::string_view text) {
@@ -272,6 +289,12 @@ void Bridge::execute(const std::string& command, const std::string& argument, st
   }
 
   std::string bytes = silent ? std::string() : reply.line + reply.block;
+  for (const Fault* f : faults) {
+    if (f->kind != FaultKind::kBabble || silent) continue;
+    // A line that never falls quiet: the noise follows the reply byte after byte.
+    const auto count = static_cast<std::size_t>(f->seconds * config_.baud / 10);
+    for (std::size_t k = 0; k < count; ++k) bytes += f->text[k % f->text.size()];
+  }
   start += delay;
   if (bytes.empty()) {
     note(start, false, silent ? "(silence)" : "(no reply)");
@@ -325,7 +348,9 @@ Bridge::Reply Bridge::makeReply(const std::string& command, const std::string& a
     } else {
       const SensorLaw& law = cryostat ? config_.cryostat.sensor : config_.furnace.sensor;
       double reading = SensorReading(thermal_.temperature(elapsed(start)), law);
-      long value = std::lround(std::clamp(reading, 0.0, 99999.0));
+      // Five digits whatever the law gives (a law that yields no number reads as the top).
+      const long value =
+          std::isfinite(reading) ? std::lround(std::clamp(reading, 0.0, 99999.0)) : 99999;
       char text[8];
       std::snprintf(text, sizeof text, "%05ld", value);
       r.line = StatusLine(text);
@@ -464,10 +489,10 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
   std::vector<std::uint16_t> words = BuildBlockWords(plan, bf, noise_);
 
   // Whether the program takes this block as a measurement: not when the line fails or the block
-  // never ends, nor with a range word of 0; a bulk block (the hand-turned positions) also not
-  // with a range word below 0 or an out-of-range or position error word. The rotator reduction
-  // takes a block cut by an error word as it is.
-  bool taken = true;
+  // never ends, nor with a range word of 0 (for a bulk block, the hand-turned positions, with a
+  // range word below 1), nor when an error word cut it: the programs refuse such a block and
+  // measure again, so the operator leaves the specimen as it lies (its axis or position).
+  bool taken = !CarriesErrorWord(words, bulk);
   if (bf.rangeWord) {
     auto w = static_cast<std::int16_t>(*bf.rangeWord);
     if (bulk ? w <= 0 : w == 0) taken = false;
@@ -480,16 +505,10 @@ Bridge::Reply Bridge::measure(bool bulk, int occurrence, std::int64_t start,
       case FaultKind::kReadError:
         taken = false;
         break;
-      case FaultKind::kErrorWord:
-        if (bulk && (bf.errorWord == kOutOfRangeWord || bf.errorWord == kLevelErrorWord)) {
-          taken = false;
-        }
-        break;
       default:
         break;
     }
   }
-  if (bulk && words.back() == kOutOfRangeWord) taken = false;
   if (turnedAxis) advanceAxis_ = taken;
   if (turnedPosition) advancePosition_ = taken;
 

@@ -1,10 +1,13 @@
 #include "simulator/config.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "simulator/physics.h"
 
 namespace simulator {
 
@@ -82,15 +85,57 @@ std::string ToBytes(const Json& j, const std::string& where) {
   return out;
 }
 
-double Number(const Json& j, const std::string& where) {
-  if (!j.is_number()) Fail(where, "a number is expected");
-  return j.get<double>();
+// A bound as the messages print it: 1e-06, 0.5, 3600, 2147483647.
+std::string BoundText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
 }
 
-int Integer(const Json& j, const std::string& where) {
-  if (!j.is_number_integer()) Fail(where, "a whole number is expected");
-  return j.get<int>();
+// A number within [lo, hi]. Every number of the file has its range, so no value can overflow
+// the arithmetic behind it (a reply never due, samples beyond any integer).
+double Number(const Json& j, const std::string& where, double lo, double hi) {
+  if (!j.is_number()) Fail(where, "a number is expected");
+  const double v = j.get<double>();
+  if (!(v >= lo && v <= hi)) {
+    Fail(where, "a number from " + BoundText(lo) + " to " + BoundText(hi) + " is expected, not " +
+                    j.dump());
+  }
+  return v;
 }
+
+// A whole number within [lo, hi], tested before it is narrowed (4294967297 is no occurrence 1).
+std::int64_t WholeNumber(const Json& j, const std::string& where, std::int64_t lo,
+                         std::int64_t hi) {
+  if (!j.is_number_integer()) Fail(where, "a whole number is expected");
+  bool inside;
+  if (j.is_number_unsigned()) {
+    const std::uint64_t u = j.get<std::uint64_t>();
+    inside = hi >= 0 && u <= static_cast<std::uint64_t>(hi) &&
+             (lo <= 0 || u >= static_cast<std::uint64_t>(lo));
+  } else {
+    const std::int64_t v = j.get<std::int64_t>();
+    inside = v >= lo && v <= hi;
+  }
+  if (!inside) {
+    Fail(where, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                    " is expected, not " + j.dump());
+  }
+  return j.get<std::int64_t>();
+}
+
+// The same for the many numbers that an int holds.
+int Integer(const Json& j, const std::string& where, int lo, int hi) {
+  return static_cast<int>(WholeNumber(j, where, lo, hi));
+}
+
+// The ranges of the file's numbers: generous for every real instrument and specimen, narrow
+// enough that nothing the bridge computes from them can overflow.
+constexpr int kMaxOccurrence = 2147483647;
+constexpr double kMaxSeconds = 3600;       // an action time or a delay: an hour
+constexpr double kMaxSusceptibility = 10;  // SI: any specimen, holder or standard
+constexpr double kColdest = -273.15;       // deg C
+constexpr double kHottest = 2000;
 
 bool Boolean(const Json& j, const std::string& where) {
   if (!j.is_boolean()) Fail(where, "true or false is expected");
@@ -111,14 +156,12 @@ void ReadObject(const Json& j, const std::string& where, const Handlers& handler
 }
 
 std::vector<int> Occurrences(const Json& j, const std::string& where) {
+  // Occurrences count from 1.
   std::vector<int> out;
   if (j.is_array()) {
-    for (const Json& e : j) out.push_back(Integer(e, where));
+    for (const Json& e : j) out.push_back(Integer(e, where, 1, kMaxOccurrence));
   } else {
-    out.push_back(Integer(j, where));
-  }
-  for (int n : out) {
-    if (n < 1) Fail(where, "occurrences count from 1");
+    out.push_back(Integer(j, where, 1, kMaxOccurrence));
   }
   return out;
 }
@@ -134,24 +177,21 @@ Load ParseLoad(const Json& j, const std::string& where) {
 }
 
 int Axis(const Json& j, const std::string& where) {
-  int a = Integer(j, where);
-  if (a < 1 || a > 3) Fail(where, "an axis is 1, 2 or 3");
-  return a;
+  return Integer(j, where, 1, 3);
+}
+
+// A handler that reads a number of [lo, hi] into `dst`.
+auto NumberInto(double& dst, double lo, double hi) {
+  return [&dst, lo, hi](const Json& v, const std::string& p) { dst = Number(v, p, lo, hi); };
 }
 
 void ReadSensor(const Json& j, const std::string& where, SensorLaw& s) {
   ReadObject(j, where,
-             {{"r0", [&](const Json& v, const std::string& p) { s.r0 = Number(v, p); }},
-              {"offset", [&](const Json& v, const std::string& p) { s.offset = Number(v, p); }},
-              {"a", [&](const Json& v, const std::string& p) { s.a = Number(v, p); }},
-              {"b", [&](const Json& v, const std::string& p) { s.b = Number(v, p); }},
-              {"c", [&](const Json& v, const std::string& p) { s.c = Number(v, p); }}});
-}
-
-double Positive(const Json& j, const std::string& where) {
-  double v = Number(j, where);
-  if (!(v > 0)) Fail(where, "a positive number is expected");
-  return v;
+             {{"r0", NumberInto(s.r0, 1e-3, 1e6)},
+              {"offset", NumberInto(s.offset, -1e5, 1e5)},
+              {"a", NumberInto(s.a, -1, 1)},
+              {"b", NumberInto(s.b, -1, 1)},
+              {"c", NumberInto(s.c, -1, 1)}});
 }
 
 Fault ParseFault(const Json& j, const std::string& where) {
@@ -183,25 +223,29 @@ Fault ParseFault(const Json& j, const std::string& where) {
     if (v.is_null()) Fail(where, std::string("this kind needs \"") + key + "\"");
     return v;
   };
+  // Samples count from 1; no block has more than about a thousand.
   auto sampleNumber = [&]() {
-    int n = Integer(need(sample, "sample"), where + "/sample");
-    if (n < 1) Fail(where + "/sample", "samples count from 1");
-    return n;
+    return Integer(need(sample, "sample"), where + "/sample", 1, 100000);
   };
   if (kind == "silence") {
     f.kind = FaultKind::kSilence;
   } else if (kind == "delay") {
     f.kind = FaultKind::kDelay;
-    f.seconds = Number(need(seconds, "seconds"), where + "/seconds");
+    f.seconds = Number(need(seconds, "seconds"), where + "/seconds", 0, kMaxSeconds);
   } else if (kind == "missingLf") {
     f.kind = FaultKind::kMissingLf;
   } else if (kind == "length") {
     f.kind = FaultKind::kLength;
-    f.count = Integer(need(length, "length"), where + "/length");
-    if (f.count < 0) Fail(where + "/length", "a length is not negative");
+    // A status line is 19 bytes; a few thousand show every way a length can be wrong.
+    f.count = Integer(need(length, "length"), where + "/length", 0, 4096);
   } else if (kind == "junk") {
     f.kind = FaultKind::kJunk;
     f.text = ToBytes(need(junk, "junk"), where + "/junk");
+  } else if (kind == "babble") {
+    f.kind = FaultKind::kBabble;
+    f.seconds = Number(need(seconds, "seconds"), where + "/seconds", 0, kMaxSeconds);
+    f.text = junk.is_null() ? std::string("~") : ToBytes(junk, where + "/junk");
+    if (f.text.empty()) Fail(where + "/junk", "babble needs at least one byte");
   } else if (kind == "text") {
     f.kind = FaultKind::kText;
     f.text = ToBytes(need(text, "text"), where + "/text");
@@ -213,33 +257,28 @@ Fault ParseFault(const Json& j, const std::string& where) {
     f.text = "E8 BAD COOLING";
   } else if (kind == "sensorError") {
     f.kind = FaultKind::kText;
-    int c = Integer(need(code, "code"), where + "/code");
-    if (c != 5 && c != 6) Fail(where + "/code", "a sensor error is 5 or 6");
+    int c = Integer(need(code, "code"), where + "/code", 5, 6);
     f.text = c == 5 ? "E5 SENSOR ERROR" : "E6 SENSOR ERROR";
   } else if (kind == "restart") {
     f.kind = FaultKind::kRestart;
     f.count = sampleNumber();
     if (!range.is_null()) {
-      f.range = Integer(range, where + "/range");
-      if (f.range < 1 || f.range > 4) Fail(where + "/range", "a range is 1 to 4");
+      f.range = Integer(range, where + "/range", 1, 4);
     }
   } else if (kind == "errorWord") {
     f.kind = FaultKind::kErrorWord;
     f.count = sampleNumber();
-    f.word = Integer(need(word, "word"), where + "/word");
-    if (f.word < -32768 || f.word > 65535) Fail(where + "/word", "a 16-bit word is expected");
+    f.word = Integer(need(word, "word"), where + "/word", -32768, 65535);  // a 16-bit word
     if (!cont.is_null()) f.continueBlock = Boolean(cont, where + "/continue");
   } else if (kind == "rangeWord") {
     f.kind = FaultKind::kRangeWord;
-    f.word = Integer(need(word, "word"), where + "/word");
-    if (f.word < -32768 || f.word > 65535) Fail(where + "/word", "a 16-bit word is expected");
+    f.word = Integer(need(word, "word"), where + "/word", -32768, 65535);
   } else if (kind == "stall") {
     f.kind = FaultKind::kStall;
     f.count = sampleNumber();
   } else if (kind == "readError") {
     f.kind = FaultKind::kReadError;
-    f.count = Integer(need(byte, "byte"), where + "/byte");
-    if (f.count < 1) Fail(where + "/byte", "reply bytes count from 1");
+    f.count = Integer(need(byte, "byte"), where + "/byte", 1, 100000);  // from 1
   } else {
     Fail(where + "/kind", "unknown fault kind \"" + kind + "\"");
   }
@@ -266,48 +305,34 @@ LoadChange ParseLoadChange(const Json& j, const std::string& where) {
                  hasLoad = true;
                }},
               {"axis", [&](const Json& v, const std::string& p) { c.axis = Axis(v, p); }},
-              {"position", [&](const Json& v, const std::string& p) {
-                 c.position = Integer(v, p);
-                 if (c.position < 1 || c.position > 15) Fail(p, "a position is 1 to 15");
-               }}});
+              {"position",
+               [&](const Json& v, const std::string& p) { c.position = Integer(v, p, 1, 15); }}});
   if (!hasCommand || !hasLoad) Fail(where, "a load change names its command and its load");
   return c;
 }
 
 void ReadConfig(const Json& root, Config& c) {
-  auto num = [](double& dst) {
-    return [&dst](const Json& v, const std::string& p) { dst = Number(v, p); };
-  };
-  auto pos = [](double& dst) {
-    return [&dst](const Json& v, const std::string& p) { dst = Positive(v, p); };
-  };
+  auto num = NumberInto;
   ReadObject(
       root, "",
-      {{"seed", [&](const Json& v,
-                    const std::string& p) { c.seed = static_cast<std::uint32_t>(Integer(v, p)); }},
-       {"baud",
+      {{"seed",
         [&](const Json& v, const std::string& p) {
-          c.baud = Integer(v, p);
-          if (c.baud < 10) Fail(p, "the line needs at least 10 baud");
+          c.seed = static_cast<std::uint32_t>(WholeNumber(v, p, 0, 4294967295LL));
         }},
-       {"scaleBase", pos(c.scaleBase)},
-       {"fullScale", pos(c.fullScale)},
-       {"zeroLevel", num(c.zeroLevel)},
-       {"noise",
-        [&](const Json& v, const std::string& p) {
-          c.noise = Number(v, p);
-          if (c.noise < 0) Fail(p, "noise is not negative");
-        }},
-       {"drift", num(c.drift)},
+       {"baud", [&](const Json& v, const std::string& p) { c.baud = Integer(v, p, 10, 1000000); }},
+       {"scaleBase", num(c.scaleBase, 1e-6, 1e6)},
+       // Sample units: the converter spans -8192 to 24000.
+       {"fullScale", num(c.fullScale, 1, 32768)},
+       {"zeroLevel", num(c.zeroLevel, kAdcMinSample, kAdcMaxSample)},
+       {"noise", num(c.noise, 0, 1)},  // SI rms at 300 A/m
+       {"drift", num(c.drift, -1, 1)},
        {"version", [&](const Json& v, const std::string& p) { c.versionText = ToBytes(v, p); }},
-       {"heatingDigitsTimeout", pos(c.heatingDigitsTimeout)},
+       {"heatingDigitsTimeout", num(c.heatingDigitsTimeout, 1e-3, kMaxSeconds)},
        {"actionTimes",
         [&](const Json& v, const std::string& p) {
           if (!v.is_object()) Fail(p, "an object is expected");
           for (auto it = v.begin(); it != v.end(); ++it) {
-            double t = Number(it.value(), p + "/" + it.key());
-            if (t < 0) Fail(p + "/" + it.key(), "a time is not negative");
-            c.actionTimes[it.key()] = t;
+            c.actionTimes[it.key()] = Number(it.value(), p + "/" + it.key(), 0, kMaxSeconds);
           }
         }},
        {"replies",
@@ -320,17 +345,16 @@ void ReadConfig(const Json& root, Config& c) {
        {"gains",
         [&](const Json& v, const std::string& p) {
           ReadObject(v, p,
-                     {{"bulk", pos(c.bulkGain)},
-                      {"anisotropy", pos(c.anisotropyGain)},
-                      {"phaseDegrees", num(c.phaseDegrees)}});
+                     {{"bulk", num(c.bulkGain, 1e-6, 1e6)},
+                      {"anisotropy", num(c.anisotropyGain, 1e-6, 1e6)},
+                      {"phaseDegrees", num(c.phaseDegrees, -360, 360)}});
         }},
        {"field",
         [&](const Json& v, const std::string& p) {
           ReadObject(v, p,
-                     {{"nonlinearity", num(c.fieldNonlinearity)},
+                     {{"nonlinearity", num(c.fieldNonlinearity, -1, 1)},
                       {"initialPot", [&](const Json& w, const std::string& q) {
-                         c.initialPot = Integer(w, q);
-                         if (c.initialPot < 0 || c.initialPot > 255) Fail(q, "a byte is expected");
+                         c.initialPot = Integer(w, q, 0, 255);  // a byte
                        }}});
         }},
        {"specimen",
@@ -344,16 +368,20 @@ void ReadConfig(const Json& root, Config& c) {
                   }
                   SymmetricTensor& t = c.tensor;
                   double* k[6] = {&t.k11, &t.k22, &t.k33, &t.k12, &t.k23, &t.k31};
-                  for (int i = 0; i < 6; ++i) *k[i] = Number(w[i], q);
+                  for (int i = 0; i < 6; ++i) {
+                    *k[i] = Number(w[i], q + "/" + std::to_string(i), -kMaxSusceptibility,
+                                   kMaxSusceptibility);
+                  }
                 }},
-               {"nominalVolume", pos(c.nominalVolume)},
-               {"actualVolume", pos(c.actualVolume)},
+               {"nominalVolume", num(c.nominalVolume, 1e-3, 1e4)},  // ccm
+               {"actualVolume", num(c.actualVolume, 1e-3, 1e4)},
                {"temperatureFactor", [&](const Json& w, const std::string& q) {
                   if (!w.is_array()) Fail(q, "a list of [temperature, factor] pairs is expected");
                   c.temperatureFactor.clear();
                   for (const Json& e : w) {
                     if (!e.is_array() || e.size() != 2) Fail(q, "[temperature, factor] expected");
-                    c.temperatureFactor.emplace_back(Number(e[0], q), Number(e[1], q));
+                    c.temperatureFactor.emplace_back(Number(e[0], q, kColdest, kHottest),
+                                                     Number(e[1], q, 0, 100));
                   }
                   if (!std::is_sorted(c.temperatureFactor.begin(), c.temperatureFactor.end())) {
                     Fail(q, "temperatures must rise");
@@ -363,13 +391,15 @@ void ReadConfig(const Json& root, Config& c) {
        {"holder",
         [&](const Json& v, const std::string& p) {
           ReadObject(v, p,
-                     {{"bulk", num(c.holderBulk)},
-                      {"cosine", num(c.holderCosine)},
-                      {"sine", num(c.holderSine)}});
+                     {{"bulk", num(c.holderBulk, -kMaxSusceptibility, kMaxSusceptibility)},
+                      {"cosine", num(c.holderCosine, -kMaxSusceptibility, kMaxSusceptibility)},
+                      {"sine", num(c.holderSine, -kMaxSusceptibility, kMaxSusceptibility)}});
         }},
        {"standard",
         [&](const Json& v, const std::string& p) {
-          ReadObject(v, p, {{"max", num(c.standardMax)}, {"min", num(c.standardMin)}});
+          ReadObject(v, p,
+                     {{"max", num(c.standardMax, -kMaxSusceptibility, kMaxSusceptibility)},
+                      {"min", num(c.standardMin, -kMaxSusceptibility, kMaxSusceptibility)}});
         }},
        {"coil",
         [&](const Json& v, const std::string& p) {
@@ -422,9 +452,9 @@ void ReadConfig(const Json& root, Config& c) {
                        [&](const Json& w, const std::string& q) {
                          FurnaceModel& f = c.furnace;
                          ReadObject(w, q,
-                                    {{"ambient", num(f.ambient)},
-                                     {"gain", num(f.gain)},
-                                     {"timeConstant", pos(f.timeConstant)},
+                                    {{"ambient", num(f.ambient, kColdest, kHottest)},
+                                     {"gain", num(f.gain, 0, 100)},  // deg C per power unit
+                                     {"timeConstant", num(f.timeConstant, 1e-3, 1e7)},
                                      {"sensor", [&](const Json& s, const std::string& r) {
                                         ReadSensor(s, r, f.sensor);
                                       }}});
@@ -433,12 +463,12 @@ void ReadConfig(const Json& root, Config& c) {
                        [&](const Json& w, const std::string& q) {
                          CryostatModel& m = c.cryostat;
                          ReadObject(w, q,
-                                    {{"bath", num(m.bath)},
-                                     {"bathSeconds", num(m.bathSeconds)},
-                                     {"ambient", num(m.ambient)},
-                                     {"initial", num(m.initial)},
-                                     {"gain", num(m.gain)},
-                                     {"timeConstant", pos(m.timeConstant)},
+                                    {{"bath", num(m.bath, kColdest, kHottest)},
+                                     {"bathSeconds", num(m.bathSeconds, 0, 1e7)},
+                                     {"ambient", num(m.ambient, kColdest, kHottest)},
+                                     {"initial", num(m.initial, kColdest, kHottest)},
+                                     {"gain", num(m.gain, 0, 100)},
+                                     {"timeConstant", num(m.timeConstant, 1e-3, 1e7)},
                                      {"sensor", [&](const Json& s, const std::string& r) {
                                         ReadSensor(s, r, m.sensor);
                                       }}});
@@ -465,9 +495,53 @@ void ReadConfig(const Json& root, Config& c) {
 
 Config ParseConfig(std::string_view json) {
   Json root;
+  // Where the parser is, so a number that overflows even the parser's double ("1e500") is
+  // reported at its key like every other mistake.
+  struct Level {
+    bool array = false;
+    std::string key;
+    int index = -1;  // arrays: the element being read
+  };
+  std::vector<Level> path;
+  auto callback = [&path](int, Json::parse_event_t event, Json& parsed) {
+    auto enterValue = [&] {
+      if (!path.empty() && path.back().array) ++path.back().index;
+    };
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        enterValue();
+        path.push_back({false, "", -1});
+        break;
+      case Json::parse_event_t::array_start:
+        enterValue();
+        path.push_back({true, "", -1});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!path.empty()) path.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!path.empty()) path.back().key = parsed.get<std::string>();
+        break;
+      case Json::parse_event_t::value:
+        enterValue();
+        break;
+    }
+    return true;
+  };
   try {
-    root = Json::parse(json.begin(), json.end());
-  } catch (const Json::parse_error& e) {
+    root = Json::parse(json.begin(), json.end(), callback);
+  } catch (const Json::exception& e) {
+    std::string where;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const Level& l = path[i];
+      // The innermost array is at the element being read (not yet counted when it is a number).
+      const int index = l.array && i + 1 == path.size() ? l.index + 1 : l.index;
+      where += "/" + (l.array ? std::to_string(index) : l.key);
+    }
+    if (dynamic_cast<const Json::out_of_range*>(&e)) {
+      Fail(where, std::string("a number beyond any range: ") + e.what());
+    }
     throw ConfigError(std::string("bridge configuration is not valid JSON: ") + e.what());
   }
   Config c;

@@ -83,6 +83,7 @@ enum class FaultKind {
   kRangeWord,  // the first range word is `word`
   kStall,      // the block stops before sample `count`
   kReadError,  // the line reports an error for reply byte `count` (1-based)
+  kBabble,     // after the reply the line keeps carrying `text` over and over for `seconds`
 };
 
 struct Fault {

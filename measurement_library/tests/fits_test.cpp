@@ -133,11 +133,10 @@ TEST(SeriesFits, AgreeWithOrdinaryLeastSquares) {
     FitState state;
     for (int trial = 0; trial < 20; ++trial) {
       // A zero level, the step, a drift and noise of the sizes a bulk block shows, in sample
-      // units. The variance comes from sums of squares in single precision, so the noise must
-      // stand well above their rounding for the comparison to mean something.
+      // units: from a quiet line near the top of the range to a noisy one near zero.
       const std::vector<double> y =
-          Readings(random, d, random.Uniform(-50, 50), random.Uniform(-400, 400),
-                   random.Uniform(-0.5, 0.5), random.Uniform(5, 20));
+          Readings(random, d, random.Uniform(-8000, 8000), random.Uniform(-400, 400),
+                   random.Uniform(-0.5, 0.5), random.Uniform(0.3, 20));
       const Ols expected = FitOls(d, y);
       Vector coefficients(2);
       float standardError = -1;
@@ -149,12 +148,8 @@ TEST(SeriesFits, AgreeWithOrdinaryLeastSquares) {
       const double rms = std::sqrt(squares / c.n);
       EXPECT_NEAR(coefficients(1), expected.step, c.stepTolerance * rms);
       EXPECT_NEAR(coefficients(2), expected.drift, c.driftTolerance * rms);
-      // The residual sum of squares, recovered from the standard error with the design's own
-      // variance factor.
-      const double b11 = double{(state.*c.kept).inverse(1, 1)};
-      const double rss = double{standardError} * standardError * (c.n - 2) / b11;
-      EXPECT_NEAR(rss, expected.rss, 1e-2 * expected.rss);
-      EXPECT_NEAR(standardError, expected.standardError, 5e-3 * expected.standardError);
+      // The standard error is that of the least-squares fit, to the single it is passed in.
+      EXPECT_NEAR(standardError, expected.standardError, 1e-6 * expected.standardError);
     }
   }
 }
@@ -176,9 +171,26 @@ TEST(SeriesFits, ExactStepsGiveTheStepNoDriftAndNoError) {
   FitTwoPhaseSeries(firstHalf, 400, coefficients, standardError, state);
   EXPECT_NEAR(coefficients(1), 50, 1e-4);
   EXPECT_NEAR(coefficients(2), 0, 1e-8);
-  // Not exactly 0: the single-precision sum of the squared ramp (37333300) comes out a few
-  // units low, and the full inverse of the two-phase normal matrix magnifies that.
-  EXPECT_LT(standardError, 0.05);
+  EXPECT_LT(standardError, 1e-9);
+}
+
+// Readings of 8000 +/- 1 (a quiet line near the top of a range): the sums of squares in single
+// precision, 2.56e10 each, cancel to 0 and leave no standard error at all, where least squares
+// gives 0.08. The step and drift are those of the single-precision projection, as ever.
+TEST(SeriesFits, TheStandardErrorSurvivesALargeLevel) {
+  for (const SeriesFit fit : {FitTwoPhaseSeries, FitThreePhaseSeries}) {
+    Design d = fit == FitTwoPhaseSeries ? TwoPhaseDesign(400, 400) : ThreePhaseDesign(400, 400);
+    CentreRamp(d);
+    std::vector<double> y;
+    for (int i = 0; i < 400; ++i) y.push_back(8000 + (i * 7 % 3) - 1);  // 7999, 8000, 8001
+    const Ols expected = FitOls(d, y);
+    FitState state;
+    Vector coefficients(2);
+    float standardError = -1;
+    fit(ToVector(y), 400, coefficients, standardError, state);
+    EXPECT_GT(expected.standardError, 0.05);
+    EXPECT_NEAR(standardError, expected.standardError, 1e-6 * expected.standardError);
+  }
 }
 
 TEST(SeriesFits, KeepTheDesignOfTheFirstCall) {

@@ -162,6 +162,24 @@ TEST(DirectionsFromColumns, NamesTheAxesAndTheSpecialColumns) {
   EXPECT_EQ(zero.plunges, Vector::Of({0, 0, 90}));
 }
 
+// Columns just either side of axis 1 in the horizontal plane: the azimuth is 0 or just below
+// 360, never 360 itself, which a page would print.
+TEST(DirectionsFromColumns, AzimuthsStayBelow360) {
+  const float tiny[] = {1e-8f, 1e-7f, 1e-6f, 1e-30f, 1e-38f};
+  for (float t : tiny) {
+    const Directions d = Of(Matrix::FromRows({{1, 1, 1}, {-t, t, -t}, {0, 0, 0.5f}}));
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_GE(d.azimuths(j), 0.0f) << t;
+      EXPECT_LT(d.azimuths(j), 360.0f) << t;
+    }
+    // South of axis 1 by less than the single's resolution of an angle: north.
+    if (t < 1e-7f) {
+      EXPECT_EQ(d.azimuths(1), 0.0f) << t;
+    }
+  }
+  EXPECT_EQ(Of(Matrix::FromRows({{1, 0, 0}, {-1e-8f, 0, 0}, {0, 0, 1}})).azimuths(1), 0.0f);
+}
+
 TEST(DirectionsFromColumns, RecoversAzimuthAndPlunge) {
   Random random(101);
   for (int trial = 0; trial < 100; ++trial) {

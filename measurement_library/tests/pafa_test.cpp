@@ -5,7 +5,10 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "measurement_library/tzorf/factors.h"
+#include "platform/runtime_error.h"
 #include "platform/tests/virtual_pc.h"
 
 namespace measurement {
@@ -80,26 +83,66 @@ TEST_F(PafaFile, LoadingGivesBackWhatWasSaved) {
   EXPECT_EQ(s.names[7], "       0");
 }
 
-TEST_F(PafaFile, HandWrittenAndDamagedRecordsAreReadWithoutHarm) {
+TEST_F(PafaFile, HandWrittenRecordsAreReadWithoutHarm) {
   // Numbers typed left-aligned or with a decimal, text where a number belongs, factor numbers
   // outside the catalogue, a marker written with the line end the wrong way round.
-  writeFile("6       0.0     9.      0       abc     1E999   |     \n\r" +  //
-            std::string("      38     2.5      45      -3   1E+30    38.5    0.49       7") +
+  writeFile("6       0.0     9.      0       abc     10.5    |     \n\r" +  //
+            std::string("      38     2.5      45      -3   32767    38.5    0.49       7") +
             kMarker + "nameone nametwo ");
   Vector p;
   LoadOrientationParameters(lib, p);
-  EXPECT_EQ(p(1), 6);
-  EXPECT_EQ(p(3), 9);
-  EXPECT_EQ(p(5), 0);
-  EXPECT_TRUE(std::isinf(p(6)));
+  EXPECT_EQ(p, Vector::Of({6, 0, 9, 0, 0, 10.5f}));
   EXPECT_FALSE(PafaRecordHoldsMarker(lib, 7));
 
   FactorSelection s = LoadFactorSelection(lib);
-  EXPECT_EQ(s.numbers, (std::array<std::int16_t, 8>{38, 2, 0, 0, 0, 38, 0, 7}));
-  EXPECT_EQ(s.count, 2);  // the first number that is no factor ends the selection
+  EXPECT_EQ(s.numbers, (std::array<std::int16_t, 8>{38, 2, 45, -3, 32767, 38, 0, 7}));
+  EXPECT_EQ(s.count, 6);  // a number outside the catalogue still counts; the first 0 ends it
   EXPECT_EQ(s.names[1], "nametwo ");
   EXPECT_EQ(s.names[2], "        ");  // beyond the end of the file
   EXPECT_FALSE(PafaRecordHoldsMarker(lib, 25));
+}
+
+// A lab's hand edit put a number outside the catalogue among the factors: it keeps its column
+// on the page, with blanks for its value, and the factors after it are not lost.
+TEST_F(PafaFile, AnUnknownFactorNumberKeepsItsColumnOnThePage) {
+  writeFile(SavedImage().substr(0, 56) + "       4      45       9" + kZero + kZero + kZero +
+            kZero + kZero + kMarker + "       P     BAD       L" + kZero + kZero + kZero + kZero +
+            kZero + kMarker);
+  const FactorSelection s = LoadFactorSelection(lib);
+  EXPECT_EQ(s.count, 3);
+  const std::vector<std::string> lines = AnisotropyFactorLines(s, 1.2f, 1.0f, 0.8f);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "       P     BAD       L");
+  EXPECT_EQ(lines[4], "   1.500" + std::string(8, ' ') + "   1.200");
+}
+
+// A number no single holds, or a factor number beyond a 16-bit integer, is damage: the file
+// error, as for a file that cannot be read, never an infinity or a vanished factor.
+TEST_F(PafaFile, NumbersBeyondTheirRangeAreDamage) {
+  struct Case {
+    const char* name;
+    int record;
+    const char* text;
+  } cases[] = {
+      {"P6 beyond a single", 6, "4.4E999 "},           {"P1 beyond a single", 1, "   1E39 "},
+      {"a factor beyond a single", 9, "-1E39   "},     {"a factor beyond 16 bits", 10, "   1E+30"},
+      {"a factor just beyond 16 bits", 8, " 32767.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string image = SavedImage();
+    image.replace((c.record - 1) * kPafaRecordLength, kPafaRecordLength, c.text);
+    v.files.close(kPafaChannel);
+    writeFile(image);
+    if (c.record <= kOrientationParameterCount) {
+      EXPECT_THROW(ReadPafaNumber(lib, c.record), platform::FileError);
+      Vector p = Vector::Of({1, 2, 3, 4, 5, 6});
+      EXPECT_THROW(LoadOrientationParameters(lib, p), platform::FileError);
+      EXPECT_EQ(p, Vector::Of({1, 2, 3, 4, 5, 6}));  // left as it was
+    } else {
+      EXPECT_THROW(LoadFactorSelection(lib), platform::FileError);
+    }
+  }
 }
 
 TEST_F(PafaFile, AFullSelectionCountsEight) {

@@ -27,6 +27,68 @@ TEST(DrainSerialInput, WaitsUntilTheSenderStopsAndDiscardsEverything) {
   EXPECT_LT(v.clock.now(), 1.95 + 0.1001);
 }
 
+// A device on the line that sends junk without end, at the line's full rate.
+class Babbler : public platform::SerialDevice {
+ public:
+  explicit Babbler(platform::Instant stopAt = platform::kForever) : stopAt_(stopAt) {}
+  void receive(std::string_view, platform::Instant) override {}
+  std::optional<platform::Instant> nextByteDue() const override {
+    if (next_ >= stopAt_) return std::nullopt;
+    return next_;
+  }
+  std::vector<Byte> takeDue(platform::Instant now) override {
+    std::vector<Byte> out;
+    while (next_ < stopAt_ && platform::IsDue(next_, now)) {
+      out.push_back(Byte{0xA5});
+      next_ += 1.0 / 480;
+    }
+    return out;
+  }
+
+ private:
+  platform::Instant stopAt_;
+  platform::Instant next_ = 0;
+};
+
+// A PC whose COM1 has the babbler at its far end.
+struct BabblingLine {
+  explicit BabblingLine(platform::Instant stopAt = platform::kForever)
+      : babbler(stopAt),
+        pc(v.clock, v.files, v.speaker, v.printer,
+           [this](int) { return std::make_unique<platform::SimulatedPort>(v.clock, babbler); }),
+        lib(pc) {
+    pc.openSerial(1);
+  }
+  platform::testing::VirtualPc v;
+  Babbler babbler;
+  platform::Pc pc;
+  Library lib;
+};
+
+TEST(DrainSerialInput, ALineThatNeverFallsQuietIsGivenUp) {
+  BabblingLine line;
+  EXPECT_THROW(DrainSerialInput(line.lib), LineNeverQuiet);
+  EXPECT_GT(line.v.clock.now(), kDrainLimitSeconds);
+  EXPECT_LT(line.v.clock.now(), kDrainLimitSeconds + 0.01);
+  // Not one of the errors that a file or read-error handler takes.
+  try {
+    DrainSerialInput(line.lib);
+    ADD_FAILURE() << "the drain returned";
+  } catch (const platform::RuntimeError&) {
+    ADD_FAILURE() << "taken for a run-time error";
+  } catch (const LineNeverQuiet&) {
+  }
+}
+
+// The longest burst the bridge sends, and more, still drains when it ends: 9 s, then quiet.
+TEST(DrainSerialInput, ALongBurstThatEndsIsDrainedToTheEnd) {
+  BabblingLine line(9.0);
+  EXPECT_NO_THROW(DrainSerialInput(line.lib));
+  EXPECT_EQ(line.pc.serial().waiting(), 0u);
+  EXPECT_GT(line.v.clock.now(), 9.1);
+  EXPECT_LT(line.v.clock.now(), 9.11);
+}
+
 TEST(DrainSerialInput, IgnoresReadErrors) {
   platform::testing::VirtualPc v;
   Library lib(v.pc);

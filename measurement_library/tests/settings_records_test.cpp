@@ -106,6 +106,54 @@ TEST_F(SettingsRecords, BadFilesRaiseTheFileErrorAndReadingCreatesNothing) {
   EXPECT_EQ(label, "kept");
 }
 
+// A value no single can hold is as damaged as no value: the same file error, nothing changed.
+TEST_F(SettingsRecords, NumbersNoSingleHoldsAreDamage) {
+  const std::string good = EncodeSettingsRecord(1, "COM PORT");
+  for (const char* text : {" 1E39", "4.4E999", "-3.5D+38", "1E99999999999999"}) {
+    std::string bad = text;
+    bad.resize(25, ' ');
+    bad += "GAIN" + std::string(18, ' ') + "|\r\n";
+    writeFile(good + bad);
+    float value = 7;
+    std::string label = "kept";
+    EXPECT_THROW(ReadSettingsRecord(lib, 2, value, label), platform::FileError) << text;
+    EXPECT_EQ(value, 7) << text;
+    EXPECT_EQ(label, "kept");
+    ReadSettingsRecord(lib, 1, value, label);  // the others are still read
+    EXPECT_EQ(value, 1);
+  }
+  // The largest values a single holds are read.
+  writeFile(" 3.402823E+38" + std::string(12, ' ') + "BIG" + std::string(19, ' ') + "|\r\n");
+  float value = 0;
+  std::string label;
+  ReadSettingsRecord(lib, 1, value, label);
+  EXPECT_EQ(value, 3.402823e38f);
+}
+
+// A full disk while a record is written: the FileError comes out and the file is as it was.
+TEST_F(SettingsRecords, AFailedWriteKeepsTheFileAsItWas) {
+  WriteSettingsRecord(lib, 1, 1, "COM PORT");
+  WriteSettingsRecord(lib, 2, 300, "ETALB");
+  const std::string before = fileBytes();
+  for (std::size_t partial : {0u, 20u}) {
+    v.files.failWrites("ROMIS.SAV", platform::ErrorCode::kDiskFull, 0, partial);
+    EXPECT_THROW(WriteSettingsRecord(lib, 2, 310, "ETALB"), platform::FileError);
+    EXPECT_THROW(WriteSettingsRecord(lib, 3, 0.9f, "GAINB"), platform::FileError);
+    EXPECT_EQ(fileBytes(), before);
+    v.files.clearWriteFaults();
+  }
+  float value = 0;
+  std::string label;
+  ReadSettingsRecord(lib, 2, value, label);
+  EXPECT_EQ(value, 300);
+
+  // A file the write would have created is not left behind empty.
+  lib.settingsFileName = "NEW.SAV";
+  v.files.failWrites("");
+  EXPECT_THROW(WriteSettingsRecord(lib, 1, 1, "COM PORT"), platform::FileError);
+  EXPECT_FALSE(std::filesystem::exists(v.dir.file("NEW.SAV")));
+}
+
 TEST_F(SettingsRecords, EveryAccessSeesTheFileOnDisk) {
   WriteSettingsRecord(lib, 1, 2, "COM");
   writeFile(EncodeSettingsRecord(4, "COM"));  // changed behind the program's back

@@ -7,7 +7,8 @@ namespace measurement {
 void DrainSerialInput(Library& lib) {
   platform::Pc& pc = lib.pc;
   platform::SerialPort& line = pc.serial();
-  platform::Instant lastByte = pc.clock().now();
+  const platform::Instant started = pc.clock().now();
+  platform::Instant lastByte = started;
   for (;;) {
     if (line.waiting() > 0) {
       try {
@@ -16,6 +17,8 @@ void DrainSerialInput(Library& lib) {
         // discarded like the bytes themselves
       }
       lastByte = pc.clock().now();
+      // Bytes still coming this long after the start, never 0.1 s apart: the line babbles.
+      if (lastByte - started > kDrainLimitSeconds) throw LineNeverQuiet();
     }
     bool more = pc.waitUntil(lastByte + 0.1 + platform::kClockQuantum,
                              [&] { return line.waiting() > 0; });

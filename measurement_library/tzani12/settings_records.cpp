@@ -24,9 +24,13 @@ bool DecodeSettingsRecord(std::string_view record, float& value, std::string& la
   // The operator may edit the file: the value and the label are free-format items, the
   // number running to the first blank, comma or line end; it must be a number to count.
   platform::TextCursor items(record);
+  // A value no single holds ("1E39") is as damaged as no value at all: an infinity read here
+  // would go on into gains and volumes.
   std::optional<std::string> number = platform::ScanItem(items, platform::ItemKind::kNumber);
-  if (!number || !platform::IsCompleteNumber(*number)) return false;
-  value = static_cast<float>(platform::Val(*number));
+  if (!number || number->empty()) return false;
+  const std::optional<float> single = platform::NumberItemValue(*number);
+  if (!single) return false;
+  value = *single;
   std::string text = platform::ScanItem(items, platform::ItemKind::kText).value_or("");
   text = text.substr(0, kSettingsLabelLength);
   text.erase(text.find_last_not_of(' ') + 1);
@@ -55,7 +59,8 @@ void ReadSettingsRecord(Library& lib, std::int16_t recordNumber, float& value, s
   std::string l;
   if (!DecodeSettingsRecord(*record, v, l)) {
     throw FileError(ErrorCode::kTypeMismatch, lib.settingsFileName + ": record " +
-                                                  std::to_string(recordNumber) + " has no value");
+                                                  std::to_string(recordNumber) +
+                                                  " holds no number a single can hold");
   }
   value = v;
   label = l;
@@ -63,8 +68,27 @@ void ReadSettingsRecord(Library& lib, std::int16_t recordNumber, float& value, s
 
 void WriteSettingsRecord(Library& lib, std::int16_t recordNumber, float value,
                          std::string_view label) {
-  Reopen(lib, platform::RandomOpen::kCreateIfMissing);
-  lib.pc.files().putRecord(lib.settingsChannel, recordNumber, EncodeSettingsRecord(value, label));
+  platform::Files& files = lib.pc.files();
+  files.close(lib.settingsChannel);
+  const bool existed = files.exists(lib.settingsFileName);
+  files.openRandom(lib.settingsChannel, lib.settingsFileName, kSettingsRecordLength,
+                   platform::RandomOpen::kCreateIfMissing);
+  try {
+    // The file layer writes a record whole or not at all.
+    files.putRecord(lib.settingsChannel, recordNumber, EncodeSettingsRecord(value, label));
+  } catch (const FileError&) {
+    if (!existed) {
+      // The open created it for this record: an empty file would pass for the settings at the
+      // next start.
+      try {
+        files.close(lib.settingsChannel);
+        files.kill(lib.settingsFileName);
+      } catch (const FileError&) {
+        // the write's error is the one to report
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace measurement

@@ -4,7 +4,7 @@ namespace measurement {
 
 void WaitSeconds(Library& lib, float seconds) {
   platform::Pc& pc = lib.pc;
-  if (seconds < 0) {
+  if (!(seconds >= 0)) {  // a negative value (or a NaN, which no settings file now yields)
     pc.service();
     return;
   }

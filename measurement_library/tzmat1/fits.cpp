@@ -1,7 +1,9 @@
 #include "measurement_library/tzmat1/fits.h"
 
 #include <cmath>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -39,14 +41,75 @@ Matrix DiagonalInverse(const Matrix& a) {
   return Matrix::FromRows({{1.0f / a(1, 1), 0.0f}, {0.0f, 1.0f / a(2, 2)}});
 }
 
+// The regressors about their means, and the inverse of their normal matrix, in double: what the
+// standard error is computed from.
+void KeepErrorDesign(const Matrix& x, SeriesFitDesign& design) {
+  const int n = x.columns();
+  std::vector<double> step(static_cast<std::size_t>(n));
+  std::vector<double> ramp(static_cast<std::size_t>(n));
+  double stepMean = 0;
+  double rampMean = 0;
+  for (int i = 1; i <= n; ++i) {
+    stepMean += x(1, i);
+    rampMean += x(2, i);
+  }
+  stepMean /= n;
+  rampMean /= n;
+  double a11 = 0;
+  double a12 = 0;
+  double a22 = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    step[k] = x(1, i) - stepMean;
+    ramp[k] = x(2, i) - rampMean;
+    a11 += step[k] * step[k];
+    a12 += step[k] * ramp[k];
+    a22 += ramp[k] * ramp[k];
+  }
+  const double det = a11 * a22 - a12 * a12;
+  design.stepAboutMean = std::move(step);
+  design.rampAboutMean = std::move(ramp);
+  design.b11 = det != 0 ? a22 / det : 0;
+  design.b12 = det != 0 ? -a12 / det : 0;
+  design.b22 = det != 0 ? a11 / det : 0;
+}
+
 // Keeps A, B and P = B X; the design X itself is not needed once P is known.
 void KeepDesign(const Matrix& x, Matrix normal, Matrix inverse, SeriesFitDesign& design) {
   design.projection = Matrix(2, x.columns());
   MultiplyMatrices(inverse, x, design.projection);
+  KeepErrorDesign(x, design);
   design.normal = std::move(normal);
   design.inverse = std::move(inverse);
   design.readingCount = x.columns();
   design.built = true;
+}
+
+// The standard error of the step: the least-squares fit of the readings about their mean on the
+// two regressors about theirs, and its residuals, all in double.
+float StepStandardError(const Vector& readings, const SeriesFitDesign& design) {
+  const std::span<const float> y = readings.values();
+  const std::size_t n = y.size();
+  double mean = 0;
+  for (float v : y) mean += v;
+  mean /= static_cast<double>(n);
+  double g1 = 0;
+  double g2 = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double centred = y[k] - mean;
+    g1 += design.stepAboutMean[k] * centred;
+    g2 += design.rampAboutMean[k] * centred;
+  }
+  const double step = design.b11 * g1 + design.b12 * g2;
+  const double drift = design.b12 * g1 + design.b22 * g2;
+  double residuals = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double r =
+        (y[k] - mean) - step * design.stepAboutMean[k] - drift * design.rampAboutMean[k];
+    residuals += r * r;
+  }
+  const double variance = residuals / static_cast<double>(design.readingCount - 2);
+  return static_cast<float>(std::sqrt(design.b11 * variance));
 }
 
 void BuildTwoPhaseDesign(int n, std::int16_t gap, SeriesFitDesign& design) {
@@ -97,20 +160,8 @@ void BuildThreePhaseDesign(int n, std::int16_t gap, SeriesFitDesign& design) {
 void FitSeries(const Vector& readings, Vector& coefficients, float& standardError,
                const SeriesFitDesign& design) {
   MultiplyMatrixVector(design.projection, readings, coefficients);
-  float sum = 0.0f;
-  float squares = 0.0f;
-  for (float reading : readings.values()) {
-    sum += reading;
-    squares += reading * reading;
-  }
-  const float n = static_cast<float>(design.readingCount);
-  // No constant is fitted: both regressors sum to zero, and Q is taken about the mean.
-  const float q = squares - (sum / n) * sum;
-  float r = 0.0f;
-  QuadraticForm(coefficients, design.normal, r);
-  float variance = (q - r) / static_cast<float>(design.readingCount - 2);
-  if (variance < 0.0f) variance = 0.0f;  // rounding, when the fit is (nearly) exact
-  standardError = std::sqrt(design.inverse(1, 1) * variance);
+  // The product has checked the reading count against the design's.
+  standardError = StepStandardError(readings, design);
 }
 
 }  // namespace

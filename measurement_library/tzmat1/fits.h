@@ -7,6 +7,7 @@
 // program's measurement::Library (tests start from a fresh one).
 
 #include <cstdint>
+#include <vector>
 
 #include "measurement_library/tzmat1/matrix.h"
 
@@ -19,6 +20,11 @@ struct SeriesFitDesign {
   Matrix normal;         // A = X X', 2 x 2
   Matrix inverse;        // B, the inverse of A, 2 x 2
   Matrix projection;     // P = B X, 2 x N
+  // For the standard error, in double: the two regressors about their means and the inverse of
+  // their normal matrix (b11, b12, b22).
+  std::vector<double> stepAboutMean;
+  std::vector<double> rampAboutMean;
+  double b11 = 0, b12 = 0, b22 = 0;
 };
 
 // The design of the harmonic fit, from its first call.
@@ -47,6 +53,12 @@ struct FitState {
 // apart), to a step between the phases plus a linear drift. coefficients (which must be 1 to 2):
 // 1 = level of the first phase minus level of the second, 2 = drift per reading period.
 // A later call with another N stops with "Type mismatch"; a later gap is ignored.
+//
+// The coefficients are computed in single precision with the kept projection, as they always
+// were printed. The standard error of the step is that of the least-squares fit (with the level
+// about the mean): sqrt(b11 x residual sum of squares / (N - 2)), computed in double from the
+// residuals themselves. The single-precision difference sum(y^2) - (sum y)^2 / N cancels to 0 for
+// readings of 8000 +/- 1, and is far off whenever the level is large against the noise.
 void FitTwoPhaseSeries(const Vector& readings, std::int16_t gap, Vector& coefficients,
                        float& standardError, FitState& state);
 

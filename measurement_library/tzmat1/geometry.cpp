@@ -85,7 +85,13 @@ void DirectionsFromColumns(const Matrix& a, Vector& azimuths, Vector& plunges) {
     if (h != 0.0f) {
       float angle = 0.0f;
       ArcTan2(c2, -c1, angle);
-      azimuth(j) = 180.0f - angle * degreesPerRadian;
+      float degrees = 180.0f - angle * degreesPerRadian;
+      // A column just south of axis 1 ((1, -1e-8, 0)) gives an angle that rounds to -pi, and
+      // so 360, which is north again: the azimuth stays below 360. (The angle never exceeds pi,
+      // so the result is never below 0.)
+      if (degrees >= 360.0f) degrees -= 360.0f;
+      if (degrees < 0.0f) degrees = 0.0f;
+      azimuth(j) = degrees;
     }
     float angle = 0.0f;
     ArcTan2(c3, h, angle);

@@ -1,7 +1,7 @@
 #include "measurement_library/tzorf/pafa.h"
 
-#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/basic_text.h"
 
@@ -31,20 +31,19 @@ std::string EncodePafaName(std::string_view name) {
   return std::string(kPafaRecordLength - name.size(), ' ') + std::string(name);
 }
 
-float DecodePafaNumber(std::string_view record) {
-  return static_cast<float>(platform::Val(record));
+std::optional<float> DecodePafaNumber(std::string_view record) {
+  return platform::SingleFromDouble(platform::Val(record));
 }
 
 bool IsPafaMarker(std::string_view record) {
   return record == kPafaMarker;
 }
 
-std::int16_t DecodeFactorNumber(std::string_view record) {
-  // The range is tested on the real value: a damaged record may hold any number, and rounding
-  // 1E30 to a 16-bit integer is an overflow, not a factor.
-  float rounded = std::nearbyint(DecodePafaNumber(record));
-  if (!(rounded >= 1 && rounded <= kAnisotropyFactorCount)) return 0;
-  return static_cast<std::int16_t>(rounded);
+std::optional<std::int16_t> DecodeFactorNumber(std::string_view record) {
+  const std::optional<float> value = DecodePafaNumber(record);
+  if (!value) return std::nullopt;
+  // Rounding 1E30 to a 16-bit integer is an overflow, not a number.
+  return platform::Int16FromNumber(*value);
 }
 
 std::string ReadPafaRecord(Library& lib, int recordNumber) {
@@ -57,8 +56,20 @@ void WritePafaRecord(Library& lib, int recordNumber, std::string_view record) {
   lib.pc.files().putRecord(kPafaChannel, recordNumber, RecordField(record));
 }
 
+namespace {
+
+[[noreturn]] void Damaged(int recordNumber, std::string_view what) {
+  throw platform::FileError(
+      platform::ErrorCode::kOverflow,
+      "PAFA.SAV: record " + std::to_string(recordNumber) + " holds " + std::string(what));
+}
+
+}  // namespace
+
 float ReadPafaNumber(Library& lib, int recordNumber) {
-  return DecodePafaNumber(ReadPafaRecord(lib, recordNumber));
+  const std::optional<float> value = DecodePafaNumber(ReadPafaRecord(lib, recordNumber));
+  if (!value) Damaged(recordNumber, "a number no single holds");
+  return *value;
 }
 
 bool PafaRecordHoldsMarker(Library& lib, int recordNumber) {
@@ -66,10 +77,9 @@ bool PafaRecordHoldsMarker(Library& lib, int recordNumber) {
 }
 
 void LoadOrientationParameters(Library& lib, Vector& p) {
-  if (p.lower() != 1 || p.size() != kOrientationParameterCount) {
-    p = Vector(kOrientationParameterCount);
-  }
-  for (int i = 1; i <= kOrientationParameterCount; ++i) p(i) = ReadPafaNumber(lib, i);
+  Vector loaded(kOrientationParameterCount);
+  for (int i = 1; i <= kOrientationParameterCount; ++i) loaded(i) = ReadPafaNumber(lib, i);
+  p = std::move(loaded);
 }
 
 void SaveOrientationParameters(Library& lib, const Vector& p) {
@@ -81,7 +91,10 @@ void SaveOrientationParameters(Library& lib, const Vector& p) {
 FactorSelection LoadFactorSelection(Library& lib) {
   FactorSelection selection;
   for (int i = 0; i < kMaxSelectedFactors; ++i) {
-    selection.numbers[i] = DecodeFactorNumber(ReadPafaRecord(lib, kPafaFirstNumberRecord + i));
+    const int record = kPafaFirstNumberRecord + i;
+    const std::optional<std::int16_t> number = DecodeFactorNumber(ReadPafaRecord(lib, record));
+    if (!number) Damaged(record, "a factor number beyond a 16-bit integer");
+    selection.numbers[i] = *number;
     selection.names[i] = ReadPafaRecord(lib, kPafaFirstNameRecord + i);
   }
   selection.count = kMaxSelectedFactors;

@@ -266,6 +266,56 @@ TEST(Val, CompleteNumbers) {
   EXPECT_FALSE(IsCompleteNumber("--1"));
 }
 
+// What a settings, calibration or parameter file may hold where a number belongs, and whether a
+// single can take it.
+TEST(NumberItemValue, RefusesWhatNoSingleHolds) {
+  const float largest = std::numeric_limits<float>::max();
+  const std::pair<const char*, float> accepted[] = {
+      {" 300", 300},
+      {"-1.5E-06", -1.5e-06f},
+      {"3.5D-03", 0.0035f},
+      {"", 0},
+      {"3.4028235E38", largest},
+      {"-3.4028235E38", -largest},  // rounds to the largest single
+      {"1E-50", 0},
+      {"+.5 ", 0.5f}};
+  for (const auto& [item, value] : accepted) {
+    const std::optional<float> v = NumberItemValue(item);
+    ASSERT_TRUE(v) << item;
+    EXPECT_EQ(*v, value) << item;
+  }
+  for (const char* item :
+       {" 1E39", "4.4E999", "-1E39", "3.4028236E38", "1E99999999999999", "12a", "1 2", "E5", "."}) {
+    EXPECT_FALSE(NumberItemValue(item)) << item;
+  }
+}
+
+TEST(SingleFromDouble, RoundsWithinTheRangeAndRefusesBeyondIt) {
+  const double largest = std::numeric_limits<float>::max();
+  EXPECT_EQ(SingleFromDouble(0.1), 0.1f);
+  EXPECT_EQ(SingleFromDouble(largest), std::numeric_limits<float>::max());
+  // Just short of half a unit in the last place above the largest single still rounds to it;
+  // the exact half rounds to the even neighbour, which is the infinity.
+  EXPECT_EQ(SingleFromDouble(largest + 0x1p102), std::numeric_limits<float>::max());
+  EXPECT_FALSE(SingleFromDouble(largest + 0x1p103));
+  EXPECT_FALSE(SingleFromDouble(-largest - 0x1p103));
+  EXPECT_FALSE(SingleFromDouble(std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(SingleFromDouble(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(Int16FromNumber, RoundsHalvesToEvenAndRefusesOverflow) {
+  const std::pair<double, int> accepted[] = {{2.5, 2},          {3.5, 4},           {-2.5, -2},
+                                             {32767.49, 32767}, {-32768.5, -32768}, {0.49, 0}};
+  for (const auto& [value, integer] : accepted) {
+    ASSERT_TRUE(Int16FromNumber(value)) << value;
+    EXPECT_EQ(*Int16FromNumber(value), integer) << value;
+  }
+  for (double value : {32767.5, -32769.0, 1e30, -3.4e38, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(Int16FromNumber(value)) << value;
+  }
+}
+
 using Kind = InputItemKind;
 
 TEST(ParseInputLine, NumbersAndCounts) {
@@ -293,7 +343,9 @@ TEST(ParseInputLine, NumbersAndCounts) {
   EXPECT_EQ((*gap)[0].number, 0);
   EXPECT_EQ((*gap)[1].number, 5);
 
-  const char* refused[] = {"4x", "abc", "1 2", "\"5\"", "1E50", "1E", "1;2"};
+  // A typed number no single holds is asked again, as the old runtime's "Overflow" was.
+  const char* refused[] = {"4x",   "abc",   "1 2",          "\"5\"", "1E50",
+                           "1e39", "-1E39", "3.4028236E38", "1E",    "1;2"};
   for (const char* line : refused) {
     EXPECT_FALSE(ParseInputLine(line, {Kind::kNumber})) << line;
   }

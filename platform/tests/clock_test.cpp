@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace platform {
 namespace {
 
@@ -57,6 +59,22 @@ TEST(VirtualClock, WaitingForeverOnNothingIsReported) {
   VirtualClock clock(0);
   Due none(std::nullopt);
   EXPECT_THROW(clock.block(kForever, {&none}), WaitForever);
+}
+
+// A wait computed from an outside value (a delay of 1E30 s from a settings file, a NaN) is a
+// wait for ever: what is scheduled still comes, and with nothing scheduled it is reported.
+TEST(VirtualClock, DeadlinesBeyondItsReachAreNone) {
+  VirtualClock clock(0);
+  Due byte(2.0), none(std::nullopt);
+  for (Instant deadline : {1e30, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(clock.block(deadline, {&none}), WaitForever) << deadline;
+  }
+  clock.block(1e30, {&byte});
+  EXPECT_DOUBLE_EQ(clock.now(), 2.0);
+  EXPECT_EQ(VirtualClock::ToMicros(1e30), VirtualClock::ToMicros(kForever));
+  EXPECT_EQ(VirtualClock::ToMicros(std::numeric_limits<double>::quiet_NaN()),
+            VirtualClock::ToMicros(kForever));
+  EXPECT_LT(VirtualClock::ToMicros(-1e30), 0);
 }
 
 TEST(VirtualClock, DeadlineAndScheduledByteMeetExactly) {

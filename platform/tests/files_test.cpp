@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -340,6 +342,99 @@ TEST_F(FilesTest, CurrentDirectoryInDosFormLeadsBackToItsFiles) {
   EXPECT_EQ(files_->getRecord(2, 1), "       3");
 
   EXPECT_EQ(CodeOf([&] { Files((root_ / "nodir").string()); }), ErrorCode::kPathNotFound);
+}
+
+// A full disk in the middle of a record: the record is not half written, and a file the write
+// grew is cut back, whatever part of the record the system took before it failed.
+TEST_F(FilesTest, ARecordWriteThatFailsLeavesTheFileAsItWas) {
+  const std::string image = std::string(50, 'A') + std::string(50, 'B');
+  struct Case {
+    const char* name;
+    int record;
+    std::size_t partialBytes;
+    ErrorCode code;
+  } cases[] = {
+      {"replacing, nothing taken", 2, 0, ErrorCode::kDiskFull},
+      {"replacing, half taken", 1, 25, ErrorCode::kDiskFull},
+      {"growing, half taken", 3, 30, ErrorCode::kDiskFull},
+      {"growing over a gap", 6, 10, ErrorCode::kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("ROMIS.SAV", image);
+    files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist);
+    files_->failWrites("romis.sav", c.code, 0, c.partialBytes);  // any spelling of its name
+    EXPECT_EQ(CodeOf([&] { files_->putRecord(3, c.record, kRecord2); }), c.code);
+    EXPECT_EQ(Get("ROMIS.SAV"), image);
+    // A disk that is full stays full; once there is room again the record goes in.
+    EXPECT_EQ(CodeOf([&] { files_->putRecord(3, 1, kRecord2); }), c.code);
+    files_->clearWriteFaults();
+    files_->putRecord(3, c.record, kRecord2);
+    EXPECT_EQ(files_->getRecord(3, c.record), kRecord2);
+    files_->close(3);
+  }
+}
+
+TEST_F(FilesTest, WriteFaultsStrikeTheNamedFileAfterTheWritesAllowed) {
+  files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kCreateIfMissing);
+  files_->openOutput(6, "ROMIS.TMP");
+  files_->failWrites("ROMIS.SAV", ErrorCode::kDiskFull, 2);
+  files_->putRecord(3, 1, kRecord2);
+  files_->writeLine(6, "another file is not touched");
+  files_->putRecord(3, 2, kRecord2);
+  EXPECT_EQ(CodeOf([&] { files_->putRecord(3, 3, kRecord2); }), ErrorCode::kDiskFull);
+  EXPECT_EQ(files_->length(3), 100);
+  files_->writeLine(6, "nor now");
+
+  // Without a name every file fails, one created afterwards too.
+  files_->failWrites("");
+  files_->openAppend(7, "NEW.QB4");
+  EXPECT_EQ(CodeOf([&] { files_->writeLine(7, "x"); }), ErrorCode::kDiskFull);
+  EXPECT_EQ(CodeOf([&] { files_->writeLine(6, "x"); }), ErrorCode::kDiskFull);
+  files_->closeAll();
+  EXPECT_EQ(Get("ROMIS.TMP"), "another file is not touched\r\nnor now\r\n");
+  EXPECT_EQ(Get("NEW.QB4"), "");
+}
+
+// A full disk in the middle of a line: the file ends with the last whole line, and the lines
+// written once there is room again follow it directly.
+TEST_F(FilesTest, ALineWriteThatFailsIsTakenBack) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "output");
+    Put("BULK.TMP", "old line\r\n");
+    if (append) {
+      files_->openAppend(4, "BULK.TMP");
+    } else {
+      files_->openOutput(4, "BULK.TMP");
+    }
+    files_->writeLine(4, "first");
+    files_->failWrites("BULK.TMP", ErrorCode::kDiskFull, 0, 3);
+    EXPECT_EQ(CodeOf([&] { files_->writeLine(4, "second"); }), ErrorCode::kDiskFull);
+    EXPECT_EQ(CodeOf([&] { files_->write(4, "third"); }), ErrorCode::kDiskFull);
+    files_->clearWriteFaults();
+    files_->writeLine(4, "fourth");
+    files_->close(4);
+    EXPECT_EQ(Get("BULK.TMP"), std::string(append ? "old line\r\n" : "") + "first\r\nfourth\r\n");
+  }
+}
+
+// The same with the system's own short write: a file-size limit lets a write through up to the
+// limit and refuses the rest (EFBIG), as a disk that fills up does.
+TEST_F(FilesTest, ARealShortWriteIsTakenBackToo) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 120) GTEST_SKIP();
+  Put("ROMIS.SAV", std::string(100, 'A'));
+  files_->openRandom(3, "ROMIS.SAV", 50, RandomOpen::kMustExist);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 120;  // record 3 (bytes 101-150) only partly fits
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const ErrorCode code = CodeOf([&] { files_->putRecord(3, 3, kRecord2); });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, ErrorCode::kDiskFull);
+  EXPECT_EQ(Get("ROMIS.SAV"), std::string(100, 'A'));
 }
 
 TEST_F(FilesTest, ClosingTwiceIsNoErrorAndCloseAllFreesEveryChannel) {

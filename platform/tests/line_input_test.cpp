@@ -45,10 +45,29 @@ TEST(LineInput, KeepRowLeavesTheCursorBehindTheAnswer) {
   EXPECT_EQ(q.pc.screen().cursor(), (CursorPosition{5, 6}));
 }
 
+TEST(LineInput, EscClearsWhatWasTyped) {
+  Question q;
+  q.type("123");
+  q.press(KeyEvent::Escape());
+  q.type("45\r");
+  EXPECT_EQ(InputNumber(q.pc, "Field [A/m] "), 45);
+  EXPECT_EQ(q.row(5), "Field [A/m] ? 45");
+
+  // Over a wrapped row too, and with nothing typed it does nothing.
+  q.pc.screen().locate(24, 1);
+  q.press(KeyEvent::Escape());
+  q.type("abcdef");
+  q.press(KeyEvent::Escape());
+  q.type("Z\r");
+  const std::string prompt(77, '.');
+  EXPECT_EQ(LineInput(q.pc, prompt), "Z");
+  EXPECT_EQ(q.row(23), prompt + "Z");
+  EXPECT_EQ(q.row(24), "");
+}
+
 TEST(LineInput, KeysThatTypeNothingAreIgnored) {
   Question q;
   q.type("a");
-  q.press(KeyEvent::Escape());
   q.press(KeyEvent::Extended(scan::kUp));
   q.press(KeyEvent::Function(3));  // its trap is off: an ordinary extended key
   q.press(KeyEvent::Ctrl('c'));

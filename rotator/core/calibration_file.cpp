@@ -1,7 +1,6 @@
 #include "rotator/core/calibration_file.h"
 
-#include <cmath>
-#include <limits>
+#include <optional>
 
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
@@ -35,16 +34,11 @@ std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns) {
 namespace {
 
 float Number(platform::Files& files, int channel) {
-  std::string item = files.readItem(channel, platform::ItemKind::kNumber);
-  if (!item.empty() && !platform::IsCompleteNumber(item)) {
-    throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
-  }
-  // A value no single can hold (" 1E39") is not a calibration: the file is damaged.
-  const double value = platform::Val(item);
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
-    throw platform::FileError(platform::ErrorCode::kOverflow, "not a single: " + item);
-  }
-  return static_cast<float>(value);
+  const std::string item = files.readItem(channel, platform::ItemKind::kNumber);
+  // Not a number, or one no single can hold (" 1E39"): not a calibration, the file is damaged.
+  const std::optional<float> value = platform::NumberItemValue(item);
+  if (!value) throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
+  return *value;
 }
 
 // Whether only blanks and line ends are left before the end of the file.

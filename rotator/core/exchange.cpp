@@ -93,7 +93,8 @@ void ReceiveBlock(ProgramCore& core, ExchangeResult& result) {
   const ExchangeProfile& profile = core.profile.exchange;
   DisarmArrival(core);
   if (result.outcome == ExchangeResult::Outcome::kBulkBlock) {
-    measurement::ReceiveBulkResult(core.lib, result.bulkValue, result.bulkDrift, result.range);
+    measurement::ReceiveBulkResult(core.lib, result.bulkValue, result.bulkDrift, result.range,
+                                   profile.bulkErrors);
     return;
   }
   std::int16_t restart = 0;
@@ -161,6 +162,12 @@ ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& comman
   core.arrivalFlag = false;
   ArmArrival(core);
 
+  // Cleared however the exchange ends, also when an abandon key leaves it.
+  struct Pending {
+    bool& flag;
+    explicit Pending(bool& f) : flag(f) { flag = true; }
+    ~Pending() { flag = false; }
+  } pending(core.commandPending);
   const double t0 = pc.clock().secondsSinceMidnight();
   pc.serial().write(Encode(command));
   if (!pc.waitFor(timeout, [&] { return core.arrivalFlag; })) {

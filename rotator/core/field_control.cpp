@@ -6,6 +6,7 @@
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
+#include "platform/line_input.h"
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
 #include "rotator/core/program_ends.h"
@@ -16,7 +17,7 @@ void ShowFieldOnStatusLine(ProgramCore& core) {
   ShowOnStatusLine(core.lib, 45, platform::FormatUsing("  ### A/m    ", std::floor(core.currentField)));
 }
 
-void SetField(ProgramCore& core) {
+bool SetField(ProgramCore& core) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   DisarmArrival(core);
@@ -51,19 +52,67 @@ void SetField(ProgramCore& core) {
     AbortAfterFatalError(core);
   }
 
-  const std::string_view confirmed = core.profile.field.confirmed;
-  if (reply.outcome == ReadOutcome::kComplete &&
-      std::string_view(core.answerText).substr(0, confirmed.size()) == confirmed) {
+  const FieldProfile& profile = core.profile.field;
+  const auto begins = [&](std::string_view text) {
+    return reply.outcome == ReadOutcome::kComplete && !text.empty() &&
+           std::string_view(core.answerText).substr(0, text.size()) == text;
+  };
+  if (begins(profile.confirmed)) {
     core.confirmedField = core.currentField;
     core.confirmedStep = core.fieldStep;
+    core.approximateField[static_cast<std::size_t>(core.fieldStep)] =
+        (pot - kPotOffset) / kPotSlope;
     core.lib.bulkGain = core.table[core.fieldStep].bulkGain;
     core.anisotropyGain = core.table[core.fieldStep].anisotropyGain;
     ShowFieldOnStatusLine(core);
     measurement::WaitSeconds(core.lib, 0.5f);
-    return;
+    return true;
   }
-  PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + core.answerText});
+  if (begins(profile.refused)) {
+    // The bridge did not take the field: the program keeps the one it holds, with its gains.
+    core.currentField = core.confirmedField;
+    core.fieldStep = core.confirmedStep;
+    return false;
+  }
+  if (profile.badReplyBeforeTitle) {
+    PrintLines(pc, {"", "", core.answerText, "F A T A L   E R R O R ", "", "Bad message received"});
+  } else {
+    PrintLines(pc,
+               {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + core.answerText});
+  }
   AbortAfterFatalError(core);
+}
+
+void RestorePreviousField(ProgramCore& core) {
+  if (core.currentField != core.previousField) {
+    core.currentField = core.previousField;
+    SetField(core);
+  }
+}
+
+void AskField(ProgramCore& core) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.color(7, 0);
+  ClearSoftKeys(pc);
+  screen.showKeyLine(false);
+  float field = 0;
+  do {
+    screen.locate(17, 12);
+    screen.print("Enter Field [2 to 450 A/m]            ");
+    screen.locate(17, 39);
+    field = platform::InputNumber(pc, "");
+  } while (!(field >= kMinimumField && field <= kMaximumField));
+  core.currentField = std::floor(field);
+  screen.locate(17, 12);
+  screen.print(std::string(38, ' '));
+  screen.locate(17, 12);
+  SetField(core);
+  ShowLowFieldNote(core);
+  screen.newline();
+  core.previousField = core.currentField;
+  screen.clearWindow();
+  screen.showKeyLine(true);
 }
 
 void ShowLowFieldNote(ProgramCore& core) {
@@ -78,7 +127,7 @@ void ShowLowFieldNote(ProgramCore& core) {
   screen.locate(21, 5);
   screen.print(pc.clock().timeText());
   screen.newline();
-  PrintLines(pc, {"", "--> Press any key continue"});
+  PrintLines(pc, {"", core.profile.field.lowFieldPrompt});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
 }
 

@@ -42,8 +42,12 @@ void EndProgram(ProgramCore& core) {
     core.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
   }
   screen.showKeyLine(false);
-  screen.viewPrint(1, 25);
-  screen.color(7, 0);
+  if (core.profile.ends.endResetsPalette) {
+    screen.resetPalette();
+  } else {
+    screen.viewPrint(1, 25);
+    screen.color(7, 0);
+  }
   CloseAllFiles(core);
   core.pc.printer().flush();
   throw platform::ProgramEnd{0};
@@ -73,24 +77,42 @@ void AbortFileDamaged(ProgramCore& core, std::string_view name) {
   AbortMissingFile(core);
 }
 
-void AbortAfterFatalError(ProgramCore& core) {
+void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   platform::Pc& pc = core.pc;
-  EnterFatalEnd(core);
   pc.speaker().beep();
   Pause(pc, 1);
   pc.speaker().beep();
-  PrintLines(pc, {"", core.profile.ends.abortPrompt});
+  PrintLines(pc, {"", prompt});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+void AbortAfterFatalError(ProgramCore& core) {
+  AbortAfterFatalError(core, core.profile.ends.abortPrompt);
+}
+
+void AbortAfterFatalError(ProgramCore& core, std::string_view prompt) {
+  EnterFatalEnd(core);
+  WaitAfterFatalMessage(core, prompt);
   EndProgram(core);
 }
 
 void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
+  EnterFatalEnd(core);
+  ShowExchangeFailure(core, result);
+  const EndTexts& ends = core.profile.ends;
+  if (result.outcome == ExchangeResult::Outcome::kNoMessage && !ends.noMessagePrompt.empty()) {
+    AbortAfterFatalError(core, ends.noMessagePrompt);
+  }
+  AbortAfterFatalError(core);
+}
+
+void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
   using Outcome = ExchangeResult::Outcome;
   platform::Pc& pc = core.pc;
-  EnterFatalEnd(core);
+  const EndTexts& ends = core.profile.ends;
   switch (result.outcome) {
     case Outcome::kNoMessage:
-      PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No message received"});
+      PrintLines(pc, {"", "", ends.noMessageTitle, "", "No message received"});
       break;
     case Outcome::kNoTermination:
       PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No termination received",
@@ -102,7 +124,7 @@ void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
       break;
     default: {
       platform::Screen& screen = pc.screen();
-      PrintLines(pc, {"", "", "F A T A L   E R R O R ", ""});
+      PrintLines(pc, {"", "", ends.illegalReplyTitle, ""});
       screen.color(23, 0);
       screen.print(result.reply.text);
       screen.color(7, 0);
@@ -110,7 +132,6 @@ void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
       break;
     }
   }
-  AbortAfterFatalError(core);
 }
 
 namespace {
@@ -137,9 +158,9 @@ void ReportWriteError(ProgramCore& core, std::string_view name, const platform::
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
-                  ErrorText(error.code()), "", "The file has been left as it was.", "",
-                  "Press any key to continue"});
+                  ErrorText(error.code()), "", "The file has been left as it was.", ""});
   SoundAlarm(pc);
+  PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
   platform::Abandon(core.profile.mainScreen);
 }

@@ -31,10 +31,15 @@ void CloseAllFiles(ProgramCore& core);
 [[noreturn]] void AbortFileMissing(ProgramCore& core, std::string_view name);
 [[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name);
 
-// Beep, a pause, beep, the abort prompt, one key, the end.
+// Beep, a pause, beep, the prompt, one key: the tail of a fatal message.
+void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt);
+// WaitAfterFatalMessage with the abort prompt (or the one given), then the end.
 [[noreturn]] void AbortAfterFatalError(ProgramCore& core);
+[[noreturn]] void AbortAfterFatalError(ProgramCore& core, std::string_view prompt);
 // The message of an exchange that failed (no message, no termination, a wrong length, an
-// illegal text), from the cursor, then AbortAfterFatalError.
+// illegal text), from the cursor, with the profile's titles.
+void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result);
+// ShowExchangeFailure, then AbortAfterFatalError (with the profile's no-message prompt).
 [[noreturn]] void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result);
 
 // A file the program writes could not be written (a full disk, no permission): the file was

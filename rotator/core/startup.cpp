@@ -1,8 +1,5 @@
 #include "rotator/core/startup.h"
 
-#include <cmath>
-#include <limits>
-
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -10,6 +7,7 @@
 #include "platform/runtime_error.h"
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 
 namespace core {
@@ -19,23 +17,17 @@ using platform::TrapState;
 
 namespace {
 
-// The end after a communication failure at first contact, a wrong reply or a wrong firmware.
+// The end after a communication failure at first contact or a wrong reply: the restart
+// advice after the key prompt, unless the program puts it into the message itself.
 [[noreturn]] void AbortWithAdvice(ProgramCore& core, std::string_view pressKeyText) {
   CloseAllFiles(core);
-  PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(core.pc, {"", pressKeyText});
+  } else {
+    PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  }
   core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
   EndProgram(core);
-}
-
-// Settings record 1 as a port number: a whole 16-bit number, or nothing.
-std::optional<int> PortNumberOf(float value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const float rounded = std::nearbyint(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() ||
-      rounded > std::numeric_limits<std::int16_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int>(rounded);
 }
 
 }  // namespace
@@ -49,7 +41,51 @@ void CommunicationError(ProgramCore& core, const std::string& received) {
   SoundAlarm(pc);
   PrintLines(pc, {"Current communication  port : COM" + core.portDigit,
                   "For change edit the file " + std::string(core.profile.settingsFile), ""});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(pc, {core.profile.ends.restartAdvice});
+  }
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitle,
+                        std::function<void()> onService) {
+  platform::Screen& screen = core.pc.screen();
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.color(7, 0);
+  core.lib.settingsFileName = std::string(core.profile.settingsFile);
+  core.lib.settingsChannel = 3;
+  OpenFilesAndPort(core);
+  BindProgramKeys(
+      core, [&core] { EndProgram(core); }, std::move(onService));
+  BindTermination(core, [&core] { EndOnTermination(core); });
+  showTitle();
+  CheckBridgeContact(core);
+  CheckEpromVersion(core);
+}
+
+void ShowExitKeyAndClearScreen(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(10, 33);
+  screen.print("<CTRL+Q>  EXIT");
+  core.pc.speaker().beep();
+  Pause(core.pc, 2);
+  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.clearScreen();
+  screen.viewPrint(3, 24);
+  ShowOnStatusLine(core.lib, 1, std::string(platform::kScreenColumns, ' '));
+}
+
+void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings) {
+  core.currentField = 300;
+  core.previousField = 300;
+  core.fieldStep = kReferenceStep;
+  loadSettings();
+  core.factoryMode = 0;
+  SetField(core);
+  PrintLines(core.pc, {core.answerText.substr(0, 14) + "H=300 A/m"});
 }
 
 void OpenFilesAndPort(ProgramCore& core) {
@@ -73,7 +109,7 @@ void OpenFilesAndPort(ProgramCore& core) {
     float value = 0;
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
-    port = PortNumberOf(value);
+    if (std::optional<std::int16_t> number = platform::Int16FromNumber(value)) port = *number;
   } catch (const platform::FileError&) {
   }
   if (!port) AbortFileMissing(core, core.profile.settingsFile);
@@ -105,6 +141,19 @@ void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
                                                       platform::KeyChord::Lock::kAny});
   events.bind(core.service, std::move(onService));
   events.setState(core.service, TrapState::kOn);
+}
+
+void BindTermination(ProgramCore& core, std::function<void()> onTermination) {
+  platform::Events& events = core.pc.events();
+  events.bind(Events::Termination(), std::move(onTermination));
+  events.setState(Events::Termination(), TrapState::kOn);
+}
+
+void EndOnTermination(ProgramCore& core) {
+  if (core.commandPending && core.pc.serialOpen()) {
+    core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  }
+  EndProgram(core);
 }
 
 void CheckBridgeContact(ProgramCore& core) {

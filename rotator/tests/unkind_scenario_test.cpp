@@ -220,5 +220,90 @@ TEST(RomisSettings, ValuesNoSingleHoldsMakeTheFileDamaged) {
   }
 }
 
+
+TEST(RomisTermination, ASignalEndsTheProgramThroughItsEndStoppingAMeasurementFirst) {
+  struct Case {
+    const char* what;
+    double at;  // seconds after the main screen is up
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"idle on the main screen", 1, {"i"}},  // nothing sent: the last is the start-up's "i"
+      {"during an axis", 3, {"A", "S"}},
+  };
+  for (const Case& c : cases) {
+    RomisRig rig;
+    OnceWhen signal([&] { return Shows(rig, "MAIN"); },
+                    [&, at = c.at] {
+                      rig.keys().terminationAt(rig.pc().clock().now() + at);
+                    });
+    rig.pc().addSource(signal);
+    const std::string script = std::string(kAtMain) + "key F1\nsleep 60\n";
+    EXPECT_EQ(rig.runScript(c.at < 2 ? std::string(kAtMain) + "sleep 60\n" : script), "")
+        << c.what;
+    rig.pc().removeSource(signal);
+    EXPECT_FALSE(rig.pc().serialOpen()) << c.what;  // the program's end closed everything
+    EXPECT_FALSE(rig.pc().screen().keyLineShown()) << c.what;
+    const std::vector<std::string> tail(rig.commands.end() - static_cast<long>(c.tail.size()),
+                                        rig.commands.end());
+    EXPECT_EQ(tail, c.tail) << c.what;
+  }
+}
+
+TEST(RomisExchange, ALineThatNeverFallsQuietEndsAsACommunicationError) {
+  simulator::Config config;
+  simulator::Fault babble = FaultOn("R", simulator::FaultKind::kBabble);
+  babble.seconds = 30;
+  babble.text = "~";
+  config.faults.push_back(babble);
+  RomisRig rig(config);
+  rig.keys().at(900, platform::KeyEvent::Character(' '));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(Shows(rig, "####  RS-232  COMMUNICATION  ERROR")) << rig.screenText();
+  // It gave up after the drain's limit, long before the noise would have stopped.
+  EXPECT_EQ(rig.commands.back(), "R");
+}
+
+TEST(RomisWriteErrors, AFullDiskLeavesTheSettingsAsTheyWereAndTheProgramRunning) {
+  RomisRig rig;
+  std::string before;
+  {
+    std::ifstream in(rig.file("ROMIS.SAV"), std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  rig.machine.files().failWrites("ROMIS.SAV");
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "key F6\nwait \"Any changes\"\nkey Y\nsleep 0.5\ntype \"7.5\\r\"\n"
+                          "wait \"CANNOT WRITE FILE  ROMIS.SAV\"\nexpect \"Disk full\"\n"
+                          "wait \"Press any key to continue\"\nsleep 0.5\nkey Space\n"
+                          "wait \"MAIN\"\nsleep 1\n"),
+            "")
+      << rig.screenText();
+  std::string after;
+  {
+    std::ifstream in(rig.file("ROMIS.SAV"), std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(rig.pc().screen().keyLabel(9), " Kill ") << rig.screenText();  // the main screen runs on
+}
+
+TEST(RomisFatalEnd, APafaFileDamagedDuringTheRunEndsWithItsName) {
+  RomisRig rig;
+  OnceWhen damage([&] { return Shows(rig, " AUX"); },
+                  [&] {
+                    std::fstream f(rig.file("PAFA.SAV"),
+                                   std::ios::binary | std::ios::in | std::ios::out);
+                    f.seekp(8);  // record 2, P2
+                    f.write("   1E+39", 8);
+                  });
+  rig.pc().addSource(damage);
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "key F10\nwait \" AUX\"\nkey F10\n"
+                          "wait \"MISSING OR DAMAGED FILE  PAFA.SAV\"\n"),
+            "")
+      << rig.screenText();
+  rig.pc().removeSource(damage);
+}
+
 }  // namespace
 }  // namespace rotator

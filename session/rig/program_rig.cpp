@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/scheduled_keys.h"
 #include "session/script/script_runner.h"
 #include "simulator/physics.h"
 
@@ -102,6 +103,8 @@ int ProgramRig::run() {
     return program_.entry(machine.pc());
   } catch (const platform::WaitForever&) {
     return -1;
+  } catch (const platform::EndedBySignal&) {
+    return kEndedBySignal;
   }
 }
 
@@ -121,6 +124,10 @@ ScriptOutcome ProgramRig::play(std::vector<ScriptLine> script, std::ostream& out
   } catch (const platform::WaitForever& w) {
     outcome.kind = ScriptOutcome::Kind::kWaitsForGood;
     outcome.reason = w.where;
+  } catch (const platform::EndedBySignal&) {
+    // Nothing took the termination request: the process would have been killed where it stood.
+    outcome.ended = true;
+    outcome.status = kEndedBySignal;
   }
   machine.pc().removeSource(runner);
   out << std::flush;

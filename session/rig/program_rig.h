@@ -25,6 +25,23 @@ core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge)
 void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
                    const simulator::Config& bridge);
 
+// A fault of the simulated bridge on the given occurrence of a command.
+inline simulator::Fault FaultOn(const char* command, simulator::FaultKind kind,
+                                int occurrence = 1) {
+  simulator::Fault f;
+  f.when.command = command;
+  f.when.occurrences = {occurrence};
+  f.kind = kind;
+  return f;
+}
+
+// The reply to that occurrence is the status line `text` (and no block).
+inline simulator::Fault TextOn(const char* command, int occurrence, const char* text) {
+  simulator::Fault f = FaultOn(command, simulator::FaultKind::kText, occurrence);
+  f.text = text;
+  return f;
+}
+
 // How a played script ended.
 struct ScriptOutcome {
   enum class Kind {
@@ -59,8 +76,10 @@ class ProgramRig {
   ProgramRig& operator=(const ProgramRig&) = delete;
 
   // Runs the program until it ends (its exit status) or waits for good with nothing left to
-  // happen (-1: it sits in a screen waiting for keys nobody gives).
+  // happen (-1: it sits in a screen waiting for keys nobody gives), or kEndedBySignal when a
+  // termination request found nothing to take it (the process would have been killed).
   int run();
+  static constexpr int kEndedBySignal = 128 + 15;
   // Runs the program under a key script; what it dumps goes to `out`.
   ScriptOutcome play(std::vector<ScriptLine> script, std::ostream& out);
   // The same for tests: "" when the script ran to its end, else why it failed; the dumps are

@@ -5,7 +5,8 @@
 //
 //   qmb-sim [--config FILE] [--link PATH] [--print-pty] [--log FILE]
 //
-// Prints the slave's path on stdout (or links it at PATH), serves until SIGTERM or SIGINT.
+// Prints the slave's path on stdout (or links it at PATH), serves until SIGTERM, SIGINT or SIGHUP
+// (a closed terminal), then removes its link and ends its log.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -161,19 +162,18 @@ int main(int argc, char** argv) {
   }
 
   // Stop signals are taken only inside ppoll, so one that comes between two passes of the
-  // loop is not lost until the next byte.
+  // loop is not lost until the next byte. A hang-up (the terminal it was started from closed)
+  // stops it like the others: its link must not be left dangling nor its log cut.
+  const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
   sigset_t stopSignals, waitMask;
   sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
+  for (int sig : kStopSignals) sigaddset(&stopSignals, sig);
   ::sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
-  sigdelset(&waitMask, SIGTERM);
-  sigdelset(&waitMask, SIGINT);
+  for (int sig : kStopSignals) sigdelset(&waitMask, sig);
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
+  for (int sig : kStopSignals) ::sigaction(sig, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   platform::RealClock clock;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   simulator::Bridge bridge(config);
   if (logging) {
     log << "qmb-sim: simulated bridge on " << slavePath << ", started " << clock.dateText() << " "
-        << clock.timeText() << "\n";
+        << clock.timeText() << std::endl;
     bridge.setLog([&](const simulator::Bridge::LogEntry& e) {
       char t[32];
       std::snprintf(t, sizeof t, "%10.3f", e.at - startedAt);
@@ -255,6 +255,6 @@ int main(int argc, char** argv) {
   if (linked) ::unlink(options.linkPath.c_str());
   ::close(slave);
   ::close(master);
-  if (logging) log << "qmb-sim: stopped\n";
+  if (logging) log << "qmb-sim: stopped" << std::endl;
   return 0;
 }

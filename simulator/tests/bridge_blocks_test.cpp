@@ -172,6 +172,31 @@ TEST(SimAnisotropyBlockOnTheWire, AFailedMeasurementIsRepeatedInTheSameAxis) {
   EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis1, unit);
 }
 
+// A rotator block cut by an error word is refused by the program and measured again: the
+// specimen stays on its axis. A word the reader takes for a sample does not stop the turn.
+TEST(SimAnisotropyBlockOnTheWire, ABlockWithAnErrorWordIsRepeatedInTheSameAxis) {
+  Config cfg = ParseConfig(R"({"noise": 0, "gains": {"phaseDegrees": 0},
+      "holder": {"cosine": 0, "sine": 0}, "temperature": {"device": "none"},
+      "faults": [{"command": "A", "occurrence": 2, "kind": "errorWord", "sample": 300,
+                  "word": 32222},
+                 {"command": "A", "occurrence": 3, "kind": "errorWord", "sample": 40,
+                  "word": -32555, "continue": true},
+                 {"command": "A", "occurrence": 4, "kind": "errorWord", "sample": 100,
+                  "word": -32768},
+                 {"command": "A", "occurrence": 5, "kind": "errorWord", "sample": 100,
+                  "word": 12000}]})");
+  const SymmetricTensor& k = cfg.tensor;
+  const double axis1 = -(k.k22 - k.k33) / 2, axis2 = (k.k33 - k.k11) / 2,
+               axis3 = (k.k11 - k.k22) / 2, unit = 2 * BlockScale(1, 1);
+  Wire wire(cfg);
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis1, unit);
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // level error
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // timing error, block goes on
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // out of range
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis2, unit);  // an odd sample: taken
+  EXPECT_NEAR(FirstCosine(wire.exchange("A")), axis3, unit);
+}
+
 // The hand-turned positions likewise: a reading cut by a position error is taken again.
 TEST(SimBulkBlockOnTheWire, APositionIsMeasuredAgainAfterAFailedReading) {
   Config cfg = ParseConfig(R"({"noise": 0, "holder": {"bulk": 0},
@@ -189,6 +214,26 @@ TEST(SimBulkBlockOnTheWire, APositionIsMeasuredAgainAfterAFailedReading) {
   wire.exchange("B");                                                   // position 2 fails
   EXPECT_NEAR(reading() / scale, (k.k11 + k.k22) / 2 + k.k12, 1.5e-7);  // position 2 again
   EXPECT_NEAR(reading() / scale, k.k11, 1.5e-7);                        // position 3
+}
+
+// The ends of the configuration's ranges make an absurd instrument, but one that answers: a
+// signal far beyond the converter ends its block out of range, the sensor reading stays five
+// digits, and nothing overflows on the way.
+TEST(SimBlocksAtTheEndsOfTheRanges, AnAbsurdBridgeStillAnswers) {
+  Config cfg = ParseConfig(R"({"scaleBase": 1e-6, "noise": 1, "drift": 1, "zeroLevel": 24000,
+      "fullScale": 1, "gains": {"bulk": 1e-6, "anisotropy": 1e-6},
+      "specimen": {"tensor": [10, -10, 10, -10, 10, -10], "actualVolume": 10000,
+                   "nominalVolume": 0.001},
+      "temperature": {"furnace": {"gain": 100, "sensor": {"a": 1, "b": 1, "c": 1}}}})");
+  Wire wire(cfg);
+  for (const char* command : {"A", "B"}) {
+    const std::vector<int> w = BlockWords(wire.exchange(command));
+    ASSERT_GE(w.size(), 2u) << command;
+    EXPECT_EQ(w.back(), static_cast<std::int16_t>(kOutOfRangeWord)) << command;
+  }
+  wire.exchange("H9999");
+  wire.run(3000);
+  EXPECT_EQ(wire.exchange("T"), "99999            \r\n");
 }
 
 // Noise from a fixed seed: two bridges with one configuration send the same bytes; another

@@ -114,6 +114,72 @@ TEST(SimConfig, MistakesAreRefusedWithWhereTheyAre) {
   }
 }
 
+// Numbers beyond what the bridge can work with are refused with their field and range, never
+// taken to overflow the simulation (an instant reply, gigabytes of line, a crash).
+TEST(SimConfig, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
+  struct Case {
+    const char* json;
+    const char* where;
+    const char* range;
+  } cases[] = {
+      {R"({"noise": 1e500})", "/noise", "beyond any range"},
+      {R"({"specimen": {"tensor": [1, 2, 3, 4, 5, -1e400]}})", "/specimen/tensor/5",
+       "beyond any range"},
+      {R"({"faults": [{"command": "B", "kind": "delay", "seconds": 1e999}]})", "/faults/0/seconds",
+       "beyond any range"},
+      {R"({"noise": 2})", "/noise", "from 0 to 1"},
+      {R"({"noise": -1e-9})", "/noise", "from 0 to 1"},
+      {R"({"actionTimes": {"A": 1e300}})", "/actionTimes/A", "from 0 to 3600"},
+      {R"({"actionTimes": {"B": -4}})", "/actionTimes/B", "from 0 to 3600"},
+      {R"({"faults": [{"command": "B", "kind": "delay", "seconds": -2}]})", "/faults/0/seconds",
+       "from 0 to 3600"},
+      {R"({"faults": [{"command": "e", "kind": "length", "length": 2000000000}]})",
+       "/faults/0/length", "from 0 to 4096"},
+      {R"({"faults": [{"command": "e", "occurrence": 4294967297, "kind": "silence"}]})",
+       "/faults/0/occurrence", "from 1 to 2147483647"},
+      {R"({"faults": [{"command": "e", "occurrence": [1, 18446744073709551615],
+                       "kind": "silence"}]})",
+       "/faults/0/occurrence", "from 1 to 2147483647"},
+      {R"({"loads": [{"command": "A", "occurrence": -5, "load": "holder"}]})",
+       "/loads/0/occurrence", "from 1 to 2147483647"},
+      {R"({"faults": [{"command": "A", "kind": "stall", "sample": 3000000000}]})",
+       "/faults/0/sample", "from 1 to 100000"},
+      {R"({"faults": [{"command": "A", "kind": "errorWord", "sample": 3, "word": 70000}]})",
+       "/faults/0/word", "from -32768 to 65535"},
+      {R"({"seed": 4294967296})", "/seed", "from 0 to 4294967295"},
+      {R"({"seed": -1})", "/seed", "from 0 to 4294967295"},
+      {R"({"baud": 5})", "/baud", "from 10 to 1000000"},
+      {R"({"baud": 1e12})", "/baud", "whole number"},
+      {R"({"scaleBase": 1e-300})", "/scaleBase", "from 1e-06 to 1000000"},
+      {R"({"zeroLevel": 30000})", "/zeroLevel", "from -8192 to 24000"},
+      {R"({"gains": {"anisotropy": 1e30}})", "/gains/anisotropy", "from 1e-06 to 1000000"},
+      {R"({"heatingDigitsTimeout": 1e200})", "/heatingDigitsTimeout", "from 0.001 to 3600"},
+      {R"({"specimen": {"actualVolume": 0}})", "/specimen/actualVolume", "from 0.001 to 10000"},
+      {R"({"specimen": {"temperatureFactor": [[0, 1], [1e9, 1]]}})", "/specimen/temperatureFactor",
+       "from -273.15 to 2000"},
+      {R"({"holder": {"bulk": 1e40}})", "/holder/bulk", "from -10 to 10"},
+      {R"({"temperature": {"furnace": {"sensor": {"c": 1e100}}}})", "/temperature/furnace/sensor/c",
+       "from -1 to 1"},
+      {R"({"temperature": {"cryostat": {"timeConstant": 0}}})",
+       "/temperature/cryostat/timeConstant", "from 0.001 to 10000000"},
+      {R"({"field": {"initialPot": 256}})", "/field/initialPot", "from 0 to 255"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseConfig(c.json);
+      ADD_FAILURE() << "taken: " << c.json;
+    } catch (const ConfigError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.where), std::string::npos) << c.json << " -> " << what;
+      EXPECT_NE(what.find(c.range), std::string::npos) << c.json << " -> " << what;
+    }
+  }
+  // The ends of the ranges are taken.
+  EXPECT_NO_THROW(ParseConfig(R"({"noise": 1, "actionTimes": {"A": 3600, "B": 0},
+      "seed": 4294967295, "faults": [{"command": "e", "kind": "length", "length": 4096,
+      "occurrence": 2147483647}]})"));
+}
+
 // Junk can be any byte: characters up to \u00ff are one byte each.
 TEST(SimConfig, JunkCarriesAnyByteValue) {
   Config c = ParseConfig(

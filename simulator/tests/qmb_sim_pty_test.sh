@@ -65,8 +65,32 @@ kill -INT "${pids[1]}"
 wait "${pids[1]}" || fail "qmb-sim did not end cleanly on SIGINT"
 [ ! -e "$work/com1" ] || fail "the link outlived qmb-sim"
 
-# 3. A configuration it cannot read is refused before anything is served.
+# 3. A hang-up (the terminal it was started from closed) ends it like SIGTERM: the link goes,
+# the log is complete.
+mkfifo "$work/h.err.fifo"
+"$sim" --link "$work/com2" --log "$work/h.log" 2>"$work/h.err.fifo" >/dev/null &
+pids+=($!)
+exec 5<"$work/h.err.fifo"
+IFS= read -r -t 10 -u 5 banner || fail "qmb-sim with --link said nothing"
+exchange "$work/com2" e 19
+reply_is '** BELT ENABLE   \r\n' || fail "reply to e:$(shown)"
+kill -HUP "${pids[2]}"
+wait "${pids[2]}" || fail "qmb-sim did not end cleanly on SIGHUP"
+[ ! -e "$work/com2" ] || fail "the link outlived qmb-sim after SIGHUP"
+grep -q 'simulated bridge on' "$work/h.log" || fail "the log lacks its first line after SIGHUP"
+grep -q '<- e$' "$work/h.log" || fail "the log lacks the command after SIGHUP"
+grep -q 'qmb-sim: stopped' "$work/h.log" || fail "the log was not ended after SIGHUP"
+
+# 4. A configuration it cannot read is refused before anything is served.
 printf '{"noise": "loud"}' >"$work/bad.json"
 if "$sim" --config "$work/bad.json" >/dev/null 2>"$work/c.err"; then fail "a bad configuration was taken"; fi
 grep -q 'noise' "$work/c.err" || fail "the refusal does not name the key"
+# Also one whose number no double holds: refused with its key, not a crash.
+printf '{"noise": 1e500}' >"$work/huge.json"
+set +e
+"$sim" --config "$work/huge.json" >/dev/null 2>"$work/d.err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a number beyond any range ended qmb-sim with status $status"
+grep -q '/noise' "$work/d.err" || fail "the refusal of 1e500 does not name the key"
 echo "qmb-sim pty test passed"

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
+#include "platform/termination_signals.h"
 
 namespace platform {
 
@@ -39,6 +40,7 @@ class RealMachine {
   std::unique_ptr<Printer> printer_;
   Pc pc_;
   SdlDisplay display_;
+  TerminationSignals terminationSignals_{pc_};  // SIGTERM, SIGINT, SIGHUP: the program's end
 };
 
 }  // namespace platform
