@@ -21,6 +21,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/specimen_profile.h"
 #include "rotator/core/wire.h"
 
 namespace core {
@@ -106,6 +107,8 @@ struct ProgramProfile {
   // The program's last words to the bridge before the serial line closes at its end (the
   // temperature programs switch the heater off); nothing by default.
   void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
+  // The specimen chain (rotator and manual-position programs).
+  SpecimenChainProfile specimenChain;
 };
 
 // The field the bridge holds and the one the operator asked for.
