@@ -3,6 +3,7 @@
 // empty slot) and names of 8 characters; saving what was read and reading it again gives the
 // same selection, and the parameters to the digits their records keep, which saving again keeps.
 
+#include <algorithm>
 #include <fstream>
 
 #include "fuzz/fuzz_check.h"
@@ -43,6 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   measurement::Library lib(v.pc);
   v.files.openRandom(measurement::kPafaChannel, "PAFA.SAV", measurement::kPafaRecordLength,
                      platform::RandomOpen::kMustExist);
+
+  // The record decoders on the bytes as they lie in the input (the last record perhaps short),
+  // so that a read past them is caught; a whole record decodes as the file reader reads it.
+  for (int r = 1; static_cast<std::size_t>(r - 1) * measurement::kPafaRecordLength < size; ++r) {
+    const std::size_t at = static_cast<std::size_t>(r - 1) * measurement::kPafaRecordLength;
+    const std::string_view bytes =
+        fuzz::Bytes(data + at, std::min<std::size_t>(measurement::kPafaRecordLength, size - at));
+    const float number = measurement::DecodePafaNumber(bytes);
+    const std::int16_t factor = measurement::DecodeFactorNumber(bytes);
+    FUZZ_CHECK(factor >= 0 && factor <= measurement::kAnisotropyFactorCount,
+               "factor number " + std::to_string(factor));
+    const bool marker = measurement::IsPafaMarker(bytes);
+    if (bytes.size() == measurement::kPafaRecordLength && r <= measurement::kPafaRecordCount) {
+      FUZZ_CHECK(number == measurement::ReadPafaNumber(lib, r) &&
+                     marker == measurement::PafaRecordHoldsMarker(lib, r),
+                 "record " + std::to_string(r) + " reads otherwise than it decodes");
+    }
+  }
 
   measurement::Vector p;
   measurement::LoadOrientationParameters(lib, p);

@@ -59,11 +59,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int16_t n = 1; n <= records; ++n) {
     float value = 0;
     std::string label;
+    // The decoder on the record's bytes as they lie in the input (the last one perhaps short),
+    // so that a read past them is caught; for a whole record it reads what the file reader reads.
+    const std::size_t at = static_cast<std::size_t>(n - 1) * kSettingsRecordLength;
+    const std::string_view bytes =
+        fuzz::Bytes(data + std::min(at, size), std::min<std::size_t>(kSettingsRecordLength, size - std::min(at, size)));
+    float decoded = 0;
+    std::string decodedLabel;
+    const bool decodes = measurement::DecodeSettingsRecord(bytes, decoded, decodedLabel);
     try {
       measurement::ReadSettingsRecord(lib, n, value, label);
     } catch (const platform::FileError&) {
+      FUZZ_CHECK(!decodes || bytes.size() < kSettingsRecordLength,
+                 "record " + std::to_string(n) + " decodes but does not read");
       continue;
     }
+    FUZZ_CHECK(decodes && decoded == value &&
+                   decodedLabel == label,
+               "record " + std::to_string(n) + " reads otherwise than it decodes");
     FUZZ_CHECK(static_cast<std::size_t>(n) * kSettingsRecordLength <= size,
                "record " + std::to_string(n) + " read though it is not all there");
     FUZZ_CHECK(label.size() <= measurement::kSettingsLabelLength, fuzz::Shown(label));
