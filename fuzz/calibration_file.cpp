@@ -3,13 +3,14 @@
 // that reads is written again and read back: the second reading succeeds and agrees with the
 // first to the digits the row format keeps, and writing and reading once more changes nothing.
 
+#include "rotator/calibration_file.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/calibration_file.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rotator::WriteCalibrationFile(v.files, kChannel, "AGAIN.SAV", "TITLE", table, kColumns);
   const std::string written = FileBytes(v.dir.file("AGAIN.SAV"));
   rotator::CalibrationTable again;
-  FUZZ_CHECK(rotator::ReadCalibrationFile(v.files, kChannel, "AGAIN.SAV", kColumns, kStandard,
-                                          again),
-             "the table as written does not read back: " + fuzz::Shown(written));
+  FUZZ_CHECK(
+      rotator::ReadCalibrationFile(v.files, kChannel, "AGAIN.SAV", kColumns, kStandard, again),
+      "the table as written does not read back: " + fuzz::Shown(written));
   for (int i = 1; i <= rotator::kFieldSteps; ++i) {
     FUZZ_CHECK(CloseRows(table[i], again[i]) && table[i].flag == again[i].flag,
                "row " + std::to_string(i) + " " + rotator::CalibrationRowLine(table[i], kColumns) +
@@ -90,17 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // written "-0", read as 0 and then written "0").
   rotator::WriteCalibrationFile(v.files, kChannel, "THIRD.SAV", "TITLE", again, kColumns);
   rotator::CalibrationTable third;
-  FUZZ_CHECK(rotator::ReadCalibrationFile(v.files, kChannel, "THIRD.SAV", kColumns, kStandard,
-                                          third),
-             "written twice, the table does not read back");
+  FUZZ_CHECK(
+      rotator::ReadCalibrationFile(v.files, kChannel, "THIRD.SAV", kColumns, kStandard, third),
+      "written twice, the table does not read back");
   for (int i = 1; i <= rotator::kFieldSteps; ++i) {
     const rotator::CalibrationRow& a = again[i];
     const rotator::CalibrationRow& b = third[i];
     FUZZ_CHECK(a.potentiometer == b.potentiometer && a.field == b.field &&
                    a.bulkGain == b.bulkGain && a.anisotropyGain == b.anisotropyGain &&
                    a.flag == b.flag,
-               "row " + std::to_string(i) + " moved when written again: " +
-                   rotator::CalibrationRowLine(b, kColumns));
+               "row " + std::to_string(i) +
+                   " moved when written again: " + rotator::CalibrationRowLine(b, kColumns));
   }
   return 0;
 }

@@ -10,11 +10,12 @@
 // one byte of the line (its number: byte 1, plus 256 x the rest of byte 0); the rest goes on
 // the line at 4800 baud.
 
+#include "measurement_library/tzani12/data_blocks.h"
+
 #include <optional>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "measurement_library/tzani12/data_blocks.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
 
@@ -58,10 +59,9 @@ Outcome Expected(const Table& t, BlockType type, std::string_view bytes,
     if (bad(i)) return {};
     const std::int16_t range = word(i++);
     if (range < 1 || range > 4) return {};
-    const int count = type == BlockType::kBulk
-                          ? 2 * t.bulkPairs
-                          : t.samplesPerRevolution * t.revolutions[range - 1] +
-                                t.samplesPerRevolution / 4;
+    const int count = type == BlockType::kBulk ? 2 * t.bulkPairs
+                                               : t.samplesPerRevolution * t.revolutions[range - 1] +
+                                                     t.samplesPerRevolution / 4;
     if (count <= 0) return {};  // a range the table has no revolutions for
     o.samples.clear();
     bool restart = false;
@@ -91,9 +91,9 @@ struct Line {
     lib.scaleBase = kScaleBase;
     lib.bulkGain = 1.0523f;
     for (std::size_t k = 0; k < bytes.size(); ++k) {
-      v.device.replies.emplace(0.25 + static_cast<double>(k) / 480,
-                               platform::SerialDevice::Byte{static_cast<std::uint8_t>(bytes[k]),
-                                                            badByte == k});
+      v.device.replies.emplace(
+          0.25 + static_cast<double>(k) / 480,
+          platform::SerialDevice::Byte{static_cast<std::uint8_t>(bytes[k]), badByte == k});
     }
   }
   platform::testing::VirtualPc v;
@@ -111,8 +111,8 @@ void CheckBlock(const Table& t, BlockType type, std::string_view bytes,
     if (type == BlockType::kBulk) {
       measurement::ReceiveBulkBlock(line.lib, t.bulkPairs, samples, scale, restart, range);
     } else {
-      measurement::ReceiveAnisotropyBlock(line.lib, t.samplesPerRevolution, t.revolutions,
-                                          samples, scale, restart, range);
+      measurement::ReceiveAnisotropyBlock(line.lib, t.samplesPerRevolution, t.revolutions, samples,
+                                          scale, restart, range);
     }
   } catch (const platform::WaitForever&) {
     FUZZ_CHECK(expected.waits, "the reader waits for a block that has ended");

@@ -5,11 +5,12 @@
 // (an FNT 3.0 resource in a one-font NE file, from the published layout) and must read back
 // exactly as it was.
 
+#include "platform/fon_file.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/fon_file.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ void CheckFont(const RasterFont& f, std::size_t& ink) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const platform::FonFile file = platform::ParseFonFile(std::vector<std::uint8_t>(data, data + size));
+  const platform::FonFile file =
+      platform::ParseFonFile(std::vector<std::uint8_t>(data, data + size));
   if (!file.ok()) {
     FUZZ_CHECK(file.fonts.empty(), "refused (" + file.error + ") but fonts kept");
     return 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#define FUZZ_CHECK(condition, what)                                      \
-  do {                                                                   \
+#define FUZZ_CHECK(condition, what)                                       \
+  do {                                                                    \
     if (!(condition)) ::fuzz::Fail(__FILE__, __LINE__, #condition, what); \
   } while (0)
 

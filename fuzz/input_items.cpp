@@ -24,7 +24,8 @@ void CheckLines(std::string_view text) {
     if (rest.starts_with("\r\n")) {
       rebuilt += "\r\n";
     } else if (!rest.empty()) {
-      FUZZ_CHECK(rest[0] == '\r' || rest[0] == '\n', "a line stopped inside: " + fuzz::Shown(*line));
+      FUZZ_CHECK(rest[0] == '\r' || rest[0] == '\n',
+                 "a line stopped inside: " + fuzz::Shown(*line));
       rebuilt += rest[0];
     }
     FUZZ_CHECK(source.position() == rebuilt.size(), "the source is not after the line end");

@@ -18,13 +18,16 @@ using namespace session;
 std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+    const char* escape = c == '\r'   ? "\\r"
+                         : c == '\n' ? "\\n"
+                         : c == '\t' ? "\\t"
+                         : c == '"'  ? "\\\""
+                         : c == '\\' ? "\\\\"
+                                     : nullptr;
+    if (escape) {
+      out += escape;
+    } else {
+      out += c;
     }
   }
   return out + "\"";
@@ -64,7 +67,8 @@ bool SameCommand(const Command& a, const Command& b) {
   if (auto* t = std::get_if<TypeCommand>(&a)) return t->text == std::get<TypeCommand>(b).text;
   if (auto* w = std::get_if<WaitCommand>(&a)) return w->text == std::get<WaitCommand>(b).text;
   if (auto* e = std::get_if<ExpectCommand>(&a)) return e->text == std::get<ExpectCommand>(b).text;
-  if (auto* s = std::get_if<SleepCommand>(&a)) return s->seconds == std::get<SleepCommand>(b).seconds;
+  if (auto* s = std::get_if<SleepCommand>(&a))
+    return s->seconds == std::get<SleepCommand>(b).seconds;
   if (auto* t = std::get_if<TimeoutCommand>(&a)) {
     return t->seconds == std::get<TimeoutCommand>(b).seconds;
   }

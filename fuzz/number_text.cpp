@@ -9,8 +9,8 @@
 // text); the rest is the line, and also the text given to VAL.
 
 #include <cerrno>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -32,8 +32,7 @@ void CheckVal(std::string_view text) {
   errno = 0;
   const double expected = std::strtod(c.c_str(), nullptr);
   // strtod gives the nearest subnormal where the runtime gives 0 below the normal range.
-  const bool same = value == expected ||
-                    (std::fabs(expected) < DBL_MIN && value == 0);
+  const bool same = value == expected || (std::fabs(expected) < DBL_MIN && value == 0);
   FUZZ_CHECK(same, fuzz::Shown(text) + ": VAL " + std::to_string(value) + ", strtod " +
                        std::to_string(expected));
 }
@@ -97,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto retyped = platform::ParseInputLine(again, kinds);
   FUZZ_CHECK(retyped.has_value(), "typed again, refused: " + fuzz::Shown(again));
   for (std::size_t k = 0; k < kinds.size(); ++k) {
-    FUZZ_CHECK((*retyped)[k].number == (*items)[k].number && (*retyped)[k].text == (*items)[k].text,
-               "typed again as " + fuzz::Shown(again) + ", item " + std::to_string(k + 1) +
-                   " differs");
+    FUZZ_CHECK(
+        (*retyped)[k].number == (*items)[k].number && (*retyped)[k].text == (*items)[k].text,
+        "typed again as " + fuzz::Shown(again) + ", item " + std::to_string(k + 1) + " differs");
   }
   return 0;
 }

@@ -3,11 +3,12 @@
 // empty slot) and names of 8 characters; saving what was read and reading it again gives the
 // same selection, and the parameters to the digits their records keep, which saving again keeps.
 
+#include "measurement_library/tzorf/pafa.h"
+
 #include <algorithm>
 #include <fstream>
 
 #include "fuzz/fuzz_check.h"
-#include "measurement_library/tzorf/pafa.h"
 #include "platform/basic_text.h"
 #include "platform/tests/virtual_pc.h"
 
@@ -29,7 +30,8 @@ void CheckSelection(const FactorSelection& s) {
 
 std::string Records(measurement::Library& lib) {
   std::string all;
-  for (int r = 1; r <= measurement::kPafaRecordCount; ++r) all += measurement::ReadPafaRecord(lib, r);
+  for (int r = 1; r <= measurement::kPafaRecordCount; ++r)
+    all += measurement::ReadPafaRecord(lib, r);
   return all;
 }
 
@@ -73,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parameters turn the tensor into the geographic frame: "1E+999" is no azimuth.
     FUZZ_CHECK(fuzz::Finite(p(i)), "P" + std::to_string(i) + " = " + platform::NumberString(p(i)));
 #endif
-    const std::string record = i <= 5 ? measurement::EncodePafaInteger(p(i))
-                                      : measurement::EncodePafaDecimal(p(i));
+    const std::string record =
+        i <= 5 ? measurement::EncodePafaInteger(p(i)) : measurement::EncodePafaDecimal(p(i));
     FUZZ_CHECK(record.size() == measurement::kPafaRecordLength, fuzz::Shown(record));
     fits = fits && record.find('%') == std::string::npos;
   }

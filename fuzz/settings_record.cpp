@@ -57,16 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto records = static_cast<std::int16_t>(size / kSettingsRecordLength + 1);
   for (std::int16_t n = 1; n <= records; ++n) {
-    float value = 0;
-    std::string label;
     // The decoder on the record's bytes as they lie in the input (the last one perhaps short),
     // so that a read past them is caught; for a whole record it reads what the file reader reads.
-    const std::size_t at = static_cast<std::size_t>(n - 1) * kSettingsRecordLength;
+    const std::size_t at = std::min(static_cast<std::size_t>(n - 1) * kSettingsRecordLength, size);
     const std::string_view bytes =
-        fuzz::Bytes(data + std::min(at, size), std::min<std::size_t>(kSettingsRecordLength, size - std::min(at, size)));
+        fuzz::Bytes(data + at, std::min<std::size_t>(kSettingsRecordLength, size - at));
     float decoded = 0;
     std::string decodedLabel;
     const bool decodes = measurement::DecodeSettingsRecord(bytes, decoded, decodedLabel);
+    float value = 0;
+    std::string label;
     try {
       measurement::ReadSettingsRecord(lib, n, value, label);
     } catch (const platform::FileError&) {
@@ -74,18 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "record " + std::to_string(n) + " decodes but does not read");
       continue;
     }
-    FUZZ_CHECK(decodes && decoded == value &&
-                   decodedLabel == label,
+    FUZZ_CHECK(decodes && decoded == value && decodedLabel == label,
                "record " + std::to_string(n) + " reads otherwise than it decodes");
     FUZZ_CHECK(static_cast<std::size_t>(n) * kSettingsRecordLength <= size,
                "record " + std::to_string(n) + " read though it is not all there");
     FUZZ_CHECK(label.size() <= measurement::kSettingsLabelLength, fuzz::Shown(label));
-    FUZZ_CHECK(label.empty() || label.back() != ' ', "blanks after the label: " + fuzz::Shown(label));
+    FUZZ_CHECK(label.empty() || label.back() != ' ',
+               "blanks after the label: " + fuzz::Shown(label));
     FUZZ_CHECK(label.find_first_of("\r\n") == std::string::npos, fuzz::Shown(label));
 #if QMB_FUZZ_MENDED
     // A value the programs compute with is a number: "1E+999" is no setting.
-    FUZZ_CHECK(fuzz::Finite(value), "record " + std::to_string(n) + " gave " +
-                                        platform::NumberString(value));
+    FUZZ_CHECK(fuzz::Finite(value),
+               "record " + std::to_string(n) + " gave " + platform::NumberString(value));
 #endif
     CheckRoundTrip(value, label);
   }

@@ -15,6 +15,7 @@ using simulator::Config;
 
 void CheckNumbers(const Config& c) {
   // JSON has no infinity, and a number beyond the doubles is refused: the models get numbers.
+  // clang-format off
   const double all[] = {
       c.scaleBase, c.fullScale, c.zeroLevel, c.noise, c.drift, c.heatingDigitsTimeout,
       c.bulkGain, c.anisotropyGain, c.phaseDegrees, c.fieldNonlinearity,
@@ -28,9 +29,11 @@ void CheckNumbers(const Config& c) {
       c.cryostat.gain, c.cryostat.timeConstant,
       c.cryostat.sensor.r0, c.cryostat.sensor.offset, c.cryostat.sensor.a, c.cryostat.sensor.b,
       c.cryostat.sensor.c};
+  // clang-format on
   for (double v : all) FUZZ_CHECK(fuzz::Finite(v), "a number that is none");
   for (const auto& [command, t] : c.actionTimes) FUZZ_CHECK(fuzz::Finite(t), command);
-  for (const auto& [t, f] : c.temperatureFactor) FUZZ_CHECK(fuzz::Finite(t) && fuzz::Finite(f), "factor");
+  for (const auto& [t, f] : c.temperatureFactor)
+    FUZZ_CHECK(fuzz::Finite(t) && fuzz::Finite(f), "factor");
   for (const simulator::Fault& f : c.faults) FUZZ_CHECK(fuzz::Finite(f.seconds), "fault delay");
 }
 
@@ -58,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(c.nominalVolume > 0 && c.actualVolume > 0, "volumes");
   FUZZ_CHECK(c.furnace.timeConstant > 0 && c.cryostat.timeConstant > 0, "time constants");
   FUZZ_CHECK(c.noise >= 0, "noise");
-  FUZZ_CHECK(c.initialPot >= 0 && c.initialPot <= 255, "initialPot " + std::to_string(c.initialPot));
+  FUZZ_CHECK(c.initialPot >= 0 && c.initialPot <= 255,
+             "initialPot " + std::to_string(c.initialPot));
   for (const auto& [command, t] : c.actionTimes) FUZZ_CHECK(t >= 0, "action time of " + command);
   FUZZ_CHECK(!c.axes.empty(), "no axes");
   for (int a : c.axes) FUZZ_CHECK(a >= 1 && a <= 3, "axis " + std::to_string(a));

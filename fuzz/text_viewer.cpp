@@ -81,16 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The keys are used up and the viewer waits for the next one.
   }
 
-  FUZZ_CHECK(viewer.lines == lines, std::to_string(viewer.lines.size()) + " lines held, the file has " +
-                                        std::to_string(count));
+  FUZZ_CHECK(viewer.lines == lines, std::to_string(viewer.lines.size()) +
+                                        " lines held, the file has " + std::to_string(count));
   const platform::Screen& screen = v.pc.screen();
   for (int row = 1; row <= kRows; ++row) {
     const std::string text = screen.rowText(row);
     const int line = top + row - 1;
     const std::string expected = line <= count ? lines[line - 1] : std::string(kWidth, ' ');
-    FUZZ_CHECK(text.substr(2, kWidth) == expected,
-               "row " + std::to_string(row) + " shows " + fuzz::Shown(text) + ", not line " +
-                   std::to_string(line));
+    FUZZ_CHECK(text.substr(2, kWidth) == expected, "row " + std::to_string(row) + " shows " +
+                                                       fuzz::Shown(text) + ", not line " +
+                                                       std::to_string(line));
     FUZZ_CHECK(screen.cell(row, 79).character == 0xDB, "row " + std::to_string(row));
   }
   // Column 80: the marks in rows 1 and 25, the thumb drawn last over whatever stood in its row.
