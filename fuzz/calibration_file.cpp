@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   rotator::CalibrationTable table;
-  if (!rotator::ReadCalibrationFile(v.files, kChannel, kFileName, kColumns, kStandard, table)) {
-    return 0;
-  }
+  const bool read =
+      rotator::ReadCalibrationFile(v.files, kChannel, kFileName, kColumns, kStandard, table);
   FUZZ_CHECK(!v.files.isOpen(kChannel), "the channel was left open");
+  if (!read) return 0;
 
   bool fits = true;  // every value fits its column, so the rows read back
   for (int i = 1; i <= rotator::kFieldSteps; ++i) {
