@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "fuzz/fuzz_check.h"
-#include "session/script.h"
+#include "session/script/script.h"
 
 namespace {
 
@@ -57,6 +57,11 @@ std::string Line(const ScriptLine& line) {
   return std::visit(write, line.command);
 }
 
+// Seconds compare as numbers; "nan" (held back above until it is refused) as itself.
+bool SameSeconds(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 bool SameCommand(const Command& a, const Command& b) {
   if (a.index() != b.index()) return false;
   if (auto* k = std::get_if<KeyCommand>(&a)) {
@@ -68,9 +73,9 @@ bool SameCommand(const Command& a, const Command& b) {
   if (auto* w = std::get_if<WaitCommand>(&a)) return w->text == std::get<WaitCommand>(b).text;
   if (auto* e = std::get_if<ExpectCommand>(&a)) return e->text == std::get<ExpectCommand>(b).text;
   if (auto* s = std::get_if<SleepCommand>(&a))
-    return s->seconds == std::get<SleepCommand>(b).seconds;
+    return SameSeconds(s->seconds, std::get<SleepCommand>(b).seconds);
   if (auto* t = std::get_if<TimeoutCommand>(&a)) {
-    return t->seconds == std::get<TimeoutCommand>(b).seconds;
+    return SameSeconds(t->seconds, std::get<TimeoutCommand>(b).seconds);
   }
   if (auto* p = std::get_if<PngCommand>(&a)) return p->path == std::get<PngCommand>(b).path;
   return true;  // dump
@@ -100,14 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous = line.number;
     FUZZ_CHECK(!line.source.empty() && line.source.front() != '#', fuzz::Shown(line.source));
     if (auto* s = std::get_if<SleepCommand>(&line.command)) {
-      FUZZ_CHECK(s->seconds >= 0, Seconds(s->seconds));
+      FUZZ_CHECK(!(s->seconds < 0), Seconds(s->seconds));
 #if QMB_FUZZ_MENDED
       // Virtual seconds that never end (inf) or are no number (nan) hang or confuse the run.
       FUZZ_CHECK(std::isfinite(s->seconds), fuzz::Shown(line.source));
 #endif
     }
     if (auto* t = std::get_if<TimeoutCommand>(&line.command)) {
-      FUZZ_CHECK(t->seconds >= 0, Seconds(t->seconds));
+      FUZZ_CHECK(!(t->seconds < 0), Seconds(t->seconds));
 #if QMB_FUZZ_MENDED
       FUZZ_CHECK(std::isfinite(t->seconds), fuzz::Shown(line.source));
 #endif

@@ -1,7 +1,8 @@
 // PAFA.SAV, the orientation parameters and the factor selection, which labs write by hand: read
-// as ROMIS and POSIM read it at start-up. The selection holds factor numbers 1 to 38 (0 for an
-// empty slot) and names of 8 characters; saving what was read and reading it again gives the
-// same selection, and the parameters to the digits their records keep, which saving again keeps.
+// as ROMIS and POSIM read it at start-up. A file that is not refused as damaged gives finite
+// parameters and a selection whose count runs to the first empty slot, with names of 8
+// characters; saving what was read and reading it again gives the same selection, and the
+// parameters to the digits their records keep, which saving again keeps.
 
 #include "measurement_library/tzorf/pafa.h"
 
@@ -10,6 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/basic_text.h"
+#include "platform/runtime_error.h"
 #include "platform/tests/virtual_pc.h"
 
 namespace {
@@ -20,8 +22,6 @@ using measurement::kMaxSelectedFactors;
 void CheckSelection(const FactorSelection& s) {
   int count = kMaxSelectedFactors;
   for (int i = 0; i < kMaxSelectedFactors; ++i) {
-    FUZZ_CHECK(s.numbers[i] >= 0 && s.numbers[i] <= measurement::kAnisotropyFactorCount,
-               "factor number " + std::to_string(s.numbers[i]));
     FUZZ_CHECK(s.names[i].size() == measurement::kFactorNameLength, fuzz::Shown(s.names[i]));
     if (s.numbers[i] == 0 && count == kMaxSelectedFactors) count = i;
   }
@@ -53,28 +53,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = static_cast<std::size_t>(r - 1) * measurement::kPafaRecordLength;
     const std::string_view bytes =
         fuzz::Bytes(data + at, std::min<std::size_t>(measurement::kPafaRecordLength, size - at));
-    const float number = measurement::DecodePafaNumber(bytes);
-    const std::int16_t factor = measurement::DecodeFactorNumber(bytes);
-    FUZZ_CHECK(factor >= 0 && factor <= measurement::kAnisotropyFactorCount,
-               "factor number " + std::to_string(factor));
+    const std::optional<float> number = measurement::DecodePafaNumber(bytes);
+    FUZZ_CHECK(!number || fuzz::Finite(*number), fuzz::Shown(bytes));
+    const std::optional<std::int16_t> factor = measurement::DecodeFactorNumber(bytes);
+    FUZZ_CHECK(factor.has_value() || !number || std::fabs(*number) > 32767,
+               "a number no factor: " + fuzz::Shown(bytes));
+    FUZZ_CHECK(!factor || *factor == std::nearbyint(*number),
+               "factor " + std::to_string(*factor) + " of " + fuzz::Shown(bytes));
     const bool marker = measurement::IsPafaMarker(bytes);
     if (bytes.size() == measurement::kPafaRecordLength && r <= measurement::kPafaRecordCount) {
-      FUZZ_CHECK(number == measurement::ReadPafaNumber(lib, r) &&
-                     marker == measurement::PafaRecordHoldsMarker(lib, r),
+      std::optional<float> read;
+      try {
+        read = measurement::ReadPafaNumber(lib, r);
+      } catch (const platform::FileError&) {
+      }
+      FUZZ_CHECK(read == number && marker == measurement::PafaRecordHoldsMarker(lib, r),
                  "record " + std::to_string(r) + " reads otherwise than it decodes");
     }
   }
 
   measurement::Vector p;
-  measurement::LoadOrientationParameters(lib, p);
-  const FactorSelection selection = measurement::LoadFactorSelection(lib);
+  FactorSelection selection;
+  try {
+    measurement::LoadOrientationParameters(lib, p);
+    selection = measurement::LoadFactorSelection(lib);
+  } catch (const platform::FileError&) {
+    return 0;  // refused as damaged
+  }
   CheckSelection(selection);
   bool fits = true;  // each parameter fits its record, so it reads back
   for (int i = 1; i <= measurement::kOrientationParameterCount; ++i) {
-#if QMB_FUZZ_MENDED
     // The parameters turn the tensor into the geographic frame: "1E+999" is no azimuth.
     FUZZ_CHECK(fuzz::Finite(p(i)), "P" + std::to_string(i) + " = " + platform::NumberString(p(i)));
-#endif
     const std::string record =
         i <= 5 ? measurement::EncodePafaInteger(p(i)) : measurement::EncodePafaDecimal(p(i));
     FUZZ_CHECK(record.size() == measurement::kPafaRecordLength, fuzz::Shown(record));

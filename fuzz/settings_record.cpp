@@ -82,11 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(label.empty() || label.back() != ' ',
                "blanks after the label: " + fuzz::Shown(label));
     FUZZ_CHECK(label.find_first_of("\r\n") == std::string::npos, fuzz::Shown(label));
-#if QMB_FUZZ_MENDED
     // A value the programs compute with is a number: "1E+999" is no setting.
     FUZZ_CHECK(fuzz::Finite(value),
                "record " + std::to_string(n) + " gave " + platform::NumberString(value));
-#endif
     CheckRoundTrip(value, label);
   }
   return 0;

@@ -47,14 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::string_view(e.what()).starts_with("bridge configuration"), e.what());
     return 0;
   }
-#if !QMB_FUZZ_MENDED
-  catch (const std::exception& e) {
-    // Known, being mended: a number beyond the doubles ("1e999") escapes the reader as the JSON
-    // library's own out_of_range instead of a ConfigError. Anything else still fails here.
-    if (std::string_view(e.what()).starts_with("[json.exception.out_of_range.406]")) return 0;
-    throw;
-  }
-#endif
   FUZZ_CHECK(c.baud >= 10, "baud " + std::to_string(c.baud));
   FUZZ_CHECK(c.scaleBase > 0 && c.fullScale > 0 && c.heatingDigitsTimeout > 0, "scales");
   FUZZ_CHECK(c.bulkGain > 0 && c.anisotropyGain > 0, "gains");

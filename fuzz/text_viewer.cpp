@@ -1,8 +1,8 @@
 // The full-screen text viewer (the help file, the result page): any file's bytes, then scrolled
 // with keys the input chooses. The viewer holds exactly the file's lines (CR LF, LF or CR end a
-// line, Ctrl+Z ends the text), each cut or padded to 76 characters, and the screen shows 25 of
-// them in a row from the one the keys scrolled to, with the scroll marks that say whether more
-// lies above and below.
+// line, Ctrl+Z ends the text), tabs expanded to every eighth column, each cut or padded to 76
+// characters, and the screen shows 25 of them in a row from the one the keys scrolled to, with
+// the scroll marks that say whether more lies above and below.
 //
 // Input: byte 0 gives the number of keys (0 to 15), each of the next bytes one key (Up, Down,
 // PgUp, PgDn); the rest is the file.
@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/console.h"
+#include "rotator/core/viewer.h"
 
 namespace {
 
@@ -37,7 +37,20 @@ std::vector<std::string> LinesOf(std::string_view text) {
       ++i;  // a lone LF
     }
   }
-  for (std::string& line : lines) line.resize(kWidth, ' ');
+  // A tab moves on to the next column that is a multiple of 8.
+  for (std::string& line : lines) {
+    std::string shown;
+    for (char c : line) {
+      if (c == '\t') {
+        do shown += ' ';
+        while (shown.size() % 8 != 0);
+      } else {
+        shown += c;
+      }
+    }
+    shown.resize(kWidth, ' ');
+    line = shown;
+  }
   return lines;
 }
 
@@ -71,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     top = std::clamp(top + steps[which], 1, lastTop);
   }
 
-  rotator::Viewer viewer;
+  core::Viewer viewer;
   viewer.fileName = "TEXT.TXT";
   viewer.savedCursor = {10, 7};
   try {
-    rotator::ViewTextFile(v.pc, viewer);
+    core::ViewTextFile(v.pc, viewer);
     FUZZ_CHECK(false, "the viewer left without Esc");
   } catch (const platform::WaitForever&) {
     // The keys are used up and the viewer waits for the next one.
@@ -94,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(screen.cell(row, 79).character == 0xDB, "row " + std::to_string(row));
   }
   // Column 80: the marks in rows 1 and 25, the thumb drawn last over whatever stood in its row.
-  const int thumb = rotator::ViewerThumbRow(top, count);
+  const int thumb = core::ViewerThumbRow(top, count);
   FUZZ_CHECK(thumb >= 1 && thumb <= kRows, "thumb on row " + std::to_string(thumb));
   for (int row = 1; row <= kRows; ++row) {
     int expected = ' ';
