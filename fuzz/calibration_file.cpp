@@ -65,12 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = core::CalibrationRowLine(row, kColumns);
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, fuzz::Shown(line));
     fits = fits && line.find('%') == std::string::npos;
-#if !QMB_FUZZ_MENDED
-    // Known: a row whose flag is empty ("") reads, but is written with a blank flag, and on
-    // reading that the next row's first number is taken for the flag: the table written does
-    // not read back.
-    if (row.flag == ' ') return 0;
-#endif
   }
   if (!fits) return 0;
 

@@ -106,16 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!line.source.empty() && line.source.front() != '#', fuzz::Shown(line.source));
     if (auto* s = std::get_if<SleepCommand>(&line.command)) {
       FUZZ_CHECK(!(s->seconds < 0), Seconds(s->seconds));
-#if QMB_FUZZ_MENDED
       // Virtual seconds that never end (inf) or are no number (nan) hang or confuse the run.
       FUZZ_CHECK(std::isfinite(s->seconds), fuzz::Shown(line.source));
-#endif
     }
     if (auto* t = std::get_if<TimeoutCommand>(&line.command)) {
       FUZZ_CHECK(!(t->seconds < 0), Seconds(t->seconds));
-#if QMB_FUZZ_MENDED
       FUZZ_CHECK(std::isfinite(t->seconds), fuzz::Shown(line.source));
-#endif
     }
     script += Line(line) + "\n";
   }
