@@ -8,10 +8,12 @@
 #include "platform/control.h"
 #include "platform/line_input.h"
 #include "rotator/axis_measurement.h"
+#include "rotator/calibration.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
+#include "rotator/holder.h"
 #include "rotator/settings.h"
 #include "rotator/specimen.h"
 
@@ -271,11 +273,11 @@ core::KeyTable MainScreenKeys(RomisState& state) {
 core::KeyTable AuxScreenKeys(RomisState& state) {
   core::KeyTable keys;
   const bool upDown = state.upDownEnabled;
-  // Bulk, CStd, Cal and Hol: their measurements are not part of this program yet.
+  // Bulk: its measurement is not part of this program yet.
   keys[1] = {" Bulk ", true, {}};
-  keys[2] = {" CStd ", true, {}};
-  keys[3] = {upDown ? "  Cal " : " ", upDown, {}};
-  keys[4] = {upDown ? "  Hol " : " ", upDown, {}};
+  keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
+  keys[3] = {upDown ? "  Cal " : " ", upDown, [&state] { RunUserCalibration(state); }};
+  keys[4] = {upDown ? "  Hol " : " ", upDown, [&state] { MeasureHolder(state); }};
   keys[5] = {" Orpar", true,
              [&state] { core::RunOrientationParametersDialog(state, state.orientation); }};
   keys[6] = {" Anfac", true, [&state] { core::RunAnisotropyFactorsDialog(state, state.factors); }};

@@ -19,6 +19,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/tolerance.h"
 #include "rotator/core/wire.h"
 
 namespace core {
@@ -68,6 +69,7 @@ struct ProgramProfile {
   ExchangeProfile exchange;
   FieldProfile field;
   EndTexts ends;
+  CalibrationProfile calibration;
   // The first-contact command and the reply that must begin its line.
   BridgeCommand contact = BridgeCommand::Of(Command::kContact);
   std::string_view contactReply = "** BELT DISABLE  ";
