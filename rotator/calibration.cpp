@@ -14,24 +14,17 @@
 #include "rotator/core/field_control.h"
 #include "rotator/core/settings_map.h"
 #include "rotator/exchange.h"
+#include "rotator/screens.h"
 #include "rotator/settings.h"
 
 namespace rotator {
 
 using core::Command;
-using platform::Events;
-using platform::TrapState;
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kReferenceField = 300;
-
-void EnableKillKey(RomisState& state) {
-  core::ClearSoftKeys(state.pc);
-  state.pc.screen().setKeyLabel(9, " Kill ");
-  state.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
-}
 
 void PrintAt(platform::Screen& screen, int column, std::string_view text) {
   screen.locate(screen.row(), column);
@@ -163,10 +156,11 @@ void EditCalibrationStandard(RomisState& state) {
 void RunUserCalibration(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
+  // The keys first: no other job may start inside the field command's exchange.
+  EnableAuxKill(state);
   state.previousField = state.currentField;
   state.currentField = kReferenceField;
   core::SetField(state);
-  EnableKillKey(state);
   screen.clearWindow();
 
   screen.locate(5, 1);

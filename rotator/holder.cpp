@@ -10,14 +10,13 @@
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
+#include "rotator/screens.h"
 #include "rotator/settings.h"
 
 namespace rotator {
 
 using core::Command;
 using measurement::FormatEngineering;
-using platform::Events;
-using platform::TrapState;
 
 namespace {
 
@@ -35,12 +34,11 @@ void MeasureHolder(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   core::CheckFieldCalibrated(state);
+  // The keys first: no other job may start inside the field command's exchange.
+  EnableAuxKill(state);
   state.previousField = state.currentField;
   state.currentField = kReferenceField;
   core::SetField(state);
-  core::ClearSoftKeys(pc);
-  screen.setKeyLabel(9, " Kill ");
-  pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
   screen.clearWindow();
 
   ReadSetting(state, &RomisSettings::holder);

@@ -337,6 +337,12 @@ void DisableUpDown(RomisState& state) {
   ShowUpDownDisabled(state);
 }
 
+void EnableAuxKill(RomisState& state) {
+  core::ClearSoftKeys(state.pc);
+  state.pc.screen().setKeyLabel(9, " Kill ");
+  state.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
+}
+
 void StopMeasurement(RomisState& state) {
   core::HoldSoftKeysForRecovery(state);
   WriteStop(state);

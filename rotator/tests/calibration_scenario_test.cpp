@@ -653,6 +653,23 @@ TEST(RomisCalibrationKill, NoSoftKeyActsDuringTheRecovery) {
   EXPECT_EQ(Count(rig.commands, "A"), 0u);
 }
 
+// From the key press on, a job holds every soft key but Kill: another job's key pressed while
+// the field is set (or later) starts nothing inside the job's exchanges.
+TEST(RomisCalibrationKill, NoOtherJobStartsInsideAJob) {
+  for (const char* job : {"F3", "F4"}) {
+    SCOPED_TRACE(job);
+    RomisRig rig(StandardInCoil());
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + "key " + job +
+                            "\nkey F4\nkey F3\nkey F2\nkey F8\nsleep 20\nkey F4\nkey F3\n"
+                            "sleep 60\n"),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(Count(rig.commands, "B"), std::string(job) == "F3" ? 1u : 3u);
+    EXPECT_EQ(Count(rig.commands, "F 150"), 2u);  // the start-up's and the job's
+    EXPECT_EQ(Count(rig.commands, "d"), std::string(job) == "F3" ? 0u : 1u);
+  }
+}
+
 // The standard's dialogue has no Kill: the program's end at either typed value leaves both files.
 TEST(RomisCalibrationKill, EndingInTheStandardsDialogueLeavesBothFiles) {
   for (const char* typed : {"", "type \"1.25\\r\"\nsleep 0.5\n"}) {
