@@ -221,7 +221,7 @@ void RunUserCalibration(RomisState& state) {
   state.measuringFlag = 0;
   ReductionInputs in;
   in.range = rotatingBlock.range;
-  in.factor = 1 * rotatingBlock.blockScale;
+  in.factor = state.anisotropyGain * rotatingBlock.blockScale;
   state.axisResult = ReduceAnisotropyData(rotatingBlock.samples, in, state.lib.fits);
   const RotatingCalibration rotating =
       ComputeRotatingCalibration(state.standardAmplitude, oldDeltaDegrees, tableAnisotropyGain,
