@@ -1,12 +1,10 @@
 #include "rotator/screens.h"
 
-#include <cmath>
 
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
-#include "platform/line_input.h"
 #include "rotator/axis_measurement.h"
 #include "rotator/calibration.h"
 #include "rotator/core/calibration.h"
@@ -108,10 +106,7 @@ void SetUpAfterKill(RomisState& state, bool enableUpDown) {
   SendCommandAndWait(state, Command::kAutoRange);
   measurement::WaitSeconds(state.lib, 1);
   SendCommandAndWait(state, Command::kInitialise);
-  if (state.currentField != state.previousField) {
-    state.currentField = state.previousField;
-    core::SetField(state);
-  }
+  core::RestorePreviousField(state);
   state.pc.screen().clearWindow();
 }
 
@@ -138,76 +133,45 @@ void KillServiceJob(RomisState& state) {
 // --- AUX screen --------------------------------------------------------------------------
 
 void RunDirectCommandMenu(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  platform::Screen& screen = pc.screen();
-  screen.clearWindow();
-  screen.color(7, 0);
-  core::ClearSoftKeys(pc);
-  screen.showKeyLine(false);
-  screen.locate(6, 24);
-  screen.print("Enter Command:");
-  const std::pair<int, const char*> entries[] = {
-      {8, "<u>  up"},       {9, "<d>  down"},
-      {10, "<i>  init"},    {12, "<E>  Enable"},
-      {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"},
-      {17, "<F>  Field"},   {19, "<L>  List of Parameters"},
-      {21, "<Q>  Quit"}};
-  for (const auto& [row, text] : entries) {
-    screen.locate(row, 24);
-    screen.print(text);
-    screen.newline();
-    core::HighlightMenuLetter(pc);
-  }
+  static constexpr core::MenuEntry kEntries[] = {{8, "<u>  up"},      {9, "<d>  down"},
+                                                 {10, "<i>  init"},   {12, "<E>  Enable"},
+                                                 {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"}};
+  platform::Screen& screen = state.pc.screen();
   auto timed = [&](Command command, int row) {
     SendCommandAndWait(state, command);
     screen.locate(row, 42);
     core::ShowExecutionTime(state);
   };
-  for (bool leave = false; !leave;) {
-    platform::KeyEvent key = pc.waitKey();
-    core::ShowOnStatusLine(state.lib, 60, std::string(17, ' '));
-    const int letter = key.extended() ? 0 : std::toupper(key.ascii);
-    switch (letter) {
-      case 'U':
-        timed(Command::kUp, 8);
-        break;
-      case 'D':
-        timed(Command::kDown, 9);
-        break;
-      case 'I': {
-        const bool wasDisabled = !state.upDownEnabled;
-        timed(Command::kInitialise, 10);
-        if (wasDisabled) ShowUpDownEnabled(state);
-        break;
-      }
-      case 'E':
-        EnableUpDown(state);
-        break;
-      case 'B':
-        DisableUpDown(state);
-        break;
-      case 'Z':
-        timed(Command::kZero, 15);
-        break;
-      case 'F':
-        screen.clearWindow();
-        AskFieldOrEvaluate(state);
-        leave = true;
-        break;
-      case 'L':
-        core::ListParameterFiles(state);
-        leave = true;
-        break;
-      case 'Q':
-        leave = true;
-        break;
-      default:
-        break;
-    }
-  }
-  screen.showKeyLine(false);
-  screen.clearWindow();
-  core::ShowFieldOnStatusLine(state);
+  core::RunCommandMenu(
+      state, 6, kEntries,
+      [&](int letter) {
+        switch (letter) {
+          case 'U':
+            timed(Command::kUp, 8);
+            break;
+          case 'D':
+            timed(Command::kDown, 9);
+            break;
+          case 'I': {
+            const bool wasDisabled = !state.upDownEnabled;
+            timed(Command::kInitialise, 10);
+            if (wasDisabled) ShowUpDownEnabled(state);
+            break;
+          }
+          case 'E':
+            EnableUpDown(state);
+            break;
+          case 'B':
+            DisableUpDown(state);
+            break;
+          case 'Z':
+            timed(Command::kZero, 15);
+            break;
+          default:
+            break;
+        }
+      },
+      [&state] { AskFieldOrEvaluate(state); });
 }
 
 [[noreturn]] void AuxScreen(RomisState& state) {
@@ -227,12 +191,8 @@ void RunDirectCommandMenu(RomisState& state) {
 // --- Service screen ----------------------------------------------------------------------
 
 [[noreturn]] void ServiceScreen(RomisState& state) {
-  platform::Screen& screen = state.pc.screen();
   LoadSettings(state);
-  core::ShowOnStatusLine(state.lib, 39, "SERV");
-  screen.locate(2, 1);
-  screen.color(7, 0);
-  screen.print(std::string(80, ' '));
+  core::ShowServiceScreenName(state);
   ShowUpDownState(state);
   core::ShowFieldOnStatusLine(state);
   core::RunScreenLoop(
@@ -278,10 +238,7 @@ core::KeyTable AuxScreenKeys(RomisState& state) {
   keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
   keys[3] = {upDown ? "  Cal " : " ", upDown, [&state] { RunUserCalibration(state); }};
   keys[4] = {upDown ? "  Hol " : " ", upDown, [&state] { MeasureHolder(state); }};
-  keys[5] = {" Orpar", true,
-             [&state] { core::RunOrientationParametersDialog(state, state.orientation); }};
-  keys[6] = {" Anfac", true, [&state] { core::RunAnisotropyFactorsDialog(state, state.factors); }};
-  keys[7] = {" Help ", true, [&state] { core::ShowHelp(state); }};
+  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" ACmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxJob(state); }};
   keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};
@@ -344,21 +301,14 @@ void EnableAuxKill(RomisState& state) {
 }
 
 void StopMeasurement(RomisState& state) {
-  core::HoldSoftKeysForRecovery(state);
-  WriteStop(state);
-  measurement::DrainSerialInput(state.lib);
-  core::ArmArrival(state);
-  Abandon(Continuation::kAfterStop);
+  core::StopAndAbandon(state, static_cast<core::Continuation>(Continuation::kAfterStop));
 }
 
 void KillMeasurement(RomisState& state) {
   // Off before the field is restored: that exchange waits for its reply too.
   core::HoldSoftKeysForRecovery(state);
   state.measurementJob = 0;
-  if (state.currentField != state.previousField) {
-    state.currentField = state.previousField;
-    core::SetField(state);
-  }
+  core::RestorePreviousField(state);
   StopMeasurement(state);
 }
 
@@ -368,30 +318,10 @@ void EnterServiceScreen(RomisState& state) {
 }
 
 void AskFieldOrEvaluate(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  platform::Screen& screen = pc.screen();
-  if (state.allMeasurementsDone) {
-    EnterSpecimen(state);
-    return;
-  }
-  screen.color(7, 0);
-  core::ClearSoftKeys(pc);
-  screen.showKeyLine(false);
-  float field = 0;
-  do {
-    screen.locate(17, 12);
-    screen.print("Enter Field [2 to 450 A/m]            ");
-    screen.locate(17, 39);
-    field = platform::InputNumber(pc, "");
-  } while (!(field >= core::kMinimumField && field <= core::kMaximumField));
-  state.currentField = std::floor(field);
-  screen.locate(17, 12);
-  screen.print(std::string(38, ' '));
-  screen.locate(17, 12);
-  core::SetField(state);
-  core::ShowLowFieldNote(state);
-  state.previousField = state.currentField;
-  screen.clearWindow();
+  // The specimen chain never comes back: it starts from the trampoline, with nothing of the
+  // screen pending beneath it.
+  if (state.allMeasurementsDone) Abandon(Continuation::kSpecimenEntry);
+  core::AskField(state);
 }
 
 void RunContinuation(RomisState& state, Continuation where) {
@@ -416,6 +346,8 @@ void RunContinuation(RomisState& state, Continuation where) {
     case Continuation::kAfterServiceKill:
       SetUpAfterKill(state, false);
       Abandon(Continuation::kServiceScreen);
+    case Continuation::kSpecimenEntry:
+      EnterSpecimen(state);
   }
   Abandon(Continuation::kMainScreen);
 }

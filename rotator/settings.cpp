@@ -7,6 +7,7 @@
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/program_ends.h"
+#include "rotator/core/settings.h"
 
 namespace rotator {
 
@@ -40,12 +41,7 @@ std::span<const core::SettingsField<RomisSettings>> RomisSettingsMap() {
 }
 
 void LoadSettings(RomisState& state) {
-  try {
-    core::ReadSettings<RomisSettings>(state.lib, RomisSettingsMap(), 2, 11, state);
-  } catch (const platform::FileError&) {
-    // Not a crash in the middle of a screen: the operator learns which file to look at.
-    core::AbortFileDamaged(state, state.profile.settingsFile);
-  }
+  core::LoadSettingsRecords<RomisSettings>(state, RomisSettingsMap(), 2, 11, state);
   state.standardAmplitude = (state.etalb - state.etala) / 2;
   state.table[core::kReferenceStep].bulkGain = state.gainB;
   state.table[core::kReferenceStep].anisotropyGain = state.gainA;
@@ -72,11 +68,7 @@ float ReadSetting(RomisState& state, float RomisSettings::*member) {
 }
 
 void WriteSetting(RomisState& state, float RomisSettings::*member, float value) {
-  try {
-    core::WriteSetting<RomisSettings>(state.lib, RomisSettingsMap(), member, value);
-  } catch (const platform::FileError& e) {
-    core::ReportWriteError(state, state.profile.settingsFile, e);
-  }
+  core::SaveSetting<RomisSettings>(state, RomisSettingsMap(), member, value);
 }
 
 void SaveCalibrationTable(RomisState& state) {
@@ -118,47 +110,8 @@ void WriteCalibrationTable(RomisState& state) {
 }
 
 void EditActualVolume(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  platform::Screen& screen = pc.screen();
-  core::ClearSoftKeys(pc);
-  screen.clearWindow();
-  try {
-    core::ReadSettings<RomisSettings>(state.lib, RomisSettingsMap(), 10, 10, state);
-  } catch (const platform::FileError&) {
-    core::AbortFileDamaged(state, state.profile.settingsFile);
-  }
-  screen.locate(5, 1);
-  screen.newline();
-  screen.newline();
-  screen.print("Actual volume");
-  screen.tab(31);
-  screen.print("ccm");
-  screen.newline();
-  screen.newline();
-  screen.tab(30);
-  screen.print(platform::FormatUsing("##.##", state.actualVolume));
-  screen.newline();
-  screen.newline();
-  screen.print("Any changes [Y/N] ");
-  state.answerText = core::AskYesNo(pc, state.profile.console);
-  if (state.answerText == "Y") {
-    const int answerRow = screen.row() - 1;
-    // The volume divides every result: a volume of 0 or below is asked again.
-    float volume = 0;
-    do {
-      screen.locate(answerRow, 28);
-      screen.print(std::string(80 - 27, ' '));
-      screen.locate(answerRow, 28);
-      volume = platform::InputNumber(pc, "");
-    } while (!core::InRange(volume, Range::kPositive));
-    state.actualVolume = volume;
-    screen.tab(30);
-    screen.print(platform::FormatUsing("##.##", state.actualVolume));
-    screen.newline();
-    WriteSetting(state, &RomisSettings::actualVolume, state.actualVolume);
-    core::Pause(pc, 1);
-  }
-  screen.clearWindow();
+  core::EditActualVolume<RomisSettings>(state, RomisSettingsMap(), state,
+                                        &RomisSettings::actualVolume);
 }
 
 }  // namespace rotator

@@ -35,38 +35,13 @@ void RunStartUp(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
 
-  // 1. The text screen and the program-wide values.
-  screen.setPages(1, 1);
-  screen.viewPrint(1, 24);
-  screen.color(7, 0);
-  state.lib.settingsFileName = std::string(state.profile.settingsFile);
-  state.lib.settingsChannel = 3;
-
-  // 2 to 5. Files, the serial line and the program-wide keys.
-  core::OpenFilesAndPort(state);
-  core::BindProgramKeys(
-      state, [&state] { core::EndProgram(state); }, [&state] { EnterServiceScreen(state); });
-  core::BindTermination(state, [&state] { core::EndOnTermination(state); });
-
-  // 6 to 8. Title, first contact, firmware.
-  ShowTitle(state);
-  core::CheckBridgeContact(state);
-  core::CheckEpromVersion(state);
+  // 1 to 8. The text screen, files, serial line, program-wide keys, title, first contact and
+  // firmware.
+  core::OpenAndGreetBridge(
+      state, [&state] { ShowTitle(state); }, [&state] { EnterServiceScreen(state); });
 
   // 9.
-  screen.locate(10, 33);
-  screen.print("<CTRL+Q>  EXIT");
-  pc.speaker().beep();
-  core::Pause(pc, 2);
-  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
-  screen.setPages(1, 1);
-  screen.viewPrint(1, 24);
-  screen.clearScreen();
-  screen.viewPrint(3, 24);
-  measurement::SelectStatusLine(state.lib, 1);
-  screen.locate(1, 1);
-  screen.print(std::string(80, ' '));
-  measurement::SelectStatusLine(state.lib, 0);
+  core::ShowExitKeyAndClearScreen(state);
   measurement::DrainSerialInput(state.lib);
 
   // 10. Initialise, up, automatic range.
@@ -83,13 +58,7 @@ void RunStartUp(RomisState& state) {
   core::Pause(pc, 1);
 
   // 11, 12. The start field.
-  state.currentField = 300;
-  state.previousField = 300;
-  state.fieldStep = core::kReferenceStep;
-  LoadSettings(state);
-  state.factoryMode = 0;
-  core::SetField(state);
-  core::PrintLines(pc, {state.answerText.substr(0, 14) + "H=300 A/m"});
+  core::SetStartField(state, [&state] { LoadSettings(state); });
 
   // 13, 14. Zeroing, initialise.
   const int zeroingRow = screen.row();

@@ -46,9 +46,13 @@ void BlankProgressRow(platform::Screen& screen) {
   screen.print(std::string(platform::kScreenColumns, ' '));
 }
 
-void ReportBlockError(Library& lib, std::string_view message) {
+void ReportBlockError(Library& lib, std::string_view message, BulkErrorDisplay display) {
   platform::Screen& screen = lib.pc.screen();
-  BlankProgressRow(screen);
+  if (display == BulkErrorDisplay::kBlankProgressRow) {
+    BlankProgressRow(screen);
+  } else if (message != kOutOfRangeMessage) {
+    screen.clearWindow();
+  }
   SelectStatusLine(lib, 1);
   screen.locate(kStatusMessageRow, kStatusMessageColumn);
   screen.color(16, 7);
@@ -66,8 +70,8 @@ std::string ThreeWide(int value) {
 // `store(i, sample)` takes sample i.
 template <class Store>
 void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store store,
-                  float& blockScale,
-                  std::int16_t& restartFlag, std::int16_t& range) {
+                  float& blockScale, std::int16_t& restartFlag, std::int16_t& range,
+                  BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow) {
   platform::Screen& screen = lib.pc.screen();
   const platform::CursorPosition callerCursor = screen.cursor();
   screen.locate(kProgressRow, 1);
@@ -102,7 +106,7 @@ void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store sto
         restartFlag = -1;
         break;
       case BlockDecoder::Step::Kind::kError:
-        ReportBlockError(lib, step.message);
+        ReportBlockError(lib, step.message, display);
         range = 0;
         return;
       case BlockDecoder::Step::Kind::kSample:
@@ -281,21 +285,22 @@ void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
 }
 
 void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
-                      std::int16_t& restartFlag, std::int16_t& range) {
+                      std::int16_t& restartFlag, std::int16_t& range, BulkErrorDisplay display) {
   const int count = 2 * static_cast<int>(pairCount);
   BlockDecoder decoder(BlockType::kBulk, [count](std::int16_t) { return count; });
   const auto store = [&](int i, std::int16_t sample) { readings(i) = sample; };
-  ReceiveBlock(lib, BlockType::kBulk, decoder, store, blockScale, restartFlag, range);
+  ReceiveBlock(lib, BlockType::kBulk, decoder, store, blockScale, restartFlag, range, display);
 }
 
-void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range) {
+void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range,
+                       BulkErrorDisplay display) {
   constexpr std::int16_t kPairs = 200;
   // The readings of the phases are the gap of a whole block apart in time.
   constexpr std::int16_t kGap = 400;
   Vector readings(2 * kPairs);
   float scale = 0.0f;
   std::int16_t restartFlag = 0;
-  ReceiveBulkBlock(lib, kPairs, readings, scale, restartFlag, range);
+  ReceiveBulkBlock(lib, kPairs, readings, scale, restartFlag, range, display);
   if (range == 0) {
     value = 0.0f;
     drift = 0.0f;

@@ -46,6 +46,12 @@ inline constexpr int kProgressRow = 23;
 
 enum class BlockType { kAnisotropy, kBulk };
 
+// Where a bulk block's error word is reported besides the status line: the rotator program
+// blanks the progress row first; the manual-position program leaves the progress row after
+// "** OUT OF RANGE  " and clears the whole working window after "E4 POSITION ERROR". Either
+// way the block has failed (range 0).
+enum class BulkErrorDisplay { kBlankProgressRow, kManualPosition };
+
 // What one word after the range word means in a block of the given type.
 struct BlockWord {
   enum class Kind { kSample, kRestart, kError };
@@ -152,12 +158,14 @@ void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
 // Reads a bulk block of 2 x pairCount samples into readings 1 to 2 x pairCount (the caller's
 // array, not resized); outputs as above. Only &H8000 and 32222 are error words here.
 void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
-                      std::int16_t& restartFlag, std::int16_t& range);
+                      std::int16_t& restartFlag, std::int16_t& range,
+                      BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow);
 
 // Reads one bulk block of 400 readings and fits it: with the three-phase series fit, or with
 // the two-phase fit when the bridge restarted the block. value = step x f, drift = drift per
 // reading period x f x 1000, with f = the block's scale x lib.bulkGain. A failed block gives
 // range 0 with value and drift 0.
-void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range);
+void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range,
+                       BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow);
 
 }  // namespace measurement

@@ -58,25 +58,30 @@ RgbImage ToRgbImage(const Frame& frame) {
   return RgbImage{kFrameWidth, kFrameHeight, frame.rgb()};
 }
 
+void RenderTextCell(const ScreenImage& image, const Font& font, BlinkPhase phase, int row,
+                    int column, Frame& frame) {
+  const Cell& cell = image.at(row, column);
+  const std::uint8_t fg = image.palette[ForegroundOf(cell.attribute)];
+  const std::uint8_t bg = image.palette[BackgroundOf(cell.attribute)];
+  const bool showGlyph = !BlinksIn(cell.attribute) || phase.characters;
+  const bool cursorHere = image.cursorShown && phase.cursor && image.cursor.row == row &&
+                          image.cursor.column == column;
+  const auto& glyph = font.glyph(cell.character);
+  const int x0 = (column - 1) * kGlyphWidth;
+  const int y0 = (row - 1) * kGlyphHeight;
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    std::uint8_t bits = showGlyph ? glyph[line] : 0;
+    if (cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      frame.at(x0 + x, y0 + line) = (bits & (0x80 >> x)) ? fg : bg;
+    }
+  }
+}
+
 void RenderText(const ScreenImage& image, const Font& font, BlinkPhase phase, Frame& frame) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = image.at(row, column);
-      const std::uint8_t fg = image.palette[ForegroundOf(cell.attribute)];
-      const std::uint8_t bg = image.palette[BackgroundOf(cell.attribute)];
-      const bool showGlyph = !BlinksIn(cell.attribute) || phase.characters;
-      const bool cursorHere = image.cursorShown && phase.cursor && image.cursor.row == row &&
-                              image.cursor.column == column;
-      const auto& glyph = font.glyph(cell.character);
-      const int x0 = (column - 1) * kGlyphWidth;
-      const int y0 = (row - 1) * kGlyphHeight;
-      for (int line = 0; line < kGlyphHeight; ++line) {
-        std::uint8_t bits = showGlyph ? glyph[line] : 0;
-        if (cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine) bits = 0xFF;
-        for (int x = 0; x < kGlyphWidth; ++x) {
-          frame.at(x0 + x, y0 + line) = (bits & (0x80 >> x)) ? fg : bg;
-        }
-      }
+      RenderTextCell(image, font, phase, row, column, frame);
     }
   }
 }

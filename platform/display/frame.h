@@ -73,12 +73,22 @@ RgbImage ToRgbImage(const Frame& frame);
 void RenderText(const ScreenImage& image, const Font& font, BlinkPhase phase, Frame& frame);
 Frame RenderText(const ScreenImage& image, const Font& font, BlinkPhase phase = {});
 
+// One cell (row and column from 1) as RenderText draws it: its 8 x 14 pixels depend on nothing
+// else.
+void RenderTextCell(const ScreenImage& image, const Font& font, BlinkPhase phase, int row,
+                    int column, Frame& frame);
+
 // What the monitor shows: in text mode RenderText of the text screen; in graphics mode the
 // picture in the palette's colours, then every text cell that is not a blank (byte 32, 0 or 255)
 // on background 0 drawn over its 8 x 14 pixels, steady (graphics mode has no blinking
 // characters), and the cursor.
 void RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase, Frame& frame);
 Frame RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase = {});
+// Whether the monitor shows the graphics picture (graphics mode with a whole picture).
+bool ShowsPicture(const MonitorImage& image);
+// One cell as RenderMonitor draws it (in graphics mode: the picture under it, and its text).
+void RenderMonitorCell(const MonitorImage& image, const Font& font, BlinkPhase phase, int row,
+                       int column, Frame& frame);
 // As for a screen image; in graphics mode only the cursor blinks.
 double SecondsToNextToggle(const MonitorImage& image, double seconds);
 

@@ -16,37 +16,50 @@ bool LetsThePictureThrough(const Cell& cell) {
 
 }  // namespace
 
-void RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase, Frame& frame) {
-  if (image.mode == ScreenMode::kText || image.pixels.size() != kFrameWidth * kFrameHeight) {
-    RenderText(image.text, font, phase, frame);
+bool ShowsPicture(const MonitorImage& image) {
+  return image.mode != ScreenMode::kText && image.pixels.size() == kFrameWidth * kFrameHeight;
+}
+
+void RenderMonitorCell(const MonitorImage& image, const Font& font, BlinkPhase phase, int row,
+                       int column, Frame& frame) {
+  const ScreenImage& text = image.text;
+  if (!ShowsPicture(image)) {
+    RenderTextCell(text, font, phase, row, column, frame);
     return;
   }
-  const ScreenImage& text = image.text;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
+  const int x0 = (column - 1) * kGlyphWidth;
+  const int y0 = (row - 1) * kGlyphHeight;
+  for (int y = y0; y < y0 + kGlyphHeight; ++y) {
+    for (int x = x0; x < x0 + kGlyphWidth; ++x) {
       frame.at(x, y) = text.palette[image.pixels[y * kFrameWidth + x] & 0x0F];
     }
   }
+  const Cell& cell = text.at(row, column);
+  const bool cursorHere = text.cursorShown && phase.cursor && text.cursor.row == row &&
+                          text.cursor.column == column;
+  const bool covers = !LetsThePictureThrough(cell);
+  if (!covers && !cursorHere) return;
+  const std::uint8_t fg = text.palette[ForegroundOf(cell.attribute)];
+  const std::uint8_t bg = text.palette[BackgroundOf(cell.attribute)];
+  const auto& glyph = font.glyph(cell.character);
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
+    if (!covers && !cursorLine) continue;
+    const std::uint8_t bits = cursorLine ? 0xFF : glyph[line];
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      frame.at(x0 + x, y0 + line) = (bits & (0x80 >> x)) ? fg : bg;
+    }
+  }
+}
+
+void RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phase, Frame& frame) {
+  if (!ShowsPicture(image)) {
+    RenderText(image.text, font, phase, frame);
+    return;
+  }
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& cell = text.at(row, column);
-      const bool cursorHere = text.cursorShown && phase.cursor && text.cursor.row == row &&
-                              text.cursor.column == column;
-      const bool covers = !LetsThePictureThrough(cell);
-      if (!covers && !cursorHere) continue;
-      const std::uint8_t fg = text.palette[ForegroundOf(cell.attribute)];
-      const std::uint8_t bg = text.palette[BackgroundOf(cell.attribute)];
-      const auto& glyph = font.glyph(cell.character);
-      const int x0 = (column - 1) * kGlyphWidth;
-      const int y0 = (row - 1) * kGlyphHeight;
-      for (int line = 0; line < kGlyphHeight; ++line) {
-        const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
-        if (!covers && !cursorLine) continue;
-        const std::uint8_t bits = cursorLine ? 0xFF : glyph[line];
-        for (int x = 0; x < kGlyphWidth; ++x) {
-          frame.at(x0 + x, y0 + line) = (bits & (0x80 >> x)) ? fg : bg;
-        }
-      }
+      RenderMonitorCell(image, font, phase, row, column, frame);
     }
   }
 }
@@ -58,7 +71,7 @@ Frame RenderMonitor(const MonitorImage& image, const Font& font, BlinkPhase phas
 }
 
 double SecondsToNextToggle(const MonitorImage& image, double seconds) {
-  if (image.mode == ScreenMode::kText) return SecondsToNextToggle(image.text, seconds);
+  if (!ShowsPicture(image)) return SecondsToNextToggle(image.text, seconds);
   if (!image.text.cursorShown) return -1;
   return (std::floor(seconds / kCursorToggleSeconds) + 1) * kCursorToggleSeconds - seconds;
 }

@@ -6,6 +6,7 @@
 // the core (and read the program's differences from its `profile`), so one routine serves all
 // of them. A program's own routines take its own state record.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,12 +14,14 @@
 #include <string_view>
 
 #include "measurement_library/library.h"
+#include "measurement_library/tzani12/data_blocks.h"
 #include "platform/events.h"
 #include "platform/pc.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/specimen_profile.h"
 #include "rotator/core/tolerance.h"
 #include "rotator/core/wire.h"
 
@@ -40,13 +43,26 @@ struct ExchangeProfile {
   std::span<const std::int16_t> revolutionsPerRange;  // by range, from range 1
   // The rotator program puts the cursor back where it stood before the exchange.
   bool restoreCursor = true;
+  // How a bulk block's error word shows besides the status line.
+  measurement::BulkErrorDisplay bulkErrors = measurement::BulkErrorDisplay::kBlankProgressRow;
 };
 
 // How a program sets the field: the reply that confirms it, compared over its own length.
 struct FieldProfile {
   std::string_view confirmed = "** FIELD SET     ";
+  // A reply that begins with this text refuses the field without ending the program (the
+  // bridge keeps the field it had); empty: every reply but the confirmation is a bad one.
+  std::string_view refused;
   // Seconds for the whole reply line after the command.
   double replyLimit = 5;
+  // A bad reply shows before the fatal-error title ("Bad message received"), not after it
+  // ("Bad message received :" and the reply).
+  bool badReplyBeforeTitle = false;
+  // The key prompt after the low-field note.
+  std::string_view lowFieldPrompt = "--> Press any key continue";
+  // After the confirmation: the field on the status line, and the pause before going on.
+  bool showOnStatusLine = true;
+  float settleSeconds = 0.5f;
 };
 
 // Texts of the program's ends and start.
@@ -54,8 +70,18 @@ struct EndTexts {
   std::string_view abortPrompt = "Press any key to abort program";
   std::string_view versionAbortPrompt = "Press any key to abort program ";
   std::string_view restartAdvice;  // "Switch off and on QMB-4 and run ROMIS again"
+  // The restart advice stands in the communication error's message, before the key prompt
+  // (and an unexpected first reply ends without it), instead of after the key prompt.
+  bool restartAdviceInMessage = false;
   std::string_view oldFirmwareAdvice;
   std::string_view firmwareAdvice;
+  // The title and prompt of the end after no reply came; an empty prompt is `abortPrompt`.
+  std::string_view noMessageTitle = "F A T A L   E R R O R ";
+  std::string_view noMessagePrompt;
+  // The title over an illegal reply.
+  std::string_view illegalReplyTitle = "F A T A L   E R R O R ";
+  // The program's end puts the palette back instead of making the whole screen the window.
+  bool endResetsPalette = false;
 };
 
 struct ProgramProfile {
@@ -66,9 +92,12 @@ struct ProgramProfile {
   std::string_view helpFile;         // "ROMIS.HLP"
   GainColumns gainColumns = GainColumns::kOne;
   ConsoleProfile console;
+  ViewerProfile viewer;
   ExchangeProfile exchange;
   FieldProfile field;
   EndTexts ends;
+  // The column of "ccm" beside "Actual volume".
+  int actualVolumeUnitColumn = 31;
   CalibrationProfile calibration;
   // The first-contact command and the reply that must begin its line.
   BridgeCommand contact = BridgeCommand::Of(Command::kContact);
@@ -77,6 +106,11 @@ struct ProgramProfile {
   // (auxiliary) continue at.
   Continuation mainScreen = 0;
   Continuation auxScreen = 0;
+  // The program's last words to the bridge before the serial line closes at its end (the
+  // temperature programs switch the heater off); nothing by default.
+  void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
+  // The specimen chain (rotator and manual-position programs).
+  SpecimenChainProfile specimenChain;
 };
 
 // The field the bridge holds and the one the operator asked for.
@@ -88,6 +122,9 @@ struct FieldState {
   // The field the bridge confirmed last and its step: kept when a field is refused.
   float confirmedField = 300;
   std::int16_t confirmedStep = kReferenceStep;
+  // Per step, the field the potentiometer byte last confirmed there gives: (p + 1.2) / 0.50395
+  // A/m (kept in memory for the factory calibration's report).
+  std::array<float, kFieldSteps + 1> approximateField{};
 };
 
 struct ProgramCore : FieldState {

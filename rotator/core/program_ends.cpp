@@ -18,6 +18,9 @@ void EnterFatalEnd(ProgramCore& core) {
 }
 
 void CloseAllFiles(ProgramCore& core) {
+  if (core.profile.beforeLineCloses != nullptr && core.pc.serialOpen()) {
+    core.profile.beforeLineCloses(core);
+  }
   try {
     core.pc.files().closeAll();
   } catch (const platform::FileError&) {
@@ -42,8 +45,12 @@ void EndProgram(ProgramCore& core) {
     core.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
   }
   screen.showKeyLine(false);
-  screen.viewPrint(1, 25);
-  screen.color(7, 0);
+  if (core.profile.ends.endResetsPalette) {
+    screen.resetPalette();
+  } else {
+    screen.viewPrint(1, 25);
+    screen.color(7, 0);
+  }
   CloseAllFiles(core);
   core.pc.printer().flush();
   throw platform::ProgramEnd{0};
@@ -73,24 +80,42 @@ void AbortFileDamaged(ProgramCore& core, std::string_view name) {
   AbortMissingFile(core);
 }
 
-void AbortAfterFatalError(ProgramCore& core) {
+void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   platform::Pc& pc = core.pc;
-  EnterFatalEnd(core);
   pc.speaker().beep();
   Pause(pc, 1);
   pc.speaker().beep();
-  PrintLines(pc, {"", core.profile.ends.abortPrompt});
+  PrintLines(pc, {"", prompt});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+void AbortAfterFatalError(ProgramCore& core) {
+  AbortAfterFatalError(core, core.profile.ends.abortPrompt);
+}
+
+void AbortAfterFatalError(ProgramCore& core, std::string_view prompt) {
+  EnterFatalEnd(core);
+  WaitAfterFatalMessage(core, prompt);
   EndProgram(core);
 }
 
 void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
+  EnterFatalEnd(core);
+  ShowExchangeFailure(core, result);
+  const EndTexts& ends = core.profile.ends;
+  if (result.outcome == ExchangeResult::Outcome::kNoMessage && !ends.noMessagePrompt.empty()) {
+    AbortAfterFatalError(core, ends.noMessagePrompt);
+  }
+  AbortAfterFatalError(core);
+}
+
+void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
   using Outcome = ExchangeResult::Outcome;
   platform::Pc& pc = core.pc;
-  EnterFatalEnd(core);
+  const EndTexts& ends = core.profile.ends;
   switch (result.outcome) {
     case Outcome::kNoMessage:
-      PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No message received"});
+      PrintLines(pc, {"", "", ends.noMessageTitle, "", "No message received"});
       break;
     case Outcome::kNoTermination:
       PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "No termination received",
@@ -102,7 +127,7 @@ void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
       break;
     default: {
       platform::Screen& screen = pc.screen();
-      PrintLines(pc, {"", "", "F A T A L   E R R O R ", ""});
+      PrintLines(pc, {"", "", ends.illegalReplyTitle, ""});
       screen.color(23, 0);
       screen.print(result.reply.text);
       screen.color(7, 0);
@@ -110,7 +135,6 @@ void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
       break;
     }
   }
-  AbortAfterFatalError(core);
 }
 
 namespace {
@@ -132,8 +156,13 @@ std::string_view ErrorText(platform::ErrorCode code) {
 }  // namespace
 
 void ReportWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
+  ShowWriteError(core, name, error);
+  platform::Abandon(core.profile.mainScreen);
+}
+
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
   platform::Pc& pc = core.pc;
-  ClearSoftKeys(pc);
+  ClearSoftKeys(pc, core.profile.console);
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
@@ -141,7 +170,6 @@ void ReportWriteError(ProgramCore& core, std::string_view name, const platform::
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
-  platform::Abandon(core.profile.mainScreen);
 }
 
 }  // namespace core

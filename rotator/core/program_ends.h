@@ -17,7 +17,8 @@ namespace core {
 // Every trap off: the soft keys, the program-wide keys, the byte-arrival event.
 void EnterFatalEnd(ProgramCore& core);
 
-// Every file channel and the serial line closed; a failure to close is not reported.
+// Every file channel and the serial line closed; a failure to close is not reported. The
+// profile's last words go to the bridge first, while the line is still open.
 void CloseAllFiles(ProgramCore& core);
 
 // The program's end: soft keys blank and off, their line hidden, the whole screen the window,
@@ -31,15 +32,22 @@ void CloseAllFiles(ProgramCore& core);
 [[noreturn]] void AbortFileMissing(ProgramCore& core, std::string_view name);
 [[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name);
 
-// Beep, a pause, beep, the abort prompt, one key, the end.
+// Beep, a pause, beep, the prompt, one key: the tail of a fatal message.
+void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt);
+// WaitAfterFatalMessage with the abort prompt (or the one given), then the end.
 [[noreturn]] void AbortAfterFatalError(ProgramCore& core);
+[[noreturn]] void AbortAfterFatalError(ProgramCore& core, std::string_view prompt);
 // The message of an exchange that failed (no message, no termination, a wrong length, an
-// illegal text), from the cursor, then AbortAfterFatalError.
+// illegal text), from the cursor, with the profile's titles.
+void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result);
+// ShowExchangeFailure, then AbortAfterFatalError (with the profile's no-message prompt).
 [[noreturn]] void AbortOnExchangeFailure(ProgramCore& core, const ExchangeResult& result);
 
 // A file the program writes could not be written (a full disk, no permission): the file was
 // left as it was. The message, the alarm and a key, then the program's main screen.
 [[noreturn]] void ReportWriteError(ProgramCore& core, std::string_view name,
                                    const platform::FileError& error);
+// The same message, alarm and key, after which the caller goes on.
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error);
 
 }  // namespace core

@@ -1,5 +1,8 @@
 #include "rotator/core/screens.h"
 
+#include <cctype>
+
+#include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "measurement_library/tzorf/factor_dialog.h"
 #include "measurement_library/tzorf/orientation_dialog.h"
@@ -8,6 +11,8 @@
 #include "platform/control.h"
 #include "platform/runtime_error.h"
 #include "rotator/core/console.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/viewer.h"
 
@@ -45,16 +50,32 @@ void EnableServiceCombination(ProgramCore& core) {
   core.pc.events().setState(core.service, TrapState::kOn);
 }
 
+void ShowServiceScreenName(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  ShowOnStatusLine(core.lib, 39, "SERV");
+  screen.locate(2, 1);
+  screen.color(7, 0);
+  screen.print(std::string(platform::kScreenColumns, ' '));
+}
+
 void HoldSoftKeysForRecovery(ProgramCore& core) {
   ClearSoftKeys(core.pc);
   core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);
+}
+
+void StopAndAbandon(ProgramCore& core, Continuation then) {
+  HoldSoftKeysForRecovery(core);
+  core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  measurement::DrainSerialInput(core.lib);
+  ArmArrival(core);
+  platform::Abandon(then);
 }
 
 void ShowHelp(ProgramCore& core) {
   core.viewer.savedCursor = core.pc.screen().cursor();
   core.viewer.fileName = std::string(core.profile.helpFile);
   try {
-    ViewTextFile(core.pc, core.viewer);
+    ViewTextFile(core.pc, core.viewer, core.profile.viewer);
   } catch (const platform::RuntimeError&) {
     platform::Screen& screen = core.pc.screen();
     screen.clearWindow();
@@ -101,6 +122,14 @@ void WithPafa(ProgramCore& core, Dialog dialog) {
 
 }  // namespace
 
+void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector& orientation,
+                          measurement::FactorSelection& factors) {
+  keys[5] = {" Orpar", true,
+             [&core, &orientation] { RunOrientationParametersDialog(core, orientation); }};
+  keys[6] = {" Anfac", true, [&core, &factors] { RunAnisotropyFactorsDialog(core, factors); }};
+  keys[7] = {" Help ", true, [&core] { ShowHelp(core); }};
+}
+
 void LoadOrientationAndFactors(ProgramCore& core, measurement::Vector& orientation,
                                measurement::FactorSelection& factors) {
   WithPafa(core, [&] {
@@ -125,6 +154,54 @@ void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection&
       measurement::SelectAnisotropyFactors(core.lib, factors, measurement::kFactorEditMode);
     });
   });
+}
+
+void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
+                    const std::function<void(int letter)>& act,
+                    const std::function<void()>& fieldOrEvaluate) {
+  static constexpr MenuEntry kCommon[] = {
+      {17, "<F>  Field"}, {19, "<L>  List of Parameters"}, {21, "<Q>  Quit"}};
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.clearWindow();
+  screen.color(7, 0);
+  ClearSoftKeys(pc);
+  screen.showKeyLine(false);
+  screen.locate(titleRow, 24);
+  screen.print("Enter Command:");
+  for (std::span<const MenuEntry> list : {entries, std::span<const MenuEntry>(kCommon)}) {
+    for (const MenuEntry& entry : list) {
+      screen.locate(entry.row, 24);
+      screen.print(entry.text);
+      screen.newline();
+      HighlightMenuLetter(pc);
+    }
+  }
+  for (bool leave = false; !leave;) {
+    const platform::KeyEvent key = pc.waitKey();
+    ShowOnStatusLine(core.lib, 60, std::string(kStatusTextLength, ' '));
+    const int letter = key.extended() ? 0 : std::toupper(static_cast<unsigned char>(key.ascii));
+    switch (letter) {
+      case 'F':
+        screen.clearWindow();
+        fieldOrEvaluate();
+        leave = true;
+        break;
+      case 'L':
+        ListParameterFiles(core);
+        leave = true;
+        break;
+      case 'Q':
+        leave = true;
+        break;
+      default:
+        act(letter);
+        break;
+    }
+  }
+  screen.showKeyLine(false);
+  screen.clearWindow();
+  ShowFieldOnStatusLine(core);
 }
 
 void ListParameterFiles(ProgramCore& core) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "measurement_library/tzmat1/matrix.h"
@@ -26,6 +27,11 @@ struct KeyTable {
   const SoftKey& operator[](int n) const { return keys[static_cast<std::size_t>(n - 1)]; }
 };
 
+// The keys the AUX screens share: F5 " Orpar" and F6 " Anfac" (their dialogs on `orientation`
+// and `factors`) and F7 " Help ".
+void SetDialogAndHelpKeys(KeyTable& keys, ProgramCore& core, measurement::Vector& orientation,
+                          measurement::FactorSelection& factors);
+
 // One pass of a screen's loop: F1 to F11 bound, labelled and switched as the table says, the
 // key line shown; returns once one of the handlers has returned (the loop then builds the table
 // afresh from the state the handler left).
@@ -39,11 +45,18 @@ void RunKeyPass(ProgramCore& core, const KeyTable& table);
 // The service combination on again (the screens re-arm it on every pass).
 void EnableServiceCombination(ProgramCore& core);
 
+// The service screen's status line: "SERV" at column 39, row 2 blank.
+void ShowServiceScreenName(ProgramCore& core);
+
 // The abandon keys' rule: from the moment an abandon key is taken until its recovery exchange
 // has finished and a screen has bound its keys again, every soft key is off and blank, so a key
 // pressed meanwhile cannot start a second exchange inside the pending one. The program-wide
 // keys stay as they are.
 void HoldSoftKeysForRecovery(ProgramCore& core);
+
+// The abandon keys' first steps: the soft keys held, "S" written (its reply is not awaited but
+// drained), the byte-arrival event armed, everything pending abandoned for `then`.
+[[noreturn]] void StopAndAbandon(ProgramCore& core, Continuation then);
 
 // The help key: the program's help file in the viewer; a missing one is reported and the main
 // screen entered afresh.
@@ -61,6 +74,21 @@ void LoadOrientationAndFactors(ProgramCore& core, measurement::Vector& orientati
 // soft keys cleared; the cursor comes back where it was.
 void RunOrientationParametersDialog(ProgramCore& core, measurement::Vector& orientation);
 void RunAnisotropyFactorsDialog(ProgramCore& core, measurement::FactorSelection& factors);
+
+// The direct-command menu: the working window cleared, the soft keys cleared and their line
+// hidden, "Enter Command:" at `titleRow`, the program's entries and then "<F>  Field", "<L>  List
+// of Parameters" and "<Q>  Quit" (rows 17, 19, 21) at column 24 with their letters highlighted.
+// Each key, upper-cased (0 for an extended key), with the status line's reply blanked: F clears
+// the window and runs `fieldOrEvaluate`, L lists the parameter files, Q leaves (each of the
+// three leaves the menu); any other goes to `act`. Leaving puts the field back on the status
+// line.
+struct MenuEntry {
+  int row;
+  std::string_view text;
+};
+void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> entries,
+                    const std::function<void(int letter)>& act,
+                    const std::function<void()>& fieldOrEvaluate);
 
 // Lists PAFA.SAV and the program's settings file on page 2 until a key is pressed.
 void ListParameterFiles(ProgramCore& core);

@@ -7,6 +7,7 @@
 #include "platform/runtime_error.h"
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
+#include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 
 namespace core {
@@ -16,10 +17,15 @@ using platform::TrapState;
 
 namespace {
 
-// The end after a communication failure at first contact, a wrong reply or a wrong firmware.
+// The end after a communication failure at first contact or a wrong reply: the restart
+// advice after the key prompt, unless the program puts it into the message itself.
 [[noreturn]] void AbortWithAdvice(ProgramCore& core, std::string_view pressKeyText) {
   CloseAllFiles(core);
-  PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(core.pc, {"", pressKeyText});
+  } else {
+    PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
+  }
   core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
   EndProgram(core);
 }
@@ -35,7 +41,51 @@ void CommunicationError(ProgramCore& core, const std::string& received) {
   SoundAlarm(pc);
   PrintLines(pc, {"Current communication  port : COM" + core.portDigit,
                   "For change edit the file " + std::string(core.profile.settingsFile), ""});
+  if (core.profile.ends.restartAdviceInMessage) {
+    PrintLines(pc, {core.profile.ends.restartAdvice});
+  }
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitle,
+                        std::function<void()> onService) {
+  platform::Screen& screen = core.pc.screen();
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.color(7, 0);
+  core.lib.settingsFileName = std::string(core.profile.settingsFile);
+  core.lib.settingsChannel = 3;
+  OpenFilesAndPort(core);
+  BindProgramKeys(
+      core, [&core] { EndProgram(core); }, std::move(onService));
+  BindTermination(core, [&core] { EndOnTermination(core); });
+  showTitle();
+  CheckBridgeContact(core);
+  CheckEpromVersion(core);
+}
+
+void ShowExitKeyAndClearScreen(ProgramCore& core) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(10, 33);
+  screen.print("<CTRL+Q>  EXIT");
+  core.pc.speaker().beep();
+  Pause(core.pc, 2);
+  for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, " ");
+  screen.setPages(1, 1);
+  screen.viewPrint(1, 24);
+  screen.clearScreen();
+  screen.viewPrint(3, 24);
+  ShowOnStatusLine(core.lib, 1, std::string(platform::kScreenColumns, ' '));
+}
+
+void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings) {
+  core.currentField = 300;
+  core.previousField = 300;
+  core.fieldStep = kReferenceStep;
+  loadSettings();
+  core.factoryMode = 0;
+  SetField(core);
+  PrintLines(core.pc, {core.answerText.substr(0, 14) + "H=300 A/m"});
 }
 
 void OpenFilesAndPort(ProgramCore& core) {
@@ -78,13 +128,18 @@ void OpenFilesAndPort(ProgramCore& core) {
   ArmArrival(core);
 }
 
-void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
-                     std::function<void()> onService) {
+void BindQuitKey(ProgramCore& core, std::function<void()> onCtrlQ) {
   platform::Events& events = core.pc.events();
   // Ctrl+Q in all its forms (with and without NumLock and CapsLock).
   core.ctrlQ = events.addKeyTrap(platform::KeyChord{platform::scan::kQ, false, true, false});
   events.bind(core.ctrlQ, std::move(onCtrlQ));
   events.setState(core.ctrlQ, TrapState::kOn);
+}
+
+void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
+                     std::function<void()> onService) {
+  platform::Events& events = core.pc.events();
+  BindQuitKey(core, std::move(onCtrlQ));
   // The service combination, taken while NumLock is on, with or without CapsLock.
   core.service = events.addKeyTrap(platform::KeyChord{platform::scan::kJ, true, false, true,
                                                       platform::KeyChord::Lock::kOn,
@@ -120,16 +175,21 @@ void CheckBridgeContact(ProgramCore& core) {
   if (reply.bytes.substr(0, expected.size()) == expected) return;
 
   EnterFatalEnd(core);
-  screen.locate(2, 1);
-  screen.print("Unexpected message : ");
-  screen.color(23, 0);
-  screen.print(reply.bytes.substr(0, kStatusTextLength));
-  screen.color(7, 0);
-  screen.newline();
+  ShowUnexpectedMessage(core, reply.bytes);
   PrintLines(pc, {"", "F A T A L   E R R O R "});
   SoundAlarm(pc);
   Pause(pc, 1);
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(2, 1);
+  screen.print("Unexpected message : ");
+  screen.color(23, 0);
+  screen.print(reply.substr(0, kStatusTextLength));
+  screen.color(7, 0);
+  screen.newline();
 }
 
 void CheckEpromVersion(ProgramCore& core) {

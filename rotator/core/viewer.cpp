@@ -65,7 +65,7 @@ void Draw(Pc& pc, const Viewer& viewer, int top, int bottom, int& thumbRow) {
 
 }  // namespace
 
-void ViewTextFile(Pc& pc, Viewer& viewer) {
+void ViewTextFile(Pc& pc, Viewer& viewer, const ViewerProfile& profile) {
   platform::Screen& screen = pc.screen();
   // The keys are off while the text is shown and come back as they were: enabling every one
   // of them afterwards would let a key bound by the caller's caller start a nested job.
@@ -125,7 +125,7 @@ void ViewTextFile(Pc& pc, Viewer& viewer) {
       Draw(pc, viewer, top, bottom, thumbRow);
     } else if (!key.extended() && key.ascii == platform::ascii::kEsc) {
       screen.setPages(1, 1);
-      screen.color(7, 0);
+      if (profile.resetColoursOnEscape) screen.color(7, 0);
       screen.resetPalette();
       screen.viewPrint(3, 24);
       screen.locate(viewer.savedCursor.row, viewer.savedCursor.column);

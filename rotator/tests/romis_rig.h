@@ -7,22 +7,8 @@
 
 namespace rotator::testing {
 
-// A fault of the simulated bridge on the given occurrence of a command.
-inline simulator::Fault FaultOn(const char* command, simulator::FaultKind kind,
-                                int occurrence = 1) {
-  simulator::Fault f;
-  f.when.command = command;
-  f.when.occurrences = {occurrence};
-  f.kind = kind;
-  return f;
-}
-
-// The reply to that occurrence is the status line `text` (and no block).
-inline simulator::Fault TextOn(const char* command, int occurrence, const char* text) {
-  simulator::Fault f = FaultOn(command, simulator::FaultKind::kText, occurrence);
-  f.text = text;
-  return f;
-}
+using session::FaultOn;
+using session::TextOn;
 
 class RomisRig : public session::ProgramRig {
  public:

@@ -21,6 +21,23 @@ namespace session {
 // gains, phase, holder, scale and field law, so a run against it gives true results.
 core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge);
 
+// A fault of the simulated bridge on the given occurrence of a command (0: every occurrence).
+inline simulator::Fault FaultOn(const char* command, simulator::FaultKind kind,
+                                int occurrence = 1) {
+  simulator::Fault f;
+  f.when.command = command;
+  if (occurrence != 0) f.when.occurrences = {occurrence};
+  f.kind = kind;
+  return f;
+}
+
+// The reply to that occurrence is the status line `text` (and no block).
+inline simulator::Fault TextOn(const char* command, int occurrence, const char* text) {
+  simulator::Fault f = FaultOn(command, simulator::FaultKind::kText, occurrence);
+  f.text = text;
+  return f;
+}
+
 // Writes the program's default files into `directory` (a Linux path) for the simulated bridge.
 void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
                    const simulator::Config& bridge);

@@ -1,6 +1,9 @@
 #include "session/script/script_runner.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "platform/cp437.h"
 
 namespace session {
 
@@ -15,8 +18,49 @@ void ScriptRunner::fail(const std::string& reason) const {
   throw ScriptFailed{script_[next_].number, reason};
 }
 
-bool ScriptRunner::pageShows(const std::string& text) const {
-  return display_.text().find(text) != std::string::npos;
+std::bitset<platform::kScreenRows> ScriptRunner::refreshPage() {
+  std::bitset<platform::kScreenRows> changed;
+  const std::uint64_t version = pc_.screen().version();
+  if (pageKnown_ && version == pageVersion_) return changed;
+  pageVersion_ = version;
+  const platform::ScreenImage image = pc_.screen().image();
+  for (int r = 0; r < platform::kScreenRows; ++r) {
+    std::array<char, platform::kScreenColumns> characters;
+    for (int c = 0; c < platform::kScreenColumns; ++c)
+      characters[c] = static_cast<char>(image.at(r + 1, c + 1).character);
+    if (pageKnown_ && characters == rowCharacters_[r]) continue;
+    rowCharacters_[r] = characters;
+    // As ScreenText has the row: byte 0 shows as a blank, trailing blanks of either kind go.
+    const std::string_view row(characters.data(), characters.size());
+    const std::size_t end = row.find_last_not_of(std::string_view(" \0", 2));
+    rowText_[r] = platform::Cp437ToUtf8(row.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    changed.set(r);
+  }
+  pageKnown_ = true;
+  if (changed.any()) {
+    pageText_.clear();
+    for (const std::string& text : rowText_) {
+      pageText_ += text;
+      pageText_.push_back('\n');
+    }
+  }
+  return changed;
+}
+
+bool ScriptRunner::rowsShow(std::bitset<platform::kScreenRows> rows, const std::string& text) {
+  if (rows.none()) return false;
+  if (rows.all() || text.find('\n') != std::string::npos) {
+    return pageText_.find(text) != std::string::npos;
+  }
+  for (int r = 0; r < platform::kScreenRows; ++r) {
+    if (rows.test(r) && rowText_[r].find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool ScriptRunner::pageShows(const std::string& text) {
+  refreshPage();
+  return pageText_.find(text) != std::string::npos;
 }
 
 bool ScriptRunner::deliverKey(const KeyEvent& key) {
@@ -47,7 +91,11 @@ bool ScriptRunner::step() {
           typed_ = 0;
           return true;
         } else if constexpr (std::is_same_v<C, WaitCommand>) {
-          if (pageShows(c.text)) {
+          // A new wait reads the whole page; after that, only the rows changed since its last
+          // look can newly show the text (unless the text runs over more than one row).
+          std::bitset<platform::kScreenRows> rows = refreshPage();
+          if (!waitingSince_) rows.set();
+          if (rowsShow(rows, c.text)) {
             waitingSince_.reset();
             return true;
           }

@@ -4,6 +4,10 @@
 // the sources the program's waits service, so everything happens on the virtual clock while
 // the program runs.
 
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,7 +51,13 @@ class ScriptRunner : public platform::WakeSource {
   // Runs commands while they can complete now; false when the script must wait.
   bool step();
   bool deliverKey(const platform::KeyEvent& key);
-  bool pageShows(const std::string& text) const;
+  // The runner is pumped after every byte the program receives, so it keeps the shown page's
+  // text (ScreenText's) row by row and brings it up to date only when the screen's version has
+  // moved on, rebuilding the rows whose characters changed (returned).
+  std::bitset<platform::kScreenRows> refreshPage();
+  // Whether one of `rows` shows `text` (the whole page for a text over several rows).
+  bool rowsShow(std::bitset<platform::kScreenRows> rows, const std::string& text);
+  bool pageShows(const std::string& text);
   [[noreturn]] void fail(const std::string& reason) const;
 
   platform::Pc& pc_;
@@ -58,6 +68,11 @@ class ScriptRunner : public platform::WakeSource {
   std::size_t typed_ = 0;  // characters of the current type command already delivered
   double timeout_ = kDefaultTimeout;
   std::optional<platform::Instant> waitingSince_;
+  bool pageKnown_ = false;
+  std::uint64_t pageVersion_ = 0;
+  std::array<std::array<char, platform::kScreenColumns>, platform::kScreenRows> rowCharacters_{};
+  std::array<std::string, platform::kScreenRows> rowText_;
+  std::string pageText_;
   std::optional<platform::Instant> sleepUntil_;
   platform::Instant lastKeyAt_ = -1e9;
   bool endSignalled_ = false;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/display/frame_painter.h"
+#include "platform/display/frame_scaler.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/sdl_start.h"
 
@@ -44,6 +47,7 @@ struct SdlDisplay::Shared {
   struct Capture {
     std::optional<MonitorImage> image;  // none: what the window shows
     BlinkPhase phase;
+    bool window = false;  // the window's pixels instead of the 640 x 350 picture
     std::optional<RgbImage> result;
   };
   std::optional<Capture> capture;
@@ -61,9 +65,16 @@ struct SdlDisplay::Shared {
 namespace {
 
 // Everything SDL of the display thread, torn down in reverse order.
+//
+// The window shows the monitor through its own surface: the frame painter redraws the cells
+// that changed, the scaler draws the window pixels those cells reach, and only those go to the
+// screen. On a machine without a graphics card an SDL renderer would draw the whole window
+// through software OpenGL for each blink of the cursor (about 10 ms of CPU a time, and a dozen
+// driver threads woken); a blink here costs a few microseconds. On X11 (and the offscreen
+// driver of the tests) the surface is the window's own shared memory; elsewhere SDL chooses.
 class Window {
  public:
-  Window(const SdlDisplay::Options& options, const Font& font) : font_(font) {
+  Window(const SdlDisplay::Options& options, const Font& font) : painter_(font) {
     try {
       open(options);
     } catch (const DisplayError&) {
@@ -75,64 +86,84 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  void draw(const MonitorImage& image, BlinkPhase phase) {
-    upload(image, phase);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    Viewport v = AspectViewport(w, h);
-    SDL_Rect dst{v.x, v.y, v.width, v.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
+  // Brings the window to `image` in `phase`, sending the screen only what changed.
+  void show(const MonitorImage& image, BlinkPhase phase) {
+    const std::vector<CellRun>& runs = painter_.paint(image, phase);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+      redrawAll(surface);
+      return;
+    }
+    if (runs.empty()) return;
+    std::vector<SDL_Rect> rects;
+    FrameRect all;
+    for (const CellRun& run : runs) {
+      FrameRect source = CellPixels(run.row, run.firstColumn, run.lastColumn);
+      all = Union(all, source);
+      if (runs.size() <= kSeparateRuns) rects.push_back(draw(surface, source));
+    }
+    if (runs.size() > kSeparateRuns) rects.push_back(draw(surface, all));
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
   }
 
-  RgbImage capture(const MonitorImage& image, BlinkPhase phase) {
-    upload(image, phase);
-    RgbImage out{kFrameWidth, kFrameHeight,
-                 std::vector<std::uint8_t>(kFrameWidth * kFrameHeight * 3)};
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_TARGET, kFrameWidth, kFrameHeight);
-    if (!target) return RgbImage{};
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_SetRenderTarget(renderer_, target);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, out.rgb.data(),
-                                  kFrameWidth * 3);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_DestroyTexture(target);
-    if (rc != 0) return RgbImage{};
+  // The window was uncovered: its pixels go to the screen again as they are.
+  void expose() {
+    if (surface_) SDL_UpdateWindowSurface(window_);
+  }
+
+  // The 640 x 350 picture as last shown.
+  RgbImage picture() const { return ToRgbImage(painter_.frame()); }
+
+  // The window's pixels as they are now, in its size.
+  RgbImage windowPixels() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return {};
+    RgbImage out{surface->w, surface->h,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(surface->w) * surface->h * 3)};
+    if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                          surface->pitch, SDL_PIXELFORMAT_RGB24, out.rgb.data(),
+                          surface->w * 3) != 0) {
+      return {};
+    }
     return out;
   }
 
  private:
+  // More separate pieces than this go to the screen as the one rectangle around them.
+  static constexpr std::size_t kSeparateRuns = 8;
+
   void open(const SdlDisplay::Options& options) {
     PrepareSdl();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the video");
-    videoUp_ = true;
+    {
+      std::lock_guard subsystems(SdlSubsystemLock());
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the video");
+      videoUp_ = true;
+    }
+    // The speaker starts the audio only to play; its device events are not the window's.
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver == "x11" || driver == "offscreen") {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                SDL_WINDOWPOS_UNDEFINED, options.windowWidth, options.windowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, kFrameWidth, kFrameWidth * 3 / 4);
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) Fail("cannot draw into the window");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 kFrameWidth, kFrameHeight);
-    if (!texture_) Fail("cannot make the screen texture");
+    if (!SDL_GetWindowSurface(window_)) Fail("cannot draw into the window");
     SDL_StartTextInput();
   }
 
   void close() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (scaled_) SDL_FreeSurface(scaled_);
     if (window_) SDL_DestroyWindow(window_);
-    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    if (videoUp_) {
+      std::lock_guard subsystems(SdlSubsystemLock());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    scaled_ = nullptr;
     window_ = nullptr;
     videoUp_ = false;
   }
@@ -141,26 +172,48 @@ class Window {
     throw DisplayError("display: " + what + ": " + SDL_GetError());
   }
 
-  void upload(const MonitorImage& image, BlinkPhase phase) {
-    RenderMonitor(image, font_, phase, frame_);
-    std::vector<std::uint8_t> rgb = frame_.rgb();
-    SDL_UpdateTexture(texture_, nullptr, rgb.data(), kFrameWidth * 3);
+  // A new window surface (the first, or after a resize): black around the picture, all of it
+  // drawn and sent.
+  void redrawAll(SDL_Surface* surface) {
+    surface_ = surface;
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    viewport_ = AspectViewport(surface->w, surface->h);
+    scaler_.emplace(std::max(viewport_.width, 1), std::max(viewport_.height, 1));
+    if (scaled_) SDL_FreeSurface(scaled_);
+    scaled_ = SDL_CreateRGBSurfaceWithFormat(0, scaler_->width(), scaler_->height(), 32,
+                                             SDL_PIXELFORMAT_RGB888);
+    if (scaled_) SDL_SetSurfaceBlendMode(scaled_, SDL_BLENDMODE_NONE);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (viewport_.width > 0 && viewport_.height > 0) {
+      draw(surface, FrameRect{0, 0, kFrameWidth, kFrameHeight});
+    }
+    SDL_UpdateWindowSurface(window_);
   }
 
-  const Font& font_;
-  Frame frame_;
+  // Scales the frame pixels in `source` into the window surface; returns the window pixels
+  // drawn.
+  SDL_Rect draw(SDL_Surface* surface, FrameRect source) {
+    if (!scaled_) return SDL_Rect{0, 0, 0, 0};
+    const FrameRect part =
+        scaler_->draw(painter_.frame(), source, static_cast<std::uint32_t*>(scaled_->pixels),
+                      scaled_->pitch / 4);
+    SDL_Rect from{part.x, part.y, part.width, part.height};
+    SDL_Rect to{viewport_.x + part.x, viewport_.y + part.y, part.width, part.height};
+    SDL_BlitSurface(scaled_, &from, surface, &to);
+    return SDL_Rect{viewport_.x + part.x, viewport_.y + part.y, part.width, part.height};
+  }
+
+  FramePainter painter_;
   bool videoUp_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window surface last drawn into (SDL owns it)
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  Viewport viewport_;
+  std::optional<FrameScaler> scaler_;
+  SDL_Surface* scaled_ = nullptr;  // the picture in the viewport's size
 };
-
-bool PhaseMatters(const MonitorImage& image, BlinkPhase a, BlinkPhase b) {
-  const bool charactersBlink =
-      image.mode == ScreenMode::kText && image.text.hasBlinkingCharacters();
-  return (image.text.cursorShown && a.cursor != b.cursor) ||
-         (charactersBlink && a.characters != b.characters);
-}
 
 }  // namespace
 
@@ -226,8 +279,7 @@ void SdlDisplay::run(Options options) {
   };
   SdlKeyTranslator translator;
   MonitorImage current;
-  BlinkPhase drawnPhase = PhaseAt(0);
-  bool dirty = true;
+  bool exposed = false;
 
   auto handle = [&](const SDL_Event& ev, std::vector<KeyEvent>& keys) {
     switch (ev.type) {
@@ -241,7 +293,8 @@ void SdlDisplay::run(Options options) {
         keys.push_back(KeyEvent::Ctrl('q'));
         break;
       case SDL_WINDOWEVENT:
-        dirty = true;
+        // A new size shows as a new window surface when the window is next drawn.
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
         break;
       default:
         break;
@@ -265,9 +318,8 @@ void SdlDisplay::run(Options options) {
       ++s.wakeups;
       if (s.stop) break;
       if (s.image) {
-        current = *s.image;
+        current = std::move(*s.image);
         s.image.reset();
-        dirty = true;
       }
       if (s.capture && !s.capture->result) capture = s.capture;
       if (!keys.empty()) {
@@ -277,18 +329,16 @@ void SdlDisplay::run(Options options) {
       }
     }
     if (capture) {
-      RgbImage pixels = window->capture(capture->image ? *capture->image : current, capture->phase);
+      // Shown the way the window shows anything; the loop goes back to the true phase below.
+      window->show(capture->image ? *capture->image : current, capture->phase);
+      RgbImage pixels = capture->window ? window->windowPixels() : window->picture();
       std::lock_guard lock(s.mutex);
       s.capture->result = std::move(pixels);
       s.changed.notify_all();
-      dirty = true;  // the capture used the window's texture
     }
-    const BlinkPhase phase = PhaseAt(elapsed());
-    if (dirty || PhaseMatters(current, phase, drawnPhase)) {
-      window->draw(current, phase);
-      drawnPhase = phase;
-      dirty = false;
-    }
+    window->show(current, PhaseAt(elapsed()));
+    if (exposed) window->expose();
+    exposed = false;
   }
 }
 
@@ -328,16 +378,21 @@ RgbImage SdlDisplay::capture(const ScreenImage& image, BlinkPhase phase) {
 }
 
 RgbImage SdlDisplay::capture(const MonitorImage& image, BlinkPhase phase) {
-  return requestCapture(image, phase);
+  return requestCapture(image, phase, false);
 }
 
 RgbImage SdlDisplay::captureShown(BlinkPhase phase) {
-  return requestCapture(std::nullopt, phase);
+  return requestCapture(std::nullopt, phase, false);
 }
 
-RgbImage SdlDisplay::requestCapture(std::optional<MonitorImage> image, BlinkPhase phase) {
+RgbImage SdlDisplay::captureWindow(BlinkPhase phase) {
+  return requestCapture(std::nullopt, phase, true);
+}
+
+RgbImage SdlDisplay::requestCapture(std::optional<MonitorImage> image, BlinkPhase phase,
+                                    bool window) {
   std::unique_lock lock(shared_->mutex);
-  shared_->capture = Shared::Capture{std::move(image), phase, std::nullopt};
+  shared_->capture = Shared::Capture{std::move(image), phase, window, std::nullopt};
   lock.unlock();
   SDL_Event wake{};
   wake.type = shared_->wakeEvent;

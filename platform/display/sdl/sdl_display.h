@@ -1,17 +1,21 @@
 #pragma once
 // The real display: one SDL2 window showing the monitor at 640 x 350: the shown text page (80 x 25
 // cells of 8 x 14), or in graphics mode the picture with the text over it, scaled into the window
-// with the 4:3 aspect of the old monitor, blinking at the PC's rate, with the cursor while a
-// question waits. Key presses arrive with their real modifiers
+// with the 4:3 aspect of the old monitor (bilinear, black bars around it), blinking at the PC's
+// rate, with the cursor while a question waits. Key presses arrive with their real modifiers
 // and lock states; closing the window is Ctrl+Q, the program's own way to end.
 //
-// Threads: SDL (window, renderer, events) lives on a display thread of its own, which only ever
-// draws and translates keys; no program code runs there. It sleeps in SDL's event wait until an
-// event comes, the program hands over a changed screen, or the next blink toggle is due (nothing
+// Threads: SDL (window, events) lives on a display thread of its own, which only ever draws and
+// translates keys; no program code runs there. It sleeps in SDL's event wait until an event
+// comes, the program hands over a changed screen, or the next blink toggle is due (nothing
 // blinking: no timed wake-up at all). Keys go into a queue, and a byte into a pipe whose read end
 // is `pollFd()`, so the real clock blocks in poll() on the serial line and the window together.
 // The program thread takes the keys in `pump()` and hands over a copy of the monitor in
 // `present()` when it has changed; both happen inside the waits.
+//
+// Drawing costs what changed, not the window: the cells whose look changed are drawn again
+// (frame_painter.h), scaled into the window's surface (frame_scaler.h), and only those pixels go
+// to the screen. A blink or cursor toggle costs microseconds, also without a graphics card.
 
 #include <memory>
 #include <optional>
@@ -57,19 +61,22 @@ class SdlDisplay : public Display {
   int pollFd() const override;
   void present(const Screen& screen) override;
 
-  // For tests: draws `image` in `phase` the way the window does (the same texture, on the same
-  // renderer) into a 640 x 350 target and reads the pixels back.
+  // For tests: shows `image` in `phase` in the window, the way the window shows anything (only
+  // what changed is drawn again), and reads back the 640 x 350 picture. The window then goes
+  // back to what `present` handed over, in the phase of the moment.
   RgbImage capture(const MonitorImage& image, BlinkPhase phase);
   RgbImage capture(const ScreenImage& image, BlinkPhase phase);
-  // The same for what the window shows now: the monitor as `present` last handed it over.
+  // The same for the monitor as `present` last handed it over.
   RgbImage captureShown(BlinkPhase phase);
+  // The same, reading back the window's own pixels (its size, the picture scaled into it).
+  RgbImage captureWindow(BlinkPhase phase);
   // How many times the display thread has woken up (tools/display_idle.cpp counts them).
   long wakeups() const;
 
  private:
   struct Shared;
   void run(Options options);
-  RgbImage requestCapture(std::optional<MonitorImage> image, BlinkPhase phase);
+  RgbImage requestCapture(std::optional<MonitorImage> image, BlinkPhase phase, bool window);
 
   Pc& pc_;
   std::unique_ptr<Shared> shared_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/frame_scaler.h"
 #include "platform/display/headless/png.h"
 #include "platform/display/tests/sample_graphics.h"
 #include "platform/display/tests/sample_screens.h"
@@ -95,6 +96,43 @@ TEST_F(SdlDisplayTest, DrawsGraphicsModeAsTheHeadlessDisplayDoes) {
   pc_.graphics().setMode(ScreenMode::kText);
   pc_.service();
   EXPECT_TRUE(display_->captureShown({}) == ToRgbImage(RenderText(pc_.screen().image(), font)));
+}
+
+// The window's own pixels: the picture scaled into the largest 4:3 rectangle, black around it,
+// the same after blink changes drawn cell by cell as a whole drawing of that phase.
+TEST_F(SdlDisplayTest, TheWindowShowsThePictureScaledWithBlackBarsThroughEveryPhase) {
+  display_.reset();
+  SdlDisplay::Options options;
+  options.windowWidth = 1000;
+  options.windowHeight = 700;
+  display_ = std::make_unique<SdlDisplay>(pc_, options);
+  const Font font = Font::Load();
+  testing::DrawMainScreen(pc_.screen());
+  pc_.screen().locate(20, 5);
+  pc_.screen().setCursorVisible(true);
+  pc_.service();
+  const Viewport v = AspectViewport(1000, 700);
+  ASSERT_EQ(v, (Viewport{33, 0, 933, 700}));
+  const FrameScaler scaler(v.width, v.height);
+  for (BlinkPhase phase : {BlinkPhase{true, true}, BlinkPhase{false, true}, BlinkPhase{false, false},
+                           BlinkPhase{true, false}, BlinkPhase{true, true}}) {
+    const RgbImage window = display_->captureWindow(phase);
+    ASSERT_EQ(window.width, 1000);
+    ASSERT_EQ(window.height, 700);
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(v.width) * v.height);
+    scaler.draw(RenderMonitor(pc_.monitor(), font, phase), FrameRect{0, 0, kFrameWidth, kFrameHeight},
+                scaled.data(), v.width);
+    int wrong = 0;
+    for (int y = 0; y < 700; ++y) {
+      for (int x = 0; x < 1000; ++x) {
+        const bool inside = x >= v.x && x < v.x + v.width;
+        const std::uint32_t want = inside ? scaled[static_cast<std::size_t>(y) * v.width + (x - v.x)] : 0;
+        const std::uint8_t* got = &window.rgb[(static_cast<std::size_t>(y) * 1000 + x) * 3];
+        if (((std::uint32_t{got[0]} << 16) | (got[1] << 8) | got[2]) != want) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "phase " << phase.characters << phase.cursor;
+  }
 }
 
 TEST_F(SdlDisplayTest, KeysArriveWithTheirModifiersAndLockStatesInOrder) {

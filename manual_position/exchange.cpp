@@ -1,0 +1,55 @@
+#include "manual_position/exchange.h"
+
+#include "platform/control.h"
+#include "rotator/core/console.h"
+#include "rotator/core/program_ends.h"
+#include "rotator/core/screens.h"
+
+namespace posim {
+
+using Outcome = core::ExchangeResult::Outcome;
+
+void ReturnToAuxAfterIllegalReply(PosimState& state, const core::ExchangeResult& result) {
+  // Not an end of the program, but nothing may start while the message stands: the AUX screen
+  // binds the keys again.
+  core::HoldSoftKeysForRecovery(state);
+  // A factory calibration abandoned here must not leave the potentiometer check off.
+  state.factoryMode = 0;
+  core::ShowExchangeFailure(state, result);
+  core::WaitAfterFatalMessage(state, "Press any key to return to AUX menu ");
+  state.pc.screen().clearWindow();
+  platform::Abandon(Continuation::kAuxScreen);
+}
+
+core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCommand& command) {
+  core::ExchangeResult result = core::SendCommandAndWait(state, command);
+  switch (result.outcome) {
+    case Outcome::kStatus:
+      break;
+    case Outcome::kZeroingError:
+      // The caller decides what a failed reading means (the series repeats the position).
+      state.readingValidFlag = 0;
+      for (int n = 0; n < 3; ++n) state.pc.speaker().beep();
+      break;
+    case Outcome::kBulkBlock:
+      state.currentRange = result.range;
+      state.bulkValue = result.bulkValue;
+      state.bulkDrift = result.bulkDrift;
+      state.readingValidFlag = result.range;
+      break;
+    case Outcome::kAnisotropyBlock:  // not received by this program: its profile says so
+    case Outcome::kIllegal:
+      ReturnToAuxAfterIllegalReply(state, result);
+    case Outcome::kNoMessage:
+    case Outcome::kNoTermination:
+    case Outcome::kWrongLength:
+      core::AbortOnExchangeFailure(state, result);
+  }
+  return result;
+}
+
+core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command) {
+  return SendCommandAndWait(state, core::BridgeCommand::Of(command));
+}
+
+}  // namespace posim

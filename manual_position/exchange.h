@@ -1,0 +1,20 @@
+#pragma once
+// POSIM's reading of the shared command exchange: a reply the program does not know (also
+// "** ANISO") is shown and the AUX screen follows, the program goes on; a zeroing error makes
+// the reading invalid with three beeps and returns; a bulk block's range tells whether its
+// reading is valid; no reply, no line end or a wrong length end the program.
+
+#include "manual_position/state.h"
+#include "rotator/core/exchange.h"
+
+namespace posim {
+
+core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCommand& command);
+core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command);
+
+// The unrecognised reply: its text blinking under the fatal-error title, two beeps, a key, the
+// working window cleared, everything pending abandoned, the AUX screen.
+[[noreturn]] void ReturnToAuxAfterIllegalReply(PosimState& state,
+                                               const core::ExchangeResult& result);
+
+}  // namespace posim

@@ -1,0 +1,15 @@
+#pragma once
+// POSIM: anisotropy of magnetic susceptibility from fifteen positions turned by hand.
+
+#include "platform/pc.h"
+#include "rotator/core/descriptor.h"
+
+namespace posim {
+
+// Runs the program on the given PC until it ends; the exit status.
+int Posim(platform::Pc& pc);
+
+// POSIM as the tools know it: its entry, its executable, the files of a fresh directory.
+const core::ProgramDescriptor& PosimDescriptor();
+
+}  // namespace posim

@@ -1,0 +1,66 @@
+// POSIM's profile: its name and files, its status list and time limits, its texts.
+
+#include "manual_position/state.h"
+
+namespace posim {
+
+namespace {
+
+// The texts run into each other: "** FIELD SET" straight into "** END OF ZEROING ".
+constexpr std::string_view kPosimStatusList =
+    "** AUTO RANGE ** MANUAL RANGE ** BELT DISABLE ** BELT ENABLE "
+    "** STOP ** LEVEL HALT ** LEVEL SET ** READY ** FIELD SET"
+    "** END OF ZEROING ";
+
+core::ProgramProfile MakePosimProfile() {
+  using core::Command;
+  core::ProgramProfile p;
+  p.name = "POSIM";
+  p.version = "1.1";
+  p.settingsFile = "POSIM.SAV";
+  p.calibrationFile = "CALQMB4M.SAV";
+  p.helpFile = "POSIM.HLP";
+  p.gainColumns = core::GainColumns::kOne;
+  p.console.discardPendingKeys = false;
+  p.viewer.resetColoursOnEscape = false;
+
+  p.exchange.statusList = kPosimStatusList;
+  p.exchange.timeouts = {{{Command::kBulk, 25}, {Command::kZero, 25}}, 2, 15, std::nullopt};
+  p.exchange.anisotropyBlocks = false;
+  p.exchange.restoreCursor = false;
+  p.exchange.bulkErrors = measurement::BulkErrorDisplay::kManualPosition;
+
+  p.field.confirmed = "** FIELD SET";
+  p.field.refused = "** STOP";
+  p.field.badReplyBeforeTitle = true;
+  p.field.lowFieldPrompt = "--> Press any key to continue";
+
+  p.ends.abortPrompt = "Press any key to abort program ";
+  p.ends.versionAbortPrompt = "Press any key to abort program ";
+  p.ends.restartAdvice = "Switch off and on QMB-4 and run POSIM again";
+  p.ends.restartAdviceInMessage = true;
+  p.ends.oldFirmwareAdvice = "For QMB-3 sold before year 2001 use GIRMO ver.3.1 or lower";
+  p.ends.firmwareAdvice = "For QMB-3 instrument use GIRMO ver.4.0";
+  p.ends.noMessageTitle = "F A T A L   E R R O R";
+  p.ends.noMessagePrompt = "Press any key to abort program";
+  p.ends.illegalReplyTitle = "F A T A L   E R R O R  ! ";
+  p.ends.endResetsPalette = true;
+  p.actualVolumeUnitColumn = 30;
+
+  p.contact = core::BridgeCommand::Of(Command::kContact);
+  p.contactReply = "** BELT DISABLE  ";
+  p.mainScreen = static_cast<core::Continuation>(Continuation::kMainScreen);
+  p.auxScreen = static_cast<core::Continuation>(Continuation::kAuxScreen);
+  return p;
+}
+
+}  // namespace
+
+const core::ProgramProfile& PosimProfile() {
+  static const core::ProgramProfile profile = MakePosimProfile();
+  return profile;
+}
+
+PosimState::PosimState(platform::Pc& thePc) : core::ProgramCore(thePc, PosimProfile()) {}
+
+}  // namespace posim

@@ -1,0 +1,217 @@
+#include "manual_position/screens.h"
+
+#include "measurement_library/tzani12/serial_drain.h"
+#include "measurement_library/tzmat1/delay.h"
+#include "platform/control.h"
+#include "rotator/core/calibration.h"
+#include "rotator/core/console.h"
+#include "rotator/core/field_control.h"
+#include "manual_position/exchange.h"
+#include "manual_position/settings.h"
+
+namespace posim {
+
+using core::Command;
+using platform::Abandon;
+
+namespace {
+
+constexpr const char* kBlankLabel = "      ";
+
+// --- Main screen -------------------------------------------------------------------------
+
+[[noreturn]] void MainScreen(PosimState& state) {
+  platform::Screen& screen = state.pc.screen();
+  screen.setPalette(0, 0);
+  LoadSettings(state);
+  core::LoadOrientationAndFactors(state, state.orientation, state.factors);
+  state.nominalVolume = state.orientation(6);
+  core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
+  core::ShowFieldOnStatusLine(state);
+  core::RunScreenLoop(
+      state,
+      [&state] {
+        platform::Screen& s = state.pc.screen();
+        s.clearWindow();
+        // A handler abandoned with the key line hidden (a refused field) must not leave the
+        // keys working unseen.
+        s.showKeyLine(true);
+      },
+      [&state] { return MainScreenKeys(state); });
+}
+
+// --- AUX screen --------------------------------------------------------------------------
+
+[[noreturn]] void AuxScreen(PosimState& state) {
+  platform::Screen& screen = state.pc.screen();
+  core::ArmArrival(state);
+  screen.setPages(1, 1);
+  screen.viewPrint(3, 24);
+  screen.setPalette(0, 0);
+  screen.color(7, 0);
+  core::ShowOnStatusLine(state.lib, 39, " AUX");
+  core::ShowFieldOnStatusLine(state);
+  core::RunScreenLoop(
+      state,
+      [&state] {
+        state.pc.screen().clearWindow();
+        state.pc.screen().showKeyLine(true);
+      },
+      [&state] { return AuxScreenKeys(state); });
+}
+
+// --- Service screen ----------------------------------------------------------------------
+
+[[noreturn]] void ServiceScreen(PosimState& state) {
+  LoadSettings(state);
+  core::ShowServiceScreenName(state);
+  core::RunScreenLoop(
+      state, [&state] { state.pc.screen().showKeyLine(true); },
+      [&state] { return ServiceScreenKeys(state); });
+}
+
+void LeaveServiceScreen(PosimState& state) {
+  SendCommandAndWait(state, Command::kAutoRange);
+  measurement::WaitSeconds(state.lib, 1);
+  Abandon(Continuation::kMainScreen);
+}
+
+// --- Kill --------------------------------------------------------------------------------
+
+void AfterAuxKill(PosimState& state) {
+  core::HoldSoftKeysForRecovery(state);
+  platform::Screen& screen = state.pc.screen();
+  screen.setPages(1, 1);
+  screen.setPalette(0, 0);
+  screen.setPalette(7, 7);
+  SendCommandAndWait(state, Command::kAutoRange);
+}
+
+void AfterServiceKill(PosimState& state) {
+  core::HoldSoftKeysForRecovery(state);
+  state.factoryMode = 0;
+  LoadSettings(state);
+  core::RestorePreviousField(state);
+  state.pc.screen().clearWindow();
+}
+
+}  // namespace
+
+// --- Key tables ----------------------------------------------------------------------------
+
+core::KeyTable MainScreenKeys(PosimState& state) {
+  core::KeyTable keys;
+  // " 15dir" and its " Corr ": the series is not part of this program yet.
+  keys[1] = {" 15dir", true, {}};
+  keys[2] = {kBlankLabel, false, {}};
+  keys[3] = {kBlankLabel, true, {}};
+  keys[4] = {kBlankLabel, true, {}};
+  const bool seriesRunning = state.positionCounter >= 1 && state.positionCounter <= kPositions;
+  if (state.seriesComplete) {
+    keys[5] = {" Eval ", true, [&state] { AskFieldOrEvaluate(state); }};
+  } else {
+    keys[5] = {seriesRunning ? kBlankLabel : " Field", !seriesRunning,
+               [&state] { AskFieldOrEvaluate(state); }};
+  }
+  keys[6] = {"ActVol", true, [&state] { EditActualVolume(state); }};
+  keys[7] = {" Help ", true, [&state] { core::ShowHelp(state); }};
+  keys[8] = {kBlankLabel, true, {}};
+  keys[9] = {" Kill ", true, [&state] { KillMeasurement(state); }};
+  keys[10] = {" Aux  ", true, [] { Abandon(Continuation::kAuxScreen); }};
+  return keys;
+}
+
+core::KeyTable AuxScreenKeys(PosimState& state) {
+  core::KeyTable keys;
+  // Bulk (once the step is calibrated), Etal, Cal and Hol: their measurements are not part of
+  // this program yet.
+  keys[1] = {" Bulk ", true, [&state] { core::CheckFieldCalibrated(state); }};
+  keys[2] = {" Etal ", true, {}};
+  keys[3] = {"  Cal ", true, {}};
+  keys[4] = {"  Hol ", true, {}};
+  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
+  keys[8] = {" Acmd ", true, [&state] { RunDirectCommandMenu(state); }};
+  keys[9] = {" Kill ", true, [&state] { KillAuxCommand(state); }};
+  keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};
+  return keys;
+}
+
+core::KeyTable ServiceScreenKeys(PosimState& state) {
+  core::KeyTable keys;
+  // Range, Auto, Tbulk, Dircom and the factory calibration (F11): not part of this program
+  // yet; their keys return at once.
+  for (int n = 1; n <= 10; ++n) keys[n] = {kBlankLabel, true, {}};
+  keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
+  keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
+  keys[10] = {" Main ", true, [&state] { LeaveServiceScreen(state); }};
+  keys[11] = {"", true, {}};
+  return keys;
+}
+
+// --- Handlers ------------------------------------------------------------------------------
+
+void EnterServiceScreen(PosimState& state) {
+  state.pc.screen().clearWindow();
+  Abandon(Continuation::kServiceScreen);
+}
+
+void AskFieldOrEvaluate(PosimState& state) {
+  if (state.seriesComplete) {
+    // The specimen evaluation is not part of this program yet.
+    return;
+  }
+  core::AskField(state);
+}
+
+void RunDirectCommandMenu(PosimState& state) {
+  static constexpr core::MenuEntry kEntries[] = {{15, "<Z>  Zeroing"}};
+  core::RunCommandMenu(
+      state, 13, kEntries,
+      [&state](int letter) {
+        if (letter != 'Z') return;
+        SendCommandAndWait(state, Command::kZero);
+        state.pc.screen().locate(15, 42);
+        core::ShowExecutionTime(state);
+      },
+      [&state] { AskFieldOrEvaluate(state); });
+}
+
+void KillMeasurement(PosimState& state) {
+  core::StopAndAbandon(state, static_cast<core::Continuation>(Continuation::kAfterMainKill));
+}
+
+void KillAuxCommand(PosimState& state) {
+  core::StopAndAbandon(state, static_cast<core::Continuation>(Continuation::kAfterAuxKill));
+}
+
+void KillServiceJob(PosimState& state) {
+  core::StopAndAbandon(state, static_cast<core::Continuation>(Continuation::kAfterServiceKill));
+}
+
+void RunContinuation(PosimState& state, Continuation where) {
+  switch (where) {
+    case Continuation::kStartUp:
+      // The start-up ends in the main screen's entry.
+      Abandon(Continuation::kMainScreen);
+    case Continuation::kMainScreen:
+      MainScreen(state);
+    case Continuation::kAuxScreen:
+      AuxScreen(state);
+    case Continuation::kServiceScreen:
+      ServiceScreen(state);
+    case Continuation::kAfterMainKill:
+      // The series keeps its counter and readings: the operator starts a new one with F1.
+      core::HoldSoftKeysForRecovery(state);
+      core::RestorePreviousField(state);
+      Abandon(Continuation::kMainScreen);
+    case Continuation::kAfterAuxKill:
+      AfterAuxKill(state);
+      Abandon(Continuation::kAuxScreen);
+    case Continuation::kAfterServiceKill:
+      AfterServiceKill(state);
+      Abandon(Continuation::kServiceScreen);
+  }
+  Abandon(Continuation::kMainScreen);
+}
+
+}  // namespace posim

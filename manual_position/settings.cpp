@@ -1,0 +1,48 @@
+#include "manual_position/settings.h"
+
+#include <cmath>
+
+#include "rotator/core/calibration.h"
+#include "rotator/core/settings.h"
+
+namespace posim {
+
+namespace {
+
+using core::Conversion;
+using core::Range;
+using Field = core::SettingsField<PosimSettings>;
+
+// Records 1, 6 and 7 are never written by the program: their labels are what a fresh file
+// gets.
+constexpr Field kPosimSettingsMap[] = {
+    {1, "COM PORT", &PosimSettings::portSetting},
+    {2, "ETAL", &PosimSettings::standard},
+    {3, "GAIN", &PosimSettings::gain},
+    {4, "HOLDER", &PosimSettings::holder},
+    {5, "ACT VOL", &PosimSettings::actualVolume, Conversion::kNone, Range::kPositive},
+    {6, "MANUAL ENTRY", &PosimSettings::manualEntry},
+    {7, "SCALE", &PosimSettings::scaleBase},
+};
+
+}  // namespace
+
+std::span<const core::SettingsField<PosimSettings>> PosimSettingsMap() {
+  return kPosimSettingsMap;
+}
+
+void LoadSettings(PosimState& state) {
+  core::LoadSettingsRecords<PosimSettings>(state, PosimSettingsMap(), 1, 7, state);
+  // Held as a 16-bit integer, rounded: only whether it is 0 matters.
+  state.manualEntryFlag = std::nearbyint(state.manualEntry) != 0 ? -1 : 0;
+  state.lib.scaleBase = state.scaleBase;
+  core::ReadCalibrationTable(state, state.standard);
+  state.lib.bulkGain = state.table[state.fieldStep].bulkGain;
+}
+
+void EditActualVolume(PosimState& state) {
+  core::EditActualVolume<PosimSettings>(state, PosimSettingsMap(), state,
+                                        &PosimSettings::actualVolume);
+}
+
+}  // namespace posim

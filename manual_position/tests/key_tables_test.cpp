@@ -1,0 +1,74 @@
+// POSIM's soft keys as a pure function of its state: labels and which keys are on.
+
+#include <gtest/gtest.h>
+
+#include "manual_position/screens.h"
+#include "platform/tests/virtual_pc.h"
+
+namespace posim {
+namespace {
+
+struct Expected {
+  std::array<const char*, 10> labels;
+  std::array<bool, 10> enabled;
+};
+
+void ExpectKeys(const core::KeyTable& keys, const Expected& e, const std::string& what) {
+  for (int n = 1; n <= 10; ++n) {
+    EXPECT_EQ(keys[n].label, e.labels[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
+    EXPECT_EQ(keys[n].enabled, e.enabled[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
+  }
+}
+
+TEST(PosimKeyTables, TheMainScreenFollowsTheSeries) {
+  const char* b = "      ";
+  struct Case {
+    const char* what;
+    bool complete;
+    std::int16_t counter;
+    const char* f5;
+    bool f5On;
+  } cases[] = {
+      {"before any series", false, 0, " Field", true},
+      {"position 1", false, 1, b, false},
+      {"killed at position 15", false, 15, b, false},
+      {"complete", true, 16, " Eval ", true},
+      {"complete, counter still 15", true, 15, " Eval ", true},
+      {"evaluated", false, 16, " Field", true},
+  };
+  for (const Case& c : cases) {
+    platform::testing::VirtualPc v;
+    PosimState state(v.pc);
+    state.seriesComplete = c.complete;
+    state.positionCounter = c.counter;
+    ExpectKeys(MainScreenKeys(state),
+               {{" 15dir", b, b, b, c.f5, "ActVol", " Help ", b, " Kill ", " Aux  "},
+                {true, false, true, true, c.f5On, true, true, true, true, true}},
+               c.what);
+  }
+}
+
+TEST(PosimKeyTables, TheAuxScreenHasEveryKeyOn) {
+  platform::testing::VirtualPc v;
+  PosimState state(v.pc);
+  ExpectKeys(AuxScreenKeys(state),
+             {{" Bulk ", " Etal ", "  Cal ", "  Hol ", " Orpar", " Anfac", " Help ", " Acmd ",
+               " Kill ", " Main "},
+              {true, true, true, true, true, true, true, true, true, true}},
+             "aux");
+}
+
+TEST(PosimKeyTables, TheServiceScreenHasKillMainAndAnUnlabelledF11) {
+  platform::testing::VirtualPc v;
+  PosimState state(v.pc);
+  const char* b = "      ";
+  const core::KeyTable keys = ServiceScreenKeys(state);
+  ExpectKeys(keys,
+             {{b, b, b, b, b, "  Lst ", b, b, " Kill ", " Main "},
+              {true, true, true, true, true, true, true, true, true, true}},
+             "service");
+  EXPECT_TRUE(keys[11].enabled);
+}
+
+}  // namespace
+}  // namespace posim

@@ -1,0 +1,39 @@
+#include "rotator/core/settings.h"
+
+#include "platform/basic_text.h"
+#include "platform/line_input.h"
+
+namespace core {
+
+std::optional<float> AskActualVolume(ProgramCore& core, float volume) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.locate(5, 1);
+  screen.newline();
+  screen.newline();
+  screen.print("Actual volume");
+  screen.tab(core.profile.actualVolumeUnitColumn);
+  screen.print("ccm");
+  screen.newline();
+  screen.newline();
+  screen.tab(30);
+  screen.print(platform::FormatUsing("##.##", volume));
+  screen.newline();
+  screen.newline();
+  screen.print("Any changes [Y/N] ");
+  core.answerText = AskYesNo(pc, core.profile.console);
+  if (core.answerText != "Y") return std::nullopt;
+  const int answerRow = screen.row() - 1;
+  do {
+    screen.locate(answerRow, 28);
+    screen.print(std::string(80 - 27, ' '));
+    screen.locate(answerRow, 28);
+    volume = platform::InputNumber(pc, "");
+  } while (!InRange(volume, Range::kPositive));
+  screen.tab(30);
+  screen.print(platform::FormatUsing("##.##", volume));
+  screen.newline();
+  return volume;
+}
+
+}  // namespace core
