@@ -254,7 +254,7 @@ void RunUserCalibration(RomisState& state) {
   screen.newline();
 
   // Nothing that is not a number is ever stored, whatever the tests made of it.
-  if (tally.allWithin && IsFinite(bulk, rotating)) {
+  if (tally.allWithinTolerance && IsFinite(bulk, rotating)) {
     core::WaitForEnter(state, "--> Press <CR> to save calibration data");
     core::CalibrationRow& reference = state.table[core::kReferenceStep];
     reference.bulkGain = bulk.gain;

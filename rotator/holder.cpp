@@ -115,7 +115,7 @@ void MeasureHolder(RomisState& state) {
   screen.newline();
   screen.newline();
   SendCommandAndWait(state, Command::kInitialise);
-  AskSaveHolderData(state, tally.allWithin);
+  AskSaveHolderData(state, tally.allWithinTolerance);
 }
 
 void MeasureHolderSeries(RomisState& state) {

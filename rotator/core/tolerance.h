@@ -30,10 +30,10 @@ inline constexpr int kOutsideColour = 23;
 // `AllWithinTolerance`: true from the start of a calibration or holder measurement until a
 // tested value lies outside its tolerance.
 struct ToleranceTally {
-  bool allWithin = true;
+  bool allWithinTolerance = true;
   // Notes one test; returns its result.
   bool note(bool within) {
-    if (!within) allWithin = false;
+    if (!within) allWithinTolerance = false;
     return within;
   }
 };

@@ -59,7 +59,7 @@ TEST(RateCalibrationStep, SetsTheStepsFlagFromItsTableValues) {
       m.core.table[kReferenceStep].bulkGain = c.bulkGain;
       ToleranceTally tally;
       EXPECT_EQ(RateCalibrationStep(m.core, c.normalised, tally), c.passes) << c.normalised;
-      EXPECT_EQ(tally.allWithin, c.passes);
+      EXPECT_EQ(tally.allWithinTolerance, c.passes);
       EXPECT_EQ(m.core.table[kReferenceStep].flag, c.passes ? profile->calibration.ratedFlag : 'N');
       EXPECT_EQ(m.core.table[kReferenceStep - 1].flag, 'U');  // only the current step
     }
@@ -84,7 +84,7 @@ TEST(PrintGainCell, BlinksForEitherFailure) {
     m.v.pc.screen().locate(9, 56);
     ToleranceTally tally;
     EXPECT_EQ(PrintGainCell(m.core, tally, c.tableGain, c.inUse, 12.5f), c.within) << c.inUse;
-    EXPECT_EQ(tally.allWithin, c.within);
+    EXPECT_EQ(tally.allWithinTolerance, c.within);
     EXPECT_EQ(m.v.row(9), std::string(55, ' ') + "   12.5000");
     EXPECT_EQ(m.blinks(9, 60), !c.within);
     EXPECT_EQ(m.v.pc.screen().foreground(), kWithinColour);
