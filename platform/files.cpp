@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/dos_path.h"
 #include "platform/runtime_error.h"
@@ -86,6 +88,12 @@ void PutBack(int fd, std::string_view bytes, off_t offset) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
+}
+
+// The path with every link resolved; the path itself when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
 }
 
 // Cuts a file that a failed write grew back to its old length.
@@ -363,7 +371,8 @@ Files::WriteFault* Files::writeFaultFor(const Channel& ch) {
       try {
         const ResolvedPath where = ResolveDosPath(f.dosPath, currentDirectory_, PathTarget::kFile);
         struct stat st {};
-        if (!ch.replaceTarget.empty() && EqualsCaseBlind(where.linuxPath, ch.replaceTarget)) {
+        if (!ch.replaceTarget.empty() && (EqualsCaseBlind(where.linuxPath, ch.replaceTarget) ||
+                                          RealPath(where.linuxPath) == ch.replaceTarget)) {
           matches = true;  // the new file of a replacement is that file's contents
         } else if (where.exists && ::stat(where.linuxPath.c_str(), &st) == 0) {
           matches = st.st_dev == ch.device && st.st_ino == ch.inode;
@@ -465,16 +474,19 @@ void Files::openReplacement(int channel, std::string_view dosPath) {
   const bool hadOld = where.exists && ::stat(where.linuxPath.c_str(), &old) == 0;
   if (hadOld && !S_ISREG(old.st_mode)) Fail(ErrorCode::kPathFileAccessError, "Not a file", dosPath);
   refuseIfOpenElsewhere(where.linuxPath, 0, dosPath);
+  // A name that is a link (a table shared by several working directories) keeps its link: the
+  // file it leads to is the one replaced.
+  const std::string target = hadOld ? RealPath(where.linuxPath) : where.linuxPath;
 
   // The new file beside the old one (a rename works only within one file system), under a
   // hidden name no DOS path can name and no listing shows.
-  const std::size_t slash = where.linuxPath.rfind('/');
-  const std::string directory = where.linuxPath.substr(0, slash);
-  const std::string base = where.linuxPath.substr(slash + 1);
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = target.substr(0, slash);
+  const std::string base = target.substr(slash + 1);
   auto ch = std::make_unique<Channel>();
   ch->mode = Mode::kOutput;
   ch->dosPath = std::string(dosPath);
-  ch->replaceTarget = where.linuxPath;
+  ch->replaceTarget = target;
   for (int attempt = 0; ch->fd < 0; ++attempt) {
     const std::string name = directory + "/." + base + "." + std::to_string(::getpid()) + "-" +
                              std::to_string(++replacements_) + ".new";

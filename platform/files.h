@@ -33,6 +33,7 @@
 // commit discards the new file and leaves the old one as it was: `close` of the channel,
 // `closeAll` (the program's end, also after a termination request), the destructor, an abandon
 // out of the writer. A write that fails spoils the replacement, so a commit after it refuses.
+// A name that is a link stays a link: the file it leads to is replaced, in its own directory.
 // Like `kill`, a replacement refuses a file that is open on another channel (kFileAlreadyOpen),
 // at the open and at the commit: that channel would go on with a file that has lost its name.
 // A process killed outright leaves at most a hidden new file behind, and the old file whole.

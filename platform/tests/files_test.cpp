@@ -484,6 +484,24 @@ TEST_F(FilesTest, AReplacementShowsOnlyAtItsCommit) {
   EXPECT_EQ(fs::status(root_ / "CALQMB4.SAV").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
+  // A name that is a link stays one: the file it leads to is replaced.
+  Put("SHARED/CALQMB4M.SAV", kOldTable);
+  fs::create_symlink(root_ / "SHARED" / "CALQMB4M.SAV", root_ / "CALQMB4M.SAV");
+  files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "shared"); });
+  EXPECT_TRUE(fs::is_symlink(root_ / "CALQMB4M.SAV"));
+  EXPECT_EQ(Get("SHARED/CALQMB4M.SAV"), "shared\r\n");
+  EXPECT_THAT(NamesOnDisk(),
+              ::testing::ElementsAre("CALQMB4.SAV", "CALQMB4M.SAV", "SHARED"));
+  files_->failWrites("CALQMB4M.SAV");  // by the name of the link
+  EXPECT_EQ(CodeOf([&] {
+              files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "lost"); });
+            }),
+            ErrorCode::kDiskFull);
+  EXPECT_EQ(Get("SHARED/CALQMB4M.SAV"), "shared\r\n");
+  files_->clearWriteFaults();
+  fs::remove(root_ / "CALQMB4M.SAV");
+  fs::remove_all(root_ / "SHARED");
+
   // A file that was not there is created by its commit.
   files_->replaceWhole(7, "NEW.SAV", [&] { files_->writeLine(7, "first"); });
   EXPECT_EQ(Get("NEW.SAV"), "first\r\n");
