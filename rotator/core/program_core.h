@@ -17,6 +17,7 @@
 #include "measurement_library/tzani12/data_blocks.h"
 #include "platform/events.h"
 #include "platform/pc.h"
+#include "rotator/core/bulk_profile.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
@@ -111,6 +112,8 @@ struct ProgramProfile {
   void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
   // The specimen chain (rotator and manual-position programs).
   SpecimenChainProfile specimenChain;
+  // The bulk dialogue of the auxiliary screen (rotator and manual-position programs).
+  BulkProfile bulk;
 };
 
 // The field the bridge holds and the one the operator asked for.
