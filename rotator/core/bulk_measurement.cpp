@@ -89,12 +89,9 @@ void AppendToResultFile(ProgramCore& core, BulkDialogue& dialogue, std::size_t n
       ShowCutOnStatusLine(core.lib, nameColumn, name + ".QB4");
     }
 
+    // With no name at all the file would be ".QB4", which the file layer refuses as a hidden
+    // name: an illegal pathname like any other.
     const std::string path = dialogue.dataPath + name + ".QB4";
-    if (name.empty()) {
-      // ".QB4" alone would be a hidden file nobody finds again.
-      ReportIllegalPathname(core);
-      continue;
-    }
     try {
       files.openAppend(kResultFileChannel, path);
     } catch (const platform::FileError&) {

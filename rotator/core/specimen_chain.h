@@ -37,7 +37,9 @@ enum class OrientationSource : std::int16_t {
 struct SpecimenChain {
   // The data-file pair, chosen once and kept until "#" asks for another.
   bool dataFilesSelected = false;
-  std::string dataPath;  // upper case, ending in "\"; also the .QB4 files' directory
+  // Upper case, ending in "\". The bulk dialogue's result files keep a path of their own: a
+  // .QB4 file written elsewhere never moves the selected pair.
+  std::string dataPath;
   std::string baseName;  // upper case, no extension
   OrientationSource orientationSource = OrientationSource::kNone;
   bool orientationSourceChosen = false;
