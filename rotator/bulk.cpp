@@ -31,6 +31,8 @@ core::BulkContext BulkContextOf(RomisState& state) {
 }
 
 void StartBulkMeasurement(RomisState& state) {
+  // The keys first, also for the refusal: no other job may start inside its alarm and pause.
+  EnableAuxKill(state);
   core::CheckFieldCalibrated(state);
   core::BulkContext context = BulkContextOf(state);
   core::StartBulkMeasurement(context);

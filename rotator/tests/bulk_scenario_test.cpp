@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "measurement_library/tzani12/settings_records.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
@@ -28,38 +27,21 @@
 #include "rotator/core/specimen_records.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
+#include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator {
 namespace {
 
+using testing::Exists;
+using testing::Lines;
+using testing::PutRecord;
+using testing::ReadFile;
+using testing::Record;
 using testing::RomisRig;
+using testing::WriteFile;
 
 const std::string kData = std::string(QMB_TEST_DATA_DIR) + "/";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-  return std::ifstream(path).good();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
   return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
@@ -83,23 +65,6 @@ std::vector<std::vector<std::string>> DumpedPages(const RomisRig& rig) {
     if (page.size() == 25) pages.push_back(std::exchange(page, {}));
   }
   return pages;
-}
-
-void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
-  platform::Files files(rig.directory());
-  files.openRandom(3, "ROMIS.SAV", measurement::kSettingsRecordLength,
-                   platform::RandomOpen::kMustExist);
-  files.putRecord(3, n, measurement::EncodeSettingsRecord(value, label));
-  files.close(3);
-}
-
-float Record(const RomisRig& rig, int n) {
-  const std::string bytes = Slurp(rig.file("ROMIS.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label));
-  return value;
 }
 
 // CALQMB4.SAV with one step's flag changed.
@@ -182,13 +147,13 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
       "wait \"2 CStd\"\n";
   ASSERT_EQ(rig.runScript(script), "") << rig.screenText();
 
-  EXPECT_EQ(Slurp(rig.file("BULK.TMP")), Slurp(kData + "bulk_series.tmp"));
-  EXPECT_EQ(Slurp(rig.file("RES.QB4")), Slurp(kData + "bulk_results.qb4"));
-  EXPECT_EQ(rig.machine.printed(), Slurp(kData + "bulk_printout.txt"));
+  EXPECT_EQ(ReadFile(rig.file("BULK.TMP")), ReadFile(kData + "bulk_series.tmp"));
+  EXPECT_EQ(ReadFile(rig.file("RES.QB4")), ReadFile(kData + "bulk_results.qb4"));
+  EXPECT_EQ(rig.machine.printed(), ReadFile(kData + "bulk_printout.txt"));
 
   // The golden entries hold what the dialogue was given: the names of series 1, and the curve
   // without its 6 A/m step.
-  const std::vector<std::string> entry = Lines(Slurp(rig.file("RES.QB4")));
+  const std::vector<std::string> entry = Lines(ReadFile(rig.file("RES.QB4")));
   ASSERT_EQ(entry.size(), 13u + 3 + 20 + 3);
   EXPECT_EQ(entry[0], "first series");
   EXPECT_EQ(entry[6].substr(9, 12), "A1          ");
@@ -232,12 +197,14 @@ TEST(RomisBulk, AnUncalibratedStepRefusesTheSeriesOrTheCurve) {
   {
     RomisRig rig;
     FlagStep(rig, 18, 'N');
+    // Another job's key pressed during the warning starts nothing.
     ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                            "key F1\nwait \"Execute CALIBRATION before measurement\"\n"
-                            "wait \"2 CStd\"\n"),
+                            "key F1\nwait \"Execute CALIBRATION before measurement\"\nkey F3\n"
+                            "wait \"2 CStd\"\nsleep 5\n"),
               "")
         << rig.screenText();
     EXPECT_EQ(Count(rig.commands, "B"), 0u);
+    EXPECT_EQ(Count(rig.commands, "F 150"), 1u);  // the start-up's
     EXPECT_FALSE(Exists(rig.file("BULK.TMP")));
   }
   // Another step: the series goes on, the curve is refused with the text left standing and the
@@ -286,7 +253,7 @@ TEST(RomisBulk, TheHolderMeasuredAnewOnTheWayToTheSeries) {
   EXPECT_NE(rig.screenText().find("The current holder susceptibility : -2.000E-06"),
             std::string::npos);
   // The specimen's reading less the new holder: the specimen's own bulk.
-  const std::vector<std::string> table = Lines(Slurp(rig.file("BULK.TMP")));
+  const std::vector<std::string> table = Lines(ReadFile(rig.file("BULK.TMP")));
   ASSERT_EQ(table.size(), 5u);
   EXPECT_NEAR(std::stod(table[4].substr(22)), config.tensor.k11, 0.002e-3);
   EXPECT_NE(rig.row(1).find(" 100 A/m"), std::string::npos);
@@ -307,7 +274,7 @@ TEST(RomisBulk, ANegativeRangeWordIsMeasuredAgain) {
             "")
       << rig.screenText();
   EXPECT_EQ(Count(rig.commands, "B"), 2u);
-  const std::vector<std::string> table = Lines(Slurp(rig.file("BULK.TMP")));
+  const std::vector<std::string> table = Lines(ReadFile(rig.file("BULK.TMP")));
   ASSERT_EQ(table.size(), 5u);
   EXPECT_EQ(table[4].substr(0, 11), "  1      A1");
 }
@@ -360,7 +327,7 @@ TEST(RomisBulk, AReadingThatMayNotBeUsedShowsErrorAndUsesUpItsNumber) {
   // At A4's: A3 (no number) is an "Error" too, and A4 keeps its own number.
   EXPECT_EQ(at(seen[3][14], 44, 6), "Error ");
   EXPECT_EQ(at(seen[3][15], 21, 13), "  4       A4 ");
-  const std::vector<std::string> table = Lines(Slurp(rig.file("BULK.TMP")));
+  const std::vector<std::string> table = Lines(ReadFile(rig.file("BULK.TMP")));
   ASSERT_EQ(table.size(), 6u);
   EXPECT_EQ(table[4], "  1      A1            1.500E-03");
   EXPECT_EQ(table[5], "  4      A4            2.500E-03");
@@ -424,34 +391,28 @@ TEST(RomisBulkKill, KillAtEveryWaitLeavesTheFilesWholeAndTheFieldRestored) {
     SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.occurrence) + " " + c.keys);
     RomisRig rig(QuietBridge());
     WriteFile(rig.file("RES.QB4"), earlier);
-    const std::string settings = Slurp(rig.file("ROMIS.SAV"));
-    const std::string table = Slurp(rig.file("CALQMB4.SAV"));
-    int seen = 0;
-    bool killed = false;
-    rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
-      if (e.fromProgram && c.occurrence > 0 && e.text == c.command && ++seen == c.occurrence) {
-        rig.keys().at(e.at + c.after, platform::KeyEvent::Function(9));
-        killed = true;
-      }
-    });
+    const std::string settings = ReadFile(rig.file("ROMIS.SAV"));
+    const std::string table = ReadFile(rig.file("CALQMB4.SAV"));
+    const std::shared_ptr<bool> killed = testing::PressAfterCommand(
+        rig, c.command, c.occurrence, c.after, platform::KeyEvent::Function(9));
     ASSERT_EQ(rig.runScript(std::string(kAtAuxAt100) + c.keys +
                             (c.occurrence == 0 ? "key F9\n" : "") + "wait \"2 CStd\"\n"),
               "")
         << rig.screenText();
-    EXPECT_TRUE(c.occurrence == 0 || killed);
-    EXPECT_EQ(Slurp(rig.file("ROMIS.SAV")), settings);
-    EXPECT_EQ(Slurp(rig.file("CALQMB4.SAV")), table);
+    EXPECT_TRUE(c.occurrence == 0 || *killed);
+    EXPECT_EQ(ReadFile(rig.file("ROMIS.SAV")), settings);
+    EXPECT_EQ(ReadFile(rig.file("CALQMB4.SAV")), table);
     if (c.tableLines < 0) {
       EXPECT_FALSE(Exists(rig.file("BULK.TMP")));
     } else {
-      const std::string bulk = Slurp(rig.file("BULK.TMP"));
+      const std::string bulk = ReadFile(rig.file("BULK.TMP"));
       EXPECT_EQ(Lines(bulk).size(), 4u + static_cast<std::size_t>(c.tableLines));
       EXPECT_EQ(bulk.substr(bulk.size() - 2), "\r\n");
     }
-    const std::string result = Slurp(rig.file("RES.QB4"));
+    const std::string result = ReadFile(rig.file("RES.QB4"));
     if (c.entryWritten) {
       EXPECT_EQ(result,
-                earlier + core::BulkResultEntry("note", Lines(Slurp(rig.file("BULK.TMP")))));
+                earlier + core::BulkResultEntry("note", Lines(ReadFile(rig.file("BULK.TMP")))));
     } else {
       EXPECT_EQ(result, earlier);
     }
@@ -480,8 +441,8 @@ TEST(RomisBulkKill, AKillInTheResultFilesDialogueLeavesNothingOpen) {
             "")
       << rig.screenText();
   EXPECT_EQ(rig.screenText().find("MISSING OR DAMAGED"), std::string::npos);
-  EXPECT_EQ(Slurp(rig.file("RES.QB4")),
-            core::BulkResultEntry("second", Lines(Slurp(rig.file("BULK.TMP")))));
+  EXPECT_EQ(ReadFile(rig.file("RES.QB4")),
+            core::BulkResultEntry("second", Lines(ReadFile(rig.file("BULK.TMP")))));
 }
 
 // An abandon out of the result file's dialogue closes the file it holds open before the
@@ -512,7 +473,7 @@ TEST(RomisBulkKill, AnAbandonOutOfTheResultFilesDialogueClosesItsFile) {
   }
   EXPECT_NE(rig.screenText().find("Enter note"), std::string::npos);
   EXPECT_FALSE(openAfterwards);
-  EXPECT_EQ(Slurp(rig.file("RES.QB4")), "");
+  EXPECT_EQ(ReadFile(rig.file("RES.QB4")), "");
 }
 
 // The bulk job holds every soft key but Kill, and the Kill's recovery holds them all: a key
@@ -577,8 +538,8 @@ TEST(RomisBulkWriteErrors, AFullDiskLeavesTheTableAndTheResultFileAsTheyWere) {
                             "wait \"MAIN\"\n"),
               "")
         << rig.screenText();
-    EXPECT_EQ(Slurp(rig.file("RES.QB4")), "an earlier entry\r\n");
-    const std::vector<std::string> table = Lines(Slurp(rig.file("BULK.TMP")));
+    EXPECT_EQ(ReadFile(rig.file("RES.QB4")), "an earlier entry\r\n");
+    const std::vector<std::string> table = Lines(ReadFile(rig.file("BULK.TMP")));
     EXPECT_EQ(table.size(), c.tableLines);
     if (c.tableLines == 1) {
       EXPECT_EQ(table[0], "an earlier table");
@@ -615,13 +576,13 @@ TEST(RomisBulk, ASpecimenAfterASeriesStillGoesToItsDataFiles) {
                           MeasureAndEvaluate() + EvaluateSpecimen("A2", false)),
             "")
       << rig.screenText();
-  const std::string ran = Slurp(rig.file("SITE.RAN"));
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
   ASSERT_EQ(ran.size(), 3u * 64);
   EXPECT_EQ(ran.substr(2 * 64, 2), "A2");
-  const std::string asc = Slurp(rig.file("SITE.ASC"));
+  const std::string asc = ReadFile(rig.file("SITE.ASC"));
   EXPECT_EQ(std::count(asc.begin(), asc.end(), '\f'), 2);
   EXPECT_FALSE(Exists(rig.file("sub/SITE.RAN")));
-  EXPECT_EQ(Lines(Slurp(rig.file("sub/RES.QB4")))[0], "elsewhere");
+  EXPECT_EQ(Lines(ReadFile(rig.file("sub/RES.QB4")))[0], "elsewhere");
 }
 
 }  // namespace

@@ -23,12 +23,15 @@
 #include "rotator/seed.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
+#include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 #include "session/script/script_runner.h"
 
 namespace rotator {
 namespace {
 
+using testing::PutRecord;
+using testing::Record;
 using testing::RomisRig;
 using testing::TextOn;
 
@@ -49,25 +52,6 @@ struct Files {
 };
 Files FilesOf(const RomisRig& rig) {
   return {Slurp(rig.file("ROMIS.SAV")), Slurp(rig.file("CALQMB4.SAV"))};
-}
-
-// ROMIS.SAV record `n` as the file holds it.
-float Record(const RomisRig& rig, int n) {
-  const std::string bytes = Slurp(rig.file("ROMIS.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
-      << n;
-  return value;
-}
-
-void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
-  platform::Files files(rig.directory());
-  files.openRandom(3, "ROMIS.SAV", measurement::kSettingsRecordLength,
-                   platform::RandomOpen::kMustExist);
-  files.putRecord(3, n, measurement::EncodeSettingsRecord(value, label));
-  files.close(3);
 }
 
 core::CalibrationTable Table(const RomisRig& rig) {

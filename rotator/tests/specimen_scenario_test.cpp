@@ -19,38 +19,19 @@
 #include "rotator/core/data_files.h"
 #include "rotator/core/specimen_records.h"
 #include "rotator/specimen.h"
+#include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator {
 namespace {
 
+using testing::Exists;
+using testing::Lines;
+using testing::ReadFile;
 using testing::RomisRig;
+using testing::WriteFile;
 
 const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-  return std::ifstream(path).good();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 std::vector<float> Numbers(const std::string& text) {
   std::istringstream in(text);
