@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/basic_text.h"
@@ -24,7 +23,6 @@
 #include "rotator/core/bulk_records.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/screens.h"
-#include "rotator/core/specimen_records.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
 #include "rotator/tests/romis_files.h"
@@ -188,6 +186,48 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   EXPECT_EQ(Count(rig.commands, "B"), 4u + 21 + 1);
   EXPECT_EQ(LastFieldCommand(rig), "F 150");
   EXPECT_NE(rig.row(1).find(" 300 A/m"), std::string::npos);
+}
+
+// No name with none given before, or a path that does not exist: "Illegal pathname" and the
+// dialogue again; a name given is kept even when its file could not be opened. The note of a
+// series keeps 68 characters.
+TEST(RomisBulk, AResultFileThatCannotBeOpenedIsAskedForAgain) {
+  RomisRig rig(QuietBridge());
+  const std::string answer =
+      "wait \"Path ?\"\ntype \"%P\\r\"\nwait \"Name of file\"\ntype \"%N\\r\"\n";
+  const auto dialogue = [&](const std::string& path, const std::string& name) {
+    std::string s = answer;
+    s.replace(s.find("%P"), 2, path);
+    s.replace(s.find("%N"), 2, name);
+    return s + "wait \"Illegal pathname\"\n";
+  };
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") +
+                          Specimen(2, "q") + "wait \"Output to file\"\nkey Y\n" +
+                          dialogue("", "") + dialogue("nosuchdir", "res") +
+                          ToFile("", "", std::string(80, 'n')) +
+                          "wait \"Output on printer\"\nkey N\nwait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_FALSE(Exists(rig.file("nosuchdir")));
+  const std::vector<std::string> entry = Lines(ReadFile(rig.file("RES.QB4")));
+  ASSERT_EQ(entry.size(), 2u + 5 + 3);
+  EXPECT_EQ(entry[0], std::string(68, 'n'));
+}
+
+// Q at the first prompt: no "B", and the table of no specimen still goes to the file and the
+// printer.
+TEST(RomisBulk, AnEmptySeriesStillOffersItsTable) {
+  RomisRig rig(QuietBridge());
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "Q") +
+                          "wait \"Output to file\"\nkey Y\n" + ToFile("", "empty", "none") +
+                          "wait \"Output on printer\"\nkey Y\nwait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(Count(rig.commands, "B"), 0u);
+  const std::string table = ReadFile(rig.file("BULK.TMP"));
+  EXPECT_EQ(Lines(table).size(), 4u);
+  EXPECT_EQ(ReadFile(rig.file("EMPTY.QB4")), "none\r\n\r\n" + table + "\r\n\r\n\r\n");
+  EXPECT_EQ(rig.machine.printed(), "none\r\n\r\n" + table + "\f\r\n");
 }
 
 // --- The checks before measuring ---
