@@ -338,7 +338,9 @@ std::optional<std::int16_t> CryvalTmax(const std::string& answer, std::int16_t c
 }
 
 bool AxisLimitsAccepted(float minimum, float maximum) {
-  return minimum + maximum == 0 || maximum > minimum;
+  // Both 0 is the automatic axis; otherwise the top must lie above the bottom (a pair that only
+  // adds up to 0, such as 1E-3 and -1E-3, would draw the graph upside down).
+  return (minimum == 0 && maximum == 0) || maximum > minimum;
 }
 
 std::string FieldLimitsText(std::string_view between) {

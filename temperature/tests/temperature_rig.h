@@ -70,7 +70,7 @@ inline constexpr const char* kThroughTheStartUp =
     "timeout 1200\n"
     "wait \"Select Key\"\n"
     "key F5\n"
-    "wait \"Curve file dialog\"\n"
+    "wait \"Output path\"\n"
     "key Ctrl+Q\n"
     "sleep 10\n";
 
