@@ -3,12 +3,17 @@
 // working directory seeded with the default files; the bridge's exchange kept as the log lines
 // qmb-session writes, and the program's own exchange log read back.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/display/headless/png.h"
 #include "session/rig/program_rig.h"
 #include "temperature/cryval7.h"
 #include "temperature/therv7.h"
@@ -64,6 +69,36 @@ class CryvalRig : public TemperatureRig {
   explicit CryvalRig(simulator::Config config = {})
       : TemperatureRig(CryvalDescriptor(), WithCryostat(std::move(config))) {}
 };
+
+// A committed fixture in tests/data; QMB_UPDATE_GOLDEN=1 writes it anew from the run (then look
+// at it before committing it).
+inline std::string GoldenPath(const std::string& name) {
+  return std::string(QMB_TEST_DATA_DIR) + "/" + name;
+}
+inline bool UpdatingGolden() {
+  return std::getenv("QMB_UPDATE_GOLDEN") != nullptr;
+}
+
+inline void ExpectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) std::ofstream(path, std::ios::binary) << actual;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str()) << "golden file " << path;
+}
+
+// A picture against its committed PNG; a picture that differs is left in the temporary
+// directory to be looked at.
+inline void ExpectGoldenPicture(const std::string& name, const platform::RgbImage& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) platform::WritePng(path, actual);
+  const platform::RgbImage expected = platform::ReadPng(path);
+  if (actual == expected) return;
+  const std::string failed = (std::filesystem::temp_directory_path() / ("actual-" + name)).string();
+  platform::WritePng(failed, actual);
+  ADD_FAILURE() << name << " differs from " << path << "; the picture is in " << failed;
+}
 
 // Through the start-up to the hand-over and out again with Ctrl+Q.
 inline constexpr const char* kThroughTheStartUp =
