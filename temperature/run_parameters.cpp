@@ -136,6 +136,8 @@ void Screen::Draw() {
     state.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
     s.setKeyLabel(n, "");
   }
+  // Row 25 carries the screen's own key hints (on the run screen in place of the key line).
+  s.showKeyLine(false);
   const std::string_view keys = state.pointCount == 0 ? texts.keysBeforeRun : texts.keysDuringRun;
   if (state.runScreenActive == 1) {
     s.viewPrint(25, 25);
