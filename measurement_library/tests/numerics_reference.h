@@ -151,6 +151,24 @@ inline Vec3 SymmetricEigenvalues(const Mat3& a) {
 
 // Solves the symmetric positive definite system m x = b (m is k x k, row by row) by Gaussian
 // elimination with partial pivoting.
+// A unit eigenvector of the symmetric a for its eigenvalue lambda: the longest cross product
+// of two rows of a - lambda I.
+inline Vec3 SymmetricEigenvector(const Mat3& a, double lambda) {
+  Mat3 b = a;
+  for (int i = 0; i < 3; ++i) b[i][i] -= lambda;
+  Vec3 best{};
+  double longest = -1;
+  for (int p = 0; p < 3; ++p) {
+    const Vec3 c = Cross(b[p], b[(p + 1) % 3]);
+    const double length = std::sqrt(Dot(c, c));
+    if (length > longest) {
+      longest = length;
+      best = {c[0] / length, c[1] / length, c[2] / length};
+    }
+  }
+  return best;
+}
+
 inline std::vector<double> Solve(std::vector<std::vector<double>> m, std::vector<double> b) {
   const std::size_t k = b.size();
   for (std::size_t col = 0; col < k; ++col) {

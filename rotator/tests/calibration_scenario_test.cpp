@@ -247,7 +247,10 @@ TEST(RomisUserCalibration, TheStepRatingOfTheTableGains) {
     float field;  // of step 18 in the table
     bool saved;
   } cases[] = {
-      {0.75, 300, true}, {1.25, 300, true}, {0.74, 300, false}, {1.26, 300, false},
+      {0.75, 300, true},
+      {1.25, 300, true},
+      {0.74, 300, false},
+      {1.26, 300, false},
       // Field 1.2 A/m: the normalised gains 0.804 pass, the bulk gain above 200 does not.
       {201, 1.2f, false},
   };
@@ -266,8 +269,7 @@ TEST(RomisUserCalibration, TheStepRatingOfTheTableGains) {
       t[core::kReferenceStep].bulkGain = static_cast<float>(c.gain);
       t[core::kReferenceStep].anisotropyGain = static_cast<float>(c.gain);
       platform::Files files(rig.directory());
-      core::WriteCalibrationFile(files, 7, "CALQMB4.SAV", TitleOf(rig), t,
-                                 core::GainColumns::kTwo);
+      core::WriteCalibrationFile(files, 7, "CALQMB4.SAV", TitleOf(rig), t, core::GainColumns::kTwo);
       PutRecord(rig, 3, static_cast<float>(c.gain), "GAINB");
       PutRecord(rig, 5, static_cast<float>(c.gain), "GAINA");
     }
@@ -381,12 +383,12 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
     simulator::Config config;
     std::string keys;
   } cases[] = {
-      {"calibration", "CALQMB4.SAV", StandardInCoil(),
-       "key F3\nwait \"Press <CR>\"\nkey Enter\n"},
+      {"calibration", "CALQMB4.SAV", StandardInCoil(), "key F3\nwait \"Press <CR>\"\nkey Enter\n"},
       {"standard", "CALQMB4.SAV", StandardInCoil(),
        "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\ntype \"1\\r\"\nsleep 0.5\n"
        "type \"0.5\\r\"\n"},
-      {"holder", "ROMIS.SAV", [] {
+      {"holder", "ROMIS.SAV",
+       [] {
          simulator::Config c;
          c.load = simulator::Load::kHolder;
          return c;
@@ -398,8 +400,7 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
     RomisRig rig(c.config);
     const Files before = FilesOf(rig);
     rig.machine.files().failWrites(c.full);
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) + c.keys +
-                            "wait \"CANNOT WRITE FILE  " + c.full +
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + c.keys + "wait \"CANNOT WRITE FILE  " + c.full +
                             "\"\nexpect \"Disk full\"\nexpect \"The file has been left as it "
                             "was.\"\nwait \"Press any key to continue\"\nsleep 0.5\n"
                             "key Space\nwait \"MAIN\"\nsleep 1\n"),
@@ -411,29 +412,6 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
 }
 
 // --- The holder ------------------------------------------------------------------------------
-
-// ROMIS under a key script with a state record of the test's own, so that the state can be read
-// while the script runs and when it has run to its end.
-std::string RunWithState(RomisRig& rig, RomisState& state, const std::string& script) {
-  std::ostringstream out;
-  session::ScriptRunner runner(rig.pc(), rig.machine.display(), session::ParseScript(script), out);
-  rig.pc().addSource(runner);
-  std::string failure = "the program ended";
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const session::ScriptFinished&) {
-    failure.clear();
-  } catch (const session::ScriptFailed& f) {
-    failure = "line " + std::to_string(f.line) + ": " + f.reason;
-  } catch (const platform::ProgramEnd&) {
-  }
-  rig.pc().removeSource(runner);
-  rig.dumps = out.str();
-  return failure;
-}
 
 double Mean(const std::vector<float>& x) {
   double s = 0;
@@ -488,8 +466,7 @@ TEST(RomisHolder, ThreeReadingsEachTheirMeansAndStandardErrors) {
   EXPECT_EQ(At(rows[12], 1, 10), "New values");
   // The standard errors: the sample standard deviation of the three readings (2 digits shown).
   EXPECT_NEAR(Shown(rows[14], 22, 9), TwoPassDeviation(bulk), 0.05 * TwoPassDeviation(bulk));
-  EXPECT_NEAR(Shown(rows[14], 42, 9), TwoPassDeviation(cosines),
-              0.05 * TwoPassDeviation(cosines));
+  EXPECT_NEAR(Shown(rows[14], 42, 9), TwoPassDeviation(cosines), 0.05 * TwoPassDeviation(cosines));
   EXPECT_NEAR(Shown(rows[14], 60, 9), TwoPassDeviation(sines), 0.05 * TwoPassDeviation(sines));
   EXPECT_EQ(At(rows[20], 1, 58), "--> Press <CR> to save the data and complete this routine");
   // Saved: the means; the holder's rotating pair as the bridge has it.
@@ -517,13 +494,13 @@ TEST(RomisHolder, SuspiciousDataAreSavedOnlyOnY) {
     Reseed(rig, files);
     const Files before = FilesOf(rig);
     const std::string refused = "Execute HOLDER before measurement";
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                            "key F4\nwait \"[y/n] ?\"\nexpect \"Holder data are suspicious !\"\n"
-                            "key Enter\nkey x\nsleep 1\nexpect \"[y/n] ?\"\nkey " +
-                            answer + "\nwait \"2 CStd\"\nkey F10\nwait \"MAIN\"\nkey F1\n" +
-                            (answer[0] == 'n' ? "wait \"1 *Ax1\"\n" : "wait \"" + refused +
-                                                                           "\"\n")),
-              "")
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) +
+                      "key F4\nwait \"[y/n] ?\"\nexpect \"Holder data are suspicious !\"\n"
+                      "key Enter\nkey x\nsleep 1\nexpect \"[y/n] ?\"\nkey " +
+                      answer + "\nwait \"2 CStd\"\nkey F10\nwait \"MAIN\"\nkey F1\n" +
+                      (answer[0] == 'n' ? "wait \"1 *Ax1\"\n" : "wait \"" + refused + "\"\n")),
+        "")
         << rig.screenText();
     if (answer[0] == 'n') {
       EXPECT_TRUE(FilesOf(rig) == before);
@@ -675,10 +652,10 @@ TEST(RomisCalibrationKill, EndingInTheStandardsDialogueLeavesBothFiles) {
   for (const char* typed : {"", "type \"1.25\\r\"\nsleep 0.5\n"}) {
     RomisRig rig(StandardInCoil());
     const Files before = FilesOf(rig);
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                            "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\n" + typed +
-                            "type \"2\"\nkey F9\nkey Ctrl+Q\nsleep 2\n"),
-              "")
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) + "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\n" +
+                      typed + "type \"2\"\nkey F9\nkey Ctrl+Q\nsleep 2\n"),
+        "")
         << rig.screenText();
     EXPECT_TRUE(FilesOf(rig) == before) << typed;
     EXPECT_FALSE(rig.pc().serialOpen());
