@@ -114,12 +114,7 @@ void MeasureRotatorAxis(RomisState& state) {
   state.previousField = state.currentField;
   BlankReplyField(state);
   core::CheckFieldCalibrated(state);
-  if (state.holder < kLowestHolder || state.holder > kHighestHolder) {
-    const std::string holder = "The current holder susceptibility " +
-                               measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    core::RefuseMeasurement(
-        state, {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
-  }
+  core::CheckHolderPlausible(state, state.holder, kLowestHolder, kHighestHolder);
   state.measurementRunning = true;
   core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
   MarkRunningJob(state, 8 * (job - 1) + 4);
