@@ -48,6 +48,11 @@ core::ProgramProfile MakeRomisProfile() {
   p.contactReply = "** BELT ENABLE   ";
   p.mainScreen = static_cast<core::Continuation>(Continuation::kMainScreen);
   p.auxScreen = static_cast<core::Continuation>(Continuation::kAuxScreen);
+  p.specimenChain.pageFile = "ROMIS.TMP";
+  p.specimenChain.ascFormFeedLineEnd = false;
+  p.specimenChain.viewerBeforeHelpOff = false;
+  p.specimenChain.hideKeyLineWhilePrinting = false;
+  p.specimenChain.entry = static_cast<core::Continuation>(Continuation::kSpecimenEntry);
   return p;
 }
 

@@ -310,10 +310,9 @@ void EnterServiceScreen(RomisState& state) {
 }
 
 void AskFieldOrEvaluate(RomisState& state) {
-  if (state.allMeasurementsDone) {
-    EnterSpecimen(state);
-    return;
-  }
+  // The specimen chain never comes back: it starts from the trampoline, with nothing of the
+  // screen pending beneath it.
+  if (state.allMeasurementsDone) Abandon(Continuation::kSpecimenEntry);
   core::AskField(state);
 }
 
@@ -339,6 +338,8 @@ void RunContinuation(RomisState& state, Continuation where) {
     case Continuation::kAfterServiceKill:
       SetUpAfterKill(state, false);
       Abandon(Continuation::kServiceScreen);
+    case Continuation::kSpecimenEntry:
+      EnterSpecimen(state);
   }
   Abandon(Continuation::kMainScreen);
 }

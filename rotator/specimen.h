@@ -1,11 +1,17 @@
 #pragma once
-// The specimen chain: entry, identification, evaluation, result page and files.
+// ROMIS's specimen chain: the shared entry, header and end of the page (rotator/core), with
+// ROMIS's own evaluation and statistics between them.
 
 #include "rotator/state.h"
 
 namespace rotator {
 
-// " Eval " once all four measurements are done.
-void EnterSpecimen(RomisState& state);
+// " Eval " once all four measurements are done, and the entry's restart after its Kill: the
+// specimen identified, its page written, shown and output. Ends in the main screen (or at the
+// program's end); never returns.
+[[noreturn]] void EnterSpecimen(RomisState& state);
+
+// What the shared routines of the chain work on, from ROMIS's state.
+core::SpecimenChainContext SpecimenContext(RomisState& state);
 
 }  // namespace rotator

@@ -9,6 +9,8 @@
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "rotator/core/program_core.h"
+#include "rotator/core/specimen_chain.h"
+#include "rotator/tensor_evaluation.h"
 
 namespace rotator {
 
@@ -23,6 +25,8 @@ enum class Continuation : core::Continuation {
   kAfterStop,
   kAfterAuxKill,
   kAfterServiceKill,
+  // The specimen chain from its entry: " Eval ", and again after its Kill.
+  kSpecimenEntry,
 };
 
 inline constexpr int kSamplesPerRevolution = 32;
@@ -87,6 +91,11 @@ struct RomisState : core::ProgramCore, RomisSettings {
   // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV.
   measurement::Vector orientation{6};
   measurement::FactorSelection factors;
+
+  // The specimen chain: the data files, the orientation source, the specimen being evaluated,
+  // and the result of its evaluation, which the result page prints.
+  core::SpecimenChain specimen;
+  RotatorTensorResult evaluation;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.

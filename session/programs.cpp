@@ -4,12 +4,15 @@
 
 #include "manual_position/posim.h"
 #include "rotator/romis12.h"
+#include "temperature/cryval7.h"
+#include "temperature/therv7.h"
 
 namespace session {
 
 std::span<const core::ProgramDescriptor* const> Programs() {
-  static const std::array<const core::ProgramDescriptor*, 2> programs = {
-      &rotator::RomisDescriptor(), &posim::PosimDescriptor()};
+  static const std::array<const core::ProgramDescriptor*, 4> programs = {
+      &rotator::RomisDescriptor(), &posim::PosimDescriptor(), &temperature::ThervDescriptor(),
+      &temperature::CryvalDescriptor()};
   return programs;
 }
 
@@ -18,6 +21,17 @@ const core::ProgramDescriptor* ProgramNamed(std::string_view name) {
     if (p->name == name) return p;
   }
   return nullptr;
+}
+
+std::string_view SimulatorSetup(const core::ProgramDescriptor& program) {
+  // What a program's instrument needs of the simulator beyond its defaults.
+  if (&program == &temperature::CryvalDescriptor()) return temperature::kCryvalSimulatorSetup;
+  return {};
+}
+
+simulator::Config DefaultSimulatorConfig(const core::ProgramDescriptor& program) {
+  const std::string_view setup = SimulatorSetup(program);
+  return setup.empty() ? simulator::Config{} : simulator::ParseConfig(setup);
 }
 
 std::string ProgramNames() {

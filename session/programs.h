@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "rotator/core/descriptor.h"
+#include "simulator/config.h"
 
 namespace session {
 
@@ -14,5 +15,9 @@ std::span<const core::ProgramDescriptor* const> Programs();
 const core::ProgramDescriptor* ProgramNamed(std::string_view name);
 // "ROMIS" or "ROMIS, POSIM", for messages.
 std::string ProgramNames();
+// The simulator's configuration (JSON) the program runs against when none is given: what its
+// instrument needs (CRYVAL: a cryostat); empty for the simulator's defaults.
+std::string_view SimulatorSetup(const core::ProgramDescriptor& program);
+simulator::Config DefaultSimulatorConfig(const core::ProgramDescriptor& program);
 
 }  // namespace session

@@ -31,7 +31,8 @@ int RunSession(const SessionOptions& options, std::ostream& out, std::ostream& e
   simulator::Config config;
   try {
     script = ParseScript(options.script);
-    if (!options.simConfig.empty()) config = simulator::LoadConfigFile(options.simConfig);
+    config = options.simConfig.empty() ? DefaultSimulatorConfig(*program)
+                                       : simulator::LoadConfigFile(options.simConfig);
   } catch (const ScriptError& e) {
     err << "qmb-session: script line " << e.line << ": " << e.message << "\n";
     return 2;

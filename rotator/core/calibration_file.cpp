@@ -61,7 +61,10 @@ bool ReadRows(platform::Files& files, int channel, GainColumns columns, float st
       row.bulkGain = Number(files, channel);
       if (columns == GainColumns::kTwo) row.anisotropyGain = Number(files, channel);
       std::string flag = files.readItem(channel, platform::ItemKind::kText);
-      row.flag = flag.empty() ? ' ' : flag[0];
+      // A row without its flag ("" in the file) is not a calibrated step: written back, its
+      // blank flag would leave the next row's first number to be read as the flag.
+      if (flag.empty()) return false;
+      row.flag = flag[0];
       row.factoryBulkReading = standard / row.bulkGain;
       if (++n > kFieldSteps) {
         // Exactly 21 rows; an editor's empty lines after the last one are not a 22nd row.

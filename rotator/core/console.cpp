@@ -42,10 +42,11 @@ void WaitForEscape(Pc& pc) {
   }
 }
 
-void ClearSoftKeys(Pc& pc) {
+void ClearSoftKeys(Pc& pc, const ConsoleProfile& profile) {
+  if (!profile.keyLineStaysShown) pc.screen().showKeyLine(false);
   for (int n = 1; n <= 10; ++n) {
     pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
-    pc.screen().setKeyLabel(n, " ");
+    pc.screen().setKeyLabel(n, profile.clearedLabel);
   }
 }
 

@@ -17,6 +17,10 @@ struct ConsoleProfile {
   // The rotator and temperature programs drop typed-ahead keys before a yes/no answer or a wait
   // for a key; the manual-position program does not.
   bool discardPendingKeys = true;
+  // What clearing the soft keys leaves: the label of each key, and whether the key line stays
+  // shown (the temperature programs hide it and leave the labels empty).
+  std::string_view clearedLabel = " ";
+  bool keyLineStaysShown = true;
 };
 
 // One key: "Y" (either case) or "N" for anything else, echoed with a line end.
@@ -25,8 +29,8 @@ std::string AskYesNo(platform::Pc& pc, const ConsoleProfile& profile = {});
 platform::KeyEvent WaitAnyKey(platform::Pc& pc, const ConsoleProfile& profile = {});
 // Reads keys until Esc comes; every other key is dropped.
 void WaitForEscape(platform::Pc& pc);
-// F1 to F10 off, each with the label " ".
-void ClearSoftKeys(platform::Pc& pc);
+// F1 to F10 off, each with the label " " (or the profile's label, with its key line).
+void ClearSoftKeys(platform::Pc& pc, const ConsoleProfile& profile = {});
 // Beep, 1 s, beep, 1 s, beep; a key pressed meanwhile cuts a pause short.
 void SoundAlarm(platform::Pc& pc);
 // A pause that a key pressed meanwhile cuts short.

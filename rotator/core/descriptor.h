@@ -28,6 +28,13 @@ struct InstrumentConstants {
   double scaleBase = 0;
   // The field the bridge makes for a potentiometer byte, in A/m.
   std::function<double(int potentiometer)> fieldOfPotentiometer;
+  // The temperature sensors' laws: the bridge reports 10 R(T) + offset, R(T) = R0 (1 + A T +
+  // B T^2 + C (T - 100) T^3).
+  struct SensorLaw {
+    double r0 = 100, offset = 0, a = 3.9083e-3, b = -5.775e-7, c = 0;
+  };
+  SensorLaw furnaceSensor;
+  SensorLaw cryostatSensor{100, 0, 3.9083e-3, -5.775e-7, -4.183e-12};
 };
 
 struct ProgramDescriptor {

@@ -37,9 +37,10 @@ bool ReadOneByte(ProgramCore& core, char& byte) {
 namespace {
 
 // Feeds `decoder` byte by byte until `done(decoder)` says it has finished (returning the
-// outcome) or the limit passes.
+// outcome) or the limit passes. A byte in error is dropped, or ends the read when `how` asks.
 template <class Decoder, class Done>
-ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit, Done done) {
+ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
+                   const LineReading& how, Done done) {
   platform::Pc& pc = core.pc;
   ReadReply result;
   for (;;) {
@@ -53,6 +54,10 @@ ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
         result.bytes = decoder.bytes();
         return result;
       }
+    } else if (how.readErrorsEndTheRead) {
+      result.outcome = ReadOutcome::kReadError;
+      result.bytes = decoder.bytes();
+      return result;
     }
     // Bytes that keep coming do not stop the clock.
     if (!platform::IsDue(pc.clock().now(), limit)) break;
@@ -64,27 +69,30 @@ ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
 
 }  // namespace
 
-ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit) {
-  ReplyLineDecoder decoder;
-  return ReadInto(core, decoder, limit, [](const ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
-    switch (d.status()) {
-      case ReplyLineDecoder::Status::kComplete:
-        return ReadOutcome::kComplete;
-      case ReplyLineDecoder::Status::kTooLong:
-        return ReadOutcome::kTooLong;
-      case ReplyLineDecoder::Status::kNeedMore:
-        break;
-    }
-    return std::nullopt;
-  });
+ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineReading& how) {
+  ReplyLineDecoder decoder(how.longest);
+  return ReadInto(core, decoder, limit, how,
+                  [](const ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
+                    switch (d.status()) {
+                      case ReplyLineDecoder::Status::kComplete:
+                        return ReadOutcome::kComplete;
+                      case ReplyLineDecoder::Status::kTooLong:
+                        return ReadOutcome::kTooLong;
+                      case ReplyLineDecoder::Status::kNeedMore:
+                        break;
+                    }
+                    return std::nullopt;
+                  });
 }
 
-ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit) {
+ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
+                         const LineReading& how) {
   FixedReplyDecoder decoder(length);
-  return ReadInto(core, decoder, limit, [](const FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
-    if (d.complete()) return ReadOutcome::kComplete;
-    return std::nullopt;
-  });
+  return ReadInto(core, decoder, limit, how,
+                  [](const FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
+                    if (d.complete()) return ReadOutcome::kComplete;
+                    return std::nullopt;
+                  });
 }
 
 namespace {

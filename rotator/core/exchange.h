@@ -26,17 +26,25 @@ enum class ReadOutcome {
   kComplete,  // the decoder has its reply
   kTimedOut,  // the limit passed first (also while bytes kept coming)
   kTooLong,   // a line longer than any reply
+  kReadError,  // the line reported an error for a byte (only when the reading asks for it)
 };
 struct ReadReply {
   ReadOutcome outcome = ReadOutcome::kTimedOut;
   std::string bytes;  // what was received, complete or not
 };
 
+// How a program reads where it differs from the default (read errors ignored, a line ends at
+// kLongestReplyLine): the programs that retry a command after a read error want to hear of it.
+struct LineReading {
+  bool readErrorsEndTheRead = false;  // a byte the line reported in error ends with kReadError
+  std::size_t longest = kLongestReplyLine;
+};
 // The one read loop of every reply the programs read byte by byte: bytes go to a decoder as
 // they arrive until it is done or the limit on the steady clock has passed. The limit is also
 // checked while bytes keep arriving, so a flood without a line feed cannot hold it.
-ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit);
-ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit);
+ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineReading& how = {});
+ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
+                         const LineReading& how = {});
 
 struct ExchangeResult {
   enum class Outcome {

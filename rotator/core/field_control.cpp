@@ -19,7 +19,6 @@ void ShowFieldOnStatusLine(ProgramCore& core) {
 
 bool SetField(ProgramCore& core) {
   platform::Pc& pc = core.pc;
-  platform::Screen& screen = pc.screen();
   DisarmArrival(core);
   measurement::DrainSerialInput(core.lib);
 
@@ -27,20 +26,12 @@ bool SetField(ProgramCore& core) {
   const float pot = PotentiometerValue(core.currentField);
 
   if (core.factoryMode != -1 && pot != core.table[core.fieldStep].potentiometer) {
-    screen.clearWindow();
-    pc.speaker().tone(1000, 20);
-    screen.print("### Index Field Error ");
-    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(core.fieldStep)));
-    screen.print(platform::PrintedNumber(pot));
-    screen.newline();
-    PrintLines(pc, {"    Digital Potenciometer Parameters have been changed.",
-                    "--> Check Parameters and Run Factory Calibration", "",
-                    "    Press <Esc> key to continue"});
     // Nothing was sent: the bridge keeps its field, and so must the program, or every later
     // result would carry the gains and the field of a step that was never set.
+    const std::int16_t refusedStep = core.fieldStep;
     core.currentField = core.confirmedField;
     core.fieldStep = core.confirmedStep;
-    WaitForEscape(pc);
+    ShowIndexFieldError(core, refusedStep, pot);
     platform::Abandon(core.profile.mainScreen);
   }
 
@@ -64,8 +55,8 @@ bool SetField(ProgramCore& core) {
         (pot - kPotOffset) / kPotSlope;
     core.lib.bulkGain = core.table[core.fieldStep].bulkGain;
     core.anisotropyGain = core.table[core.fieldStep].anisotropyGain;
-    ShowFieldOnStatusLine(core);
-    measurement::WaitSeconds(core.lib, 0.5f);
+    if (profile.showOnStatusLine) ShowFieldOnStatusLine(core);
+    measurement::WaitSeconds(core.lib, profile.settleSeconds);
     return true;
   }
   if (begins(profile.refused)) {
@@ -81,6 +72,21 @@ bool SetField(ProgramCore& core) {
                {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + core.answerText});
   }
   AbortAfterFatalError(core);
+}
+
+void ShowIndexFieldError(ProgramCore& core, std::int16_t step, float potentiometer) {
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  screen.clearWindow();
+  pc.speaker().tone(1000, 20);
+  screen.print("### Index Field Error ");
+  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(step)));
+  screen.print(platform::PrintedNumber(potentiometer));
+  screen.newline();
+  PrintLines(pc, {"    Digital Potenciometer Parameters have been changed.",
+                  "--> Check Parameters and Run Factory Calibration", "",
+                  "    Press <Esc> key to continue"});
+  WaitForEscape(pc);
 }
 
 void RestorePreviousField(ProgramCore& core) {

@@ -21,6 +21,10 @@ void RestorePreviousField(ProgramCore& core);
 // abandon restores; the soft keys are cleared meanwhile and their line shown again after.
 void AskField(ProgramCore& core);
 
+// The refusal of a potentiometer value that disagrees with the table: the working window
+// cleared, the tone, the step and the value, the advice, and the wait for Esc.
+void ShowIndexFieldError(ProgramCore& core, std::int16_t step, float potentiometer);
+
 // The warm-up reminder for fields below 35 A/m, with its key wait.
 void ShowLowFieldNote(ProgramCore& core);
 

@@ -21,6 +21,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/specimen_profile.h"
 #include "rotator/core/wire.h"
 
 namespace core {
@@ -58,6 +59,9 @@ struct FieldProfile {
   bool badReplyBeforeTitle = false;
   // The key prompt after the low-field note.
   std::string_view lowFieldPrompt = "--> Press any key continue";
+  // After the confirmation: the field on the status line, and the pause before going on.
+  bool showOnStatusLine = true;
+  float settleSeconds = 0.5f;
 };
 
 // Texts of the program's ends and start.
@@ -100,6 +104,11 @@ struct ProgramProfile {
   // (auxiliary) continue at.
   Continuation mainScreen = 0;
   Continuation auxScreen = 0;
+  // The program's last words to the bridge before the serial line closes at its end (the
+  // temperature programs switch the heater off); nothing by default.
+  void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
+  // The specimen chain (rotator and manual-position programs).
+  SpecimenChainProfile specimenChain;
 };
 
 // The field the bridge holds and the one the operator asked for.

@@ -18,6 +18,9 @@ void EnterFatalEnd(ProgramCore& core) {
 }
 
 void CloseAllFiles(ProgramCore& core) {
+  if (core.profile.beforeLineCloses != nullptr && core.pc.serialOpen()) {
+    core.profile.beforeLineCloses(core);
+  }
   try {
     core.pc.files().closeAll();
   } catch (const platform::FileError&) {
@@ -153,8 +156,13 @@ std::string_view ErrorText(platform::ErrorCode code) {
 }  // namespace
 
 void ReportWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
+  ShowWriteError(core, name, error);
+  platform::Abandon(core.profile.mainScreen);
+}
+
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
   platform::Pc& pc = core.pc;
-  ClearSoftKeys(pc);
+  ClearSoftKeys(pc, core.profile.console);
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
@@ -162,7 +170,6 @@ void ReportWriteError(ProgramCore& core, std::string_view name, const platform::
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
-  platform::Abandon(core.profile.mainScreen);
 }
 
 }  // namespace core

@@ -17,7 +17,8 @@ namespace core {
 // Every trap off: the soft keys, the program-wide keys, the byte-arrival event.
 void EnterFatalEnd(ProgramCore& core);
 
-// Every file channel and the serial line closed; a failure to close is not reported.
+// Every file channel and the serial line closed; a failure to close is not reported. The
+// profile's last words go to the bridge first, while the line is still open.
 void CloseAllFiles(ProgramCore& core);
 
 // The program's end: soft keys blank and off, their line hidden, the whole screen the window,
@@ -46,5 +47,7 @@ void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result);
 // left as it was. The message, the alarm and a key, then the program's main screen.
 [[noreturn]] void ReportWriteError(ProgramCore& core, std::string_view name,
                                    const platform::FileError& error);
+// The same message, alarm and key, after which the caller goes on.
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error);
 
 }  // namespace core

@@ -28,6 +28,7 @@ enum class Conversion {
 enum class Range {
   kAny,
   kPositive,  // a volume: it divides every result
+  kWhole16,   // taken as the nearest 16-bit integer (a port, a temperature, a rate)
 };
 
 template <class Values>
@@ -49,6 +50,10 @@ inline float FromFile(float value, Conversion conversion) {
 
 inline bool InRange(float value, Range range) {
   if (!std::isfinite(value)) return false;
+  if (range == Range::kWhole16) {
+    const float rounded = std::nearbyint(value);
+    return rounded >= -32768.0f && rounded <= 32767.0f;
+  }
   return range != Range::kPositive || value > 0;
 }
 

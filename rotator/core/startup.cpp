@@ -128,13 +128,18 @@ void OpenFilesAndPort(ProgramCore& core) {
   ArmArrival(core);
 }
 
-void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
-                     std::function<void()> onService) {
+void BindQuitKey(ProgramCore& core, std::function<void()> onCtrlQ) {
   platform::Events& events = core.pc.events();
   // Ctrl+Q in all its forms (with and without NumLock and CapsLock).
   core.ctrlQ = events.addKeyTrap(platform::KeyChord{platform::scan::kQ, false, true, false});
   events.bind(core.ctrlQ, std::move(onCtrlQ));
   events.setState(core.ctrlQ, TrapState::kOn);
+}
+
+void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
+                     std::function<void()> onService) {
+  platform::Events& events = core.pc.events();
+  BindQuitKey(core, std::move(onCtrlQ));
   // The service combination, taken while NumLock is on, with or without CapsLock.
   core.service = events.addKeyTrap(platform::KeyChord{platform::scan::kJ, true, false, true,
                                                       platform::KeyChord::Lock::kOn,
@@ -170,16 +175,21 @@ void CheckBridgeContact(ProgramCore& core) {
   if (reply.bytes.substr(0, expected.size()) == expected) return;
 
   EnterFatalEnd(core);
-  screen.locate(2, 1);
-  screen.print("Unexpected message : ");
-  screen.color(23, 0);
-  screen.print(reply.bytes.substr(0, kStatusTextLength));
-  screen.color(7, 0);
-  screen.newline();
+  ShowUnexpectedMessage(core, reply.bytes);
   PrintLines(pc, {"", "F A T A L   E R R O R "});
   SoundAlarm(pc);
   Pause(pc, 1);
   AbortWithAdvice(core, core.profile.ends.abortPrompt);
+}
+
+void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(2, 1);
+  screen.print("Unexpected message : ");
+  screen.color(23, 0);
+  screen.print(reply.substr(0, kStatusTextLength));
+  screen.color(7, 0);
+  screen.newline();
 }
 
 void CheckEpromVersion(ProgramCore& core) {

@@ -19,6 +19,8 @@ void OpenFilesAndPort(ProgramCore& core);
 // bound for the whole run and enabled.
 void BindProgramKeys(ProgramCore& core, std::function<void()> onCtrlQ,
                      std::function<void()> onService);
+// Ctrl+Q alone (the programs without a service screen).
+void BindQuitKey(ProgramCore& core, std::function<void()> onCtrlQ);
 
 // The termination request (SIGTERM, SIGINT, SIGHUP) bound for the whole run and enabled.
 void BindTermination(ProgramCore& core, std::function<void()> onTermination);
@@ -31,6 +33,8 @@ void CheckBridgeContact(ProgramCore& core);
 // The firmware check: "XV", 58 bytes within the command's time limit, the version number.
 void CheckEpromVersion(ProgramCore& core);
 
+// "Unexpected message : " at row 2 with the reply's 17 characters blinking, the line ended.
+void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply);
 // The start-up's first steps, in order, as every program on the byte-arrival event takes them:
 // the text screen with colours 7 on 0, the settings file named (channel 3), the files and the
 // serial line, the program-wide keys (Ctrl+Q ends the program, the service combination runs

@@ -29,6 +29,11 @@ core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge)
   c.fieldOfPotentiometer = [nonlinearity](int pot) {
     return simulator::FieldFromPot(pot, nonlinearity);
   };
+  const auto law = [](const simulator::SensorLaw& s) {
+    return core::InstrumentConstants::SensorLaw{s.r0, s.offset, s.a, s.b, s.c};
+  };
+  c.furnaceSensor = law(bridge.furnace.sensor);
+  c.cryostatSensor = law(bridge.cryostat.sensor);
   return c;
 }
 

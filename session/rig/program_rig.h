@@ -21,16 +21,12 @@ namespace session {
 // gains, phase, holder, scale and field law, so a run against it gives true results.
 core::InstrumentConstants InstrumentConstantsOf(const simulator::Config& bridge);
 
-// Writes the program's default files into `directory` (a Linux path) for the simulated bridge.
-void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
-                   const simulator::Config& bridge);
-
-// A fault of the simulated bridge on the given occurrence of a command.
+// A fault of the simulated bridge on the given occurrence of a command (0: every occurrence).
 inline simulator::Fault FaultOn(const char* command, simulator::FaultKind kind,
                                 int occurrence = 1) {
   simulator::Fault f;
   f.when.command = command;
-  f.when.occurrences = {occurrence};
+  if (occurrence != 0) f.when.occurrences = {occurrence};
   f.kind = kind;
   return f;
 }
@@ -41,6 +37,10 @@ inline simulator::Fault TextOn(const char* command, int occurrence, const char* 
   f.text = text;
   return f;
 }
+
+// Writes the program's default files into `directory` (a Linux path) for the simulated bridge.
+void SeedDirectory(const core::ProgramDescriptor& program, const std::string& directory,
+                   const simulator::Config& bridge);
 
 // How a played script ended.
 struct ScriptOutcome {

@@ -86,6 +86,8 @@ TEST(CalibrationFile, DamagedFilesAreRefused) {
       // A gain no single can hold would make every result infinite.
       {"a gain of 1E39", title + rows.substr(0, 12) + "  1E39" + rows.substr(23), false},
       {"a field of 4.4E999", title + "  0  4.4E999" + rows.substr(12), false},
+      // A row whose flag is an empty text is no calibrated step (written back it would not read).
+      {"a row without its flag", title + rows.substr(0, 35) + "\"\"" + rows.substr(36), false},
   };
   for (const Case& c : cases) {
     std::ofstream(v.dir.file("CALQMB4.SAV"), std::ios::binary) << c.bytes;

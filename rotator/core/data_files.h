@@ -1,0 +1,44 @@
+#pragma once
+// The data-file pair of the specimen chain: the .RAN file (a header and one 64-byte record per
+// specimen, for other software) and the .ASC file (every result page output to file, each
+// ended by a form feed), in one directory under one base name.
+//
+// The pair stays selected until "#" asks for another, but its channels do not belong to it
+// alone: the bulk table, the bulk test and the Kill keys of the auxiliary and service screens
+// close and reuse channel 4. So the pair is opened afresh before it is used, and the .RAN
+// header is read and checked again before every record: a header that is damaged, or made with
+// other orientation parameters than the page's, never receives a record.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rotator/core/specimen_chain.h"
+
+namespace core {
+
+// The dialogue of path and base name, the opening of both files (an opening that fails shows
+// "Illegal pathname" and asks again), and the .RAN header: a damaged one asks for the path
+// again, one with other orientation parameters ends the program, an empty file takes the
+// loaded parameters.
+void SelectDataFiles(SpecimenChainContext& context);
+
+// Both files of the selected pair opened again on their channels; the .RAN file's length, or
+// nothing when either cannot be opened.
+std::optional<std::int64_t> ReopenDataFiles(SpecimenChainContext& context);
+
+// The .RAN record of the specimen whose page the chain holds, or nothing when the evaluation
+// left a value that cannot be stored (then the data files receive nothing).
+std::optional<RanSpecimenRecord> ResultRecord(const SpecimenChainContext& context);
+
+// The record and the page to the data files as one step, the abandon keys held meanwhile: the
+// header of an empty file, the record, the header with the next free record number, the page
+// appended to the .ASC file. A write that fails is reported and the main screen follows.
+void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenRecord& record);
+
+// The bytes one page adds to the .ASC file: each line with CR LF, then a form feed (with CR LF
+// behind it when asked).
+std::string AscPageBytes(const std::vector<std::string>& page, bool formFeedLineEnd);
+
+}  // namespace core

@@ -1,0 +1,622 @@
+// The specimen chain of ROMIS driven by key scripts against the simulated bridge: F1 to F4
+// measured, F5 " Eval ", the data files, the name, the orientation from the geological file
+// (a committed fixture), the memo-book or none, the page in the viewer, the outputs. The files
+// the run leaves are read back byte by byte: the .RAN record holds what the page shows, the
+// .ASC file holds the page, the printer got it indented. Then the files that are damaged or
+// taken by another job, the orientation parameters changed meanwhile, the disk that is full.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/control.h"
+#include "rotator/core/data_files.h"
+#include "rotator/core/specimen_records.h"
+#include "rotator/specimen.h"
+#include "rotator/tests/romis_rig.h"
+
+namespace rotator {
+namespace {
+
+using testing::RomisRig;
+
+const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path) {
+  return std::ifstream(path).good();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::vector<float> Numbers(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<float> values;
+  for (float v; in >> v;) values.push_back(v);
+  return values;
+}
+
+// The normed tensor a page prints in the section `label`: k11, k22, k33, k12, k23, k31.
+std::vector<float> PageTensor(const std::vector<std::string>& page, const std::string& label) {
+  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
+    if (page[i].rfind(label, 0) == 0 && page[i].size() > 43) {
+      std::vector<float> t = Numbers(page[i].substr(43));
+      const std::vector<float> second = Numbers(page[i + 1].substr(43));
+      t.insert(t.end(), second.begin(), second.end());
+      return t;
+    }
+  }
+  return {};
+}
+
+core::RanHeaderRecord RanHeader(const std::string& ran) {
+  const core::Decoded<core::RanHeaderRecord> h = core::DecodeRanHeader(ran.substr(0, 64));
+  EXPECT_TRUE(h) << h.error;
+  return h ? *h.value : core::RanHeaderRecord{};
+}
+
+core::RanSpecimenRecord RanRecord(const std::string& ran, int number) {
+  const core::Decoded<core::RanSpecimenRecord> r =
+      core::DecodeRanSpecimenRecord(ran.substr(static_cast<std::size_t>(number - 1) * 64, 64));
+  EXPECT_TRUE(r) << r.error;
+  return r ? *r.value : core::RanSpecimenRecord{};
+}
+
+// --- Key scripts ---
+
+std::string Measure() {
+  return "wait \"5 Field\"\nkey F1\nwait \"1 *Ax1\"\nkey F2\nwait \"2 *Ax2\"\nkey F3\n"
+         "wait \"3 *Ax3\"\nkey F4\nwait \"4*TSus3\"\nkey F5\n";
+}
+std::string SelectFiles(const std::string& name) {
+  return "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\ntype \"" + name + "\\r\"\n";
+}
+std::string Specimen(const std::string& name) {
+  return "wait \"Specimen name\"\ntype \"" + name + "\\r\"\n";
+}
+std::string Source(char digit) {
+  return std::string("wait \"Select :\"\nkey ") + digit + "\n";
+}
+std::string Output(bool toFile, bool toPrinter) {
+  return std::string("wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey ") +
+         (toFile ? "Y" : "N") + "\nwait \"Output to printer\"\nkey " + (toPrinter ? "Y" : "N") +
+         "\nwait \"5 Field\"\n";
+}
+// The memo-book: the locality (when asked), the sampling angles, the tectonic systems.
+std::string MemoBook(const std::vector<std::string>& locality, const std::string& angles,
+                     const std::vector<std::string>& systems) {
+  std::string s = "wait \"MANUAL INPUT FROM MEMO-BOOK\"\n";
+  for (const std::string& answer : locality) s += "sleep 1\ntype \"" + answer + "\\r\"\n";
+  s += "wait \"2 sampling angles\"\ntype \"" + angles + "\\r\"\nwait \"Number of tectonic\"\nkey " +
+       std::to_string(systems.size()) + "\n";
+  for (const std::string& system : systems) {
+    s += "wait \"tectonic angles\"\nsleep 1\ntype \"" + system + "\\r\"\n";
+  }
+  return s;
+}
+
+constexpr const char* kStart = "timeout 300\n";
+
+// Does something to the machine once the shown page holds a text: a file changed or a channel
+// taken while the program waits there, as another program or job would.
+class WhenScreenShows : public platform::WakeSource {
+ public:
+  WhenScreenShows(platform::Pc& pc, std::string text, std::function<void()> action)
+      : pc_(pc), text_(std::move(text)), action_(std::move(action)) {
+    pc_.addSource(*this);
+  }
+  ~WhenScreenShows() override { pc_.removeSource(*this); }
+  void pump() override {
+    if (done_) return;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      if (pc_.screen().rowText(row).find(text_) != std::string::npos) {
+        done_ = true;
+        action_();
+        return;
+      }
+    }
+  }
+  bool done() const { return done_; }
+
+ private:
+  platform::Pc& pc_;
+  std::string text_;
+  std::function<void()> action_;
+  bool done_ = false;
+};
+
+// --- The whole road ---
+
+TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("site") +
+                          "wait \"Both associated files are empty\"\n" + Specimen("a12b") +
+                          Source('1') + Output(true, true)),
+            "")
+      << rig.screenText();
+
+  const std::string page = ReadFile(rig.file("ROMIS.TMP"));
+  const std::vector<std::string> lines = Lines(page);
+  ASSERT_GT(lines.size(), 40u);
+  EXPECT_EQ(lines[0], "A12B             ANISOTROPY OF SUSCEPTIBILITY    Program ROMIS ver.1.2");
+  EXPECT_EQ(lines[3].substr(0, 9), "Azi    45");
+  EXPECT_EQ(lines[5].substr(0, 9), "Dip    30");
+  EXPECT_EQ(lines[10].substr(0, 27), "F0       300/20       210/0");
+  EXPECT_EQ(lines.back(), "01-15-2026");
+
+  // The .ASC file is the page and its form feed; the printer got it from column 4.
+  EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), page + "\f");
+  std::string printed;
+  for (const std::string& line : lines) printed += "   " + line + "\r\n";
+  EXPECT_EQ(rig.machine.printed(), printed + "\f\r\n");
+
+  // The .RAN file: the header with the geological file's locality and the parameters, one
+  // record with what the page shows.
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
+  ASSERT_EQ(ran.size(), 128u);
+  const core::RanHeaderRecord header = RanHeader(ran);
+  EXPECT_EQ(header.nextFreeRecord, 3);
+  EXPECT_EQ(header.locality.name, "BRNO-LISEN      ");
+  EXPECT_EQ(header.locality.latitude, "49.2000");
+  EXPECT_EQ(header.locality.regionalPosition, "BOHE");
+  EXPECT_EQ(ran.substr(48, 12), " 6  0  6  0 ");
+  const core::RanSpecimenRecord record = RanRecord(ran, 2);
+  EXPECT_EQ(record.name, "A12B        ");
+  EXPECT_EQ(record.field, 300);
+  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', '0', {300, 20, 210, 0}}));
+  EXPECT_EQ(record.systems[1], (core::RanTectonicSystem{'0', '0', {0, 0, 0, 0}}));
+  const std::vector<float> shown = PageTensor(lines, "Geograph");
+  ASSERT_EQ(shown.size(), 6u) << page;
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(record.tensor[i], shown[i], 0.5e-4) << "component " << i + 1;
+  }
+  // The mean susceptibility of the page in engineering notation, 1E6 times in the record.
+  const std::string mean = lines[17].substr(13, 10);
+  EXPECT_NEAR(record.meanAbsolutePrincipalValue, std::stof(mean) * 1e6,
+              0.01 * std::stof(mean) * 1e6)
+      << lines[17];
+}
+
+TEST(RomisSpecimenChain, OnlyTheSecondTectonicSystemAndNonOrientedPages) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("C3X") + Source('1') +
+                          Output(false, false)),
+            "")
+      << rig.screenText();
+  const std::string page = ReadFile(rig.file("ROMIS.TMP"));
+  EXPECT_EQ(page.find("Paleo 1"), std::string::npos);
+  EXPECT_NE(page.find("Paleo 2   D"), std::string::npos);
+  EXPECT_NE(page.find("Tecto 2   D"), std::string::npos);
+  EXPECT_NE(page.find("00         0/0         0/0                GF        80/35      150/12"),
+            std::string::npos)
+      << page;
+
+  RomisRig none;
+  ASSERT_EQ(none.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("X") + Source('3') +
+                           Output(false, false)),
+            "");
+  const std::string plain = ReadFile(none.file("ROMIS.TMP"));
+  EXPECT_NE(plain.find("Specimen  D"), std::string::npos);
+  EXPECT_EQ(plain.find("Geograph"), std::string::npos);
+  EXPECT_NE(plain.find("00         0/0         0/0                00         0/0         0/0"),
+            std::string::npos);
+}
+
+TEST(RomisSpecimenChain, ANewPairCountsItsRecordsAndSeparatesItsPages) {
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("PAIR") + Specimen("S1") + Source('3') +
+                          Output(true, false) + Measure() + Specimen("#") + SelectFiles("PAIR") +
+                          "wait \"Each of associated files contains  1  record(s)\"\n" +
+                          Specimen("S2") + Source('3') + Output(true, false)),
+            "")
+      << rig.screenText();
+  const std::string ran = ReadFile(rig.file("PAIR.RAN"));
+  ASSERT_EQ(ran.size(), 192u);
+  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 4);
+  EXPECT_EQ(RanRecord(ran, 2).name, "S1          ");
+  EXPECT_EQ(RanRecord(ran, 3).name, "S2          ");
+  // Nothing went through a locality question: the header has none.
+  EXPECT_EQ(RanHeader(ran).locality.name, std::string(16, ' '));
+  // The second page follows the form feed directly.
+  const std::string asc = ReadFile(rig.file("PAIR.ASC"));
+  const std::size_t feed = asc.find('\f');
+  ASSERT_NE(feed, std::string::npos);
+  EXPECT_EQ(asc.substr(feed + 1, 3), "S2 ");
+  EXPECT_EQ(asc.back(), '\f');
+}
+
+TEST(RomisSpecimenChain, NoOutputToFileLeavesThePairEmptyAndAsksTheLocalityAgain) {
+  RomisRig rig;
+  // An empty file name is asked again: no file called only ".RAN".
+  ASSERT_EQ(rig.runScript(kStart + Measure() +
+                          "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\n"
+                          "type \"\\r\"\nsleep 1\ntype \"MEMO\\r\"\n" +
+                          Specimen("M1") + Source('2') + MemoBook({""}, "10,20", {}) +
+                          Output(false, false) + Measure() + Specimen("M2") +
+                          MemoBook({"Hill", "16.5", "49.25", "GRANITE", "PAL", "L", "BM"}, "45,30",
+                                   {"F,300,20,0,0", "f0,100,10,0,0"}) +
+                          Output(true, false)),
+            "")
+      << rig.screenText();
+  EXPECT_FALSE(Exists(rig.file(".RAN")));
+  const std::string ran = ReadFile(rig.file("MEMO.RAN"));
+  ASSERT_EQ(ran.size(), 128u);
+  const core::RanHeaderRecord header = RanHeader(ran);
+  EXPECT_EQ(core::EncodeLocalityBlock(header.locality),
+            "Hill            16.5   49.25  GRANPAL L   BM  ");
+  const core::RanSpecimenRecord record = RanRecord(ran, 2);
+  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', 'F', {300, 20, 0, 0}}));
+  EXPECT_EQ(record.systems[1], (core::RanTectonicSystem{'F', '0', {100, 10, 10, 0}}));
+}
+
+TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("EMPTY") + Specimen("E1") + Source('3') +
+                          Output(false, false)),
+            "");
+  EXPECT_TRUE(Exists(rig.file("EMPTY.RAN")));
+  EXPECT_EQ(ReadFile(rig.file("EMPTY.RAN")), "");
+  EXPECT_EQ(ReadFile(rig.file("EMPTY.ASC")), "");
+}
+
+// --- The geological file from outside ---
+
+std::string GedHeader(std::string_view parameters = "  6  0  6  0") {
+  std::string h = "    " + std::string(46, ' ') + std::string(parameters) + "  ";
+  return h;
+}
+
+TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  const std::string fixture = ReadFile(kGeologicalFixture);
+  std::string badAngle = fixture;
+  badAngle.replace(64 * 2 + 12, 4, "9E99");  // A1's azimuth beyond the single range
+  const Case cases[] = {
+      {"empty", "", "File  SITE.GED  not found"},
+      {"header only", GedHeader(), "Record  A12B  not found"},
+      {"header cut", GedHeader().substr(0, 30), "####  MISSING OR DAMAGED FILE"},
+      {"matching record damaged", badAngle, "####  MISSING OR DAMAGED FILE"},
+  };
+  for (const Case& c : cases) {
+    RomisRig rig;
+    WriteFile(rig.file("SITE.GED"), c.bytes);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") +
+                            Source('1') + "wait \"" + c.message + "\"\n" +
+                            MemoBook({""}, "0,0", {}) + Output(true, false)),
+              "")
+        << c.what << "\n"
+        << rig.screenText();
+    EXPECT_EQ(RanHeader(ReadFile(rig.file("SITE.RAN"))).nextFreeRecord, 3) << c.what;
+    // Only the empty file is deleted; a damaged one stays as it came.
+    EXPECT_EQ(Exists(rig.file("SITE.GED")), !c.bytes.empty()) << c.what;
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFile(rig.file("SITE.GED")), c.bytes) << c.what;
+    }
+  }
+}
+
+TEST(RomisSpecimenChain, GeologicalFileOfOtherParametersEndsTheProgram) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.GED"), GedHeader("  3  0  6  0"));
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") + Source('1') +
+                    "wait \"Orientation parameters in geological file and configuration "
+                    "file are different\"\nwait \"SITE.GED :\"\n"
+                    "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
+      "")
+      << rig.screenText();
+  const std::string screen = rig.screenText();
+  EXPECT_NE(screen.find("   3   0   6   0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\\PAFA.SAV :"), std::string::npos);
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), "");
+}
+
+// --- The data files from outside ---
+
+std::string RanHeaderBytes(std::int16_t next, std::string_view parameters = " 6  0  6  0 ") {
+  core::RanHeaderRecord h;
+  h.nextFreeRecord = next;
+  h.locality = core::DecodeLocalityBlock(std::string(46, ' '));
+  for (std::size_t i = 0; i < 4; ++i)
+    h.parameterTexts[i] = std::string(parameters.substr(3 * i, 3));
+  return core::EncodeRanHeader(h);
+}
+
+TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"next free record 1", RanHeaderBytes(1)},
+      {"next free record 0", RanHeaderBytes(0)},
+      {"counts past the end", RanHeaderBytes(9) + std::string(64, ' ')},
+      {"counted record cut", RanHeaderBytes(3) + std::string(20, ' ')},
+      {"header cut", RanHeaderBytes(3).substr(0, 30)},
+  };
+  for (const Case& c : cases) {
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), c.bytes);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                            "wait \"####  MISSING OR DAMAGED FILE  \"\nexpect \"SITE.RAN\"\n" +
+                            SelectFiles("OTHER") + "wait \"Both associated files are empty\"\n" +
+                            Specimen("A1") + Source('3') + Output(true, false)),
+              "")
+        << c.what << "\n"
+        << rig.screenText();
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), c.bytes) << c.what;
+    EXPECT_EQ(RanHeader(ReadFile(rig.file("OTHER.RAN"))).nextFreeRecord, 3) << c.what;
+  }
+}
+
+TEST(RomisSpecimenChain, RanFileDamagedBeforeTheAppendAsksForThePath) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2));
+  WhenScreenShows damage(rig.pc(), "Output to file",
+                         [&] { WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(7)); });
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                          "wait \"contains  0  record(s)\"\n" + Specimen("A1") + Source('3') +
+                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
+                          "wait \"Output to printer\"\nkey N\n"
+                          "wait \"####  MISSING OR DAMAGED FILE\"\n" +
+                          SelectFiles("GOOD") + "wait \"5 Field\"\n"),
+            "")
+      << rig.screenText();
+  ASSERT_TRUE(damage.done());
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(7));
+  const std::string good = ReadFile(rig.file("GOOD.RAN"));
+  ASSERT_EQ(good.size(), 128u);
+  EXPECT_EQ(RanRecord(good, 2).name, "A1          ");
+}
+
+TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2, " 3  0  6  0 "));
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                          "wait \"Orientation parameters in configuration file and in data file "
+                          "are different\"\nwait \"Press any key to abort program\"\n"
+                          "key Space\nsleep 1\n"),
+            "")
+      << rig.screenText();
+  const std::string screen = rig.screenText();
+  // PAFA.SAV first, then the data file.
+  const std::size_t pafa = screen.find("\\PAFA.SAV :");
+  const std::size_t data = screen.find("SITE.RAN :");
+  ASSERT_NE(pafa, std::string::npos) << screen;
+  ASSERT_NE(data, std::string::npos) << screen;
+  EXPECT_LT(pafa, data);
+  EXPECT_NE(screen.find("   3   0   6   0"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
+}
+
+// Orpar between two specimens: the pair holds records made with P1 = 6.
+std::string ChangeP1To3() {
+  return "key F10\nwait \" AUX\"\nkey F5\nwait \"Any changes\"\nkey Y\n"
+         "wait \"Set orientation parameters\"\ntype \"3\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\n"
+         "type \"6\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\nkey N\nsleep 1\nkey F10\n";
+}
+
+TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
+  // A file with records: the next record would mix conventions under one header.
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          Output(true, false) + ChangeP1To3() + Measure() + Specimen("A2") +
+                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
+                          "wait \"Output to printer\"\nkey N\n"
+                          "wait \"in configuration file and in data file are different\"\n"
+                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
+            "")
+      << rig.screenText();
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
+  ASSERT_EQ(ran.size(), 128u);
+  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+
+  // An empty file: its header takes the parameters the first record was made with.
+  RomisRig empty;
+  ASSERT_EQ(empty.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                            Source('3') + Output(false, false) + ChangeP1To3() + Measure() +
+                            Specimen("A2") + Output(true, false)),
+            "")
+      << empty.screenText();
+  const std::string fresh = ReadFile(empty.file("SITE.RAN"));
+  ASSERT_EQ(fresh.size(), 128u);
+  EXPECT_EQ(fresh.substr(48, 12), " 3  0  6  0 ");
+}
+
+// --- Channels taken by other jobs ---
+
+TEST(RomisSpecimenChain, AuxKillBetweenSpecimensKeepsTheSelectedPair) {
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          Output(true, false) +
+                          // The AUX Kill closes channel 4, the .RAN file's.
+                          "key F10\nwait \" AUX\"\nkey F9\nsleep 5\nkey F10\n" + Measure() +
+                          Specimen("A2") + Output(true, false)),
+            "")
+      << rig.screenText();
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
+  ASSERT_EQ(ran.size(), 192u);
+  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 4);
+  EXPECT_EQ(RanRecord(ran, 3).name, "A2          ");
+}
+
+TEST(RomisSpecimenChain, RecordGoesToTheRanFileWhateverHoldsChannel4) {
+  RomisRig rig;
+  WriteFile(rig.file("BULK.TMP"), "bulk table\r\n");
+  WhenScreenShows taken(rig.pc(), "Output to file", [&] {
+    platform::Files& files = rig.pc().files();
+    files.close(core::kRanChannel);
+    files.openAppend(core::kRanChannel, "BULK.TMP");
+    files.close(core::kAscChannel);
+  });
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          Output(true, false)),
+            "")
+      << rig.screenText();
+  ASSERT_TRUE(taken.done());
+  EXPECT_EQ(ReadFile(rig.file("BULK.TMP")), "bulk table\r\n");
+  EXPECT_EQ(RanHeader(ReadFile(rig.file("SITE.RAN"))).nextFreeRecord, 3);
+  EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), ReadFile(rig.file("ROMIS.TMP")) + "\f");
+}
+
+// --- Kill and the write ---
+
+// A Kill that comes while the record is written is taken only once record, header and page
+// are all on disk.
+TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
+  RomisRig rig;
+  RomisState state(rig.pc());
+  platform::Files& files = rig.pc().files();
+  core::SpecimenChainContext context = SpecimenContext(state);
+  context.orientation = measurement::Vector::Of({6, 0, 6, 0, 1, 10});
+  core::SpecimenChain& chain = state.specimen;
+  chain.dataPath = files.currentDirectory() + "\\";
+  chain.baseName = "SITE";
+  chain.specimenName = "K1";
+  chain.page = {"K1", "", "01-15-2026"};
+  chain.orientation.systems = {core::TectonicSystem::Cleared(), core::TectonicSystem::Cleared()};
+  ASSERT_TRUE(core::ReopenDataFiles(context));
+
+  std::string seenByKill;
+  platform::Events& events = rig.pc().events();
+  events.bind(platform::Events::FunctionKey(9), [&] {
+    seenByKill = ReadFile(rig.file("SITE.RAN")) + "|" + ReadFile(rig.file("SITE.ASC"));
+  });
+  events.setState(platform::Events::FunctionKey(9), platform::TrapState::kOn);
+  rig.pc().pressKey(platform::KeyEvent::Function(9));
+  ASSERT_TRUE(events.latched(platform::Events::FunctionKey(9)));
+
+  const core::RanSpecimenRecord record =
+      *core::MakeRanSpecimenRecord("K1", 300, 1e-3f, {1, 1, 1, 0, 0, 0}, chain.orientation);
+  core::WriteResultToDataFiles(context, record);
+  EXPECT_TRUE(seenByKill.empty());
+  EXPECT_EQ(events.state(platform::Events::FunctionKey(9)), platform::TrapState::kOn);
+  rig.pc().service();
+  ASSERT_FALSE(seenByKill.empty());
+  const std::string ran = seenByKill.substr(0, seenByKill.find('|'));
+  ASSERT_EQ(ran.size(), 128u);
+  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  EXPECT_EQ(seenByKill.substr(seenByKill.find('|') + 1), "K1\r\n\r\n01-15-2026\r\n\f");
+}
+
+// --- A full disk ---
+
+// Files may grow only to `bytes` while the run lasts (a write beyond fails as on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
+  RomisRig rig;
+  std::string outcome;
+  {
+    const FileSizeLimit limit(2000);  // room for one page in the .ASC file
+    outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                            Source('3') + Output(true, false) + Measure() + Specimen("A2") +
+                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
+                            "wait \"Output to printer\"\nkey N\n"
+                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.ASC\"\n"
+                            "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
+                            "wait \"5 Field\"\n");
+  }
+  ASSERT_EQ(outcome, "") << rig.screenText();
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
+  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+}
+
+TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
+  RomisRig rig;
+  std::string full = RanHeaderBytes(42);
+  for (int i = 2; i <= 41; ++i) {
+    core::RanSpecimenRecord r;
+    r.name = "OLD" + std::to_string(i);
+    r.name.resize(12, ' ');
+    full += core::EncodeRanSpecimenRecord(r);
+  }
+  WriteFile(rig.file("SITE.RAN"), full);
+  std::string outcome;
+  {
+    const FileSizeLimit limit(full.size());  // no room for record 42
+    outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                            "wait \"contains  40  record(s)\"\n" + Specimen("A1") + Source('3') +
+                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
+                            "wait \"Output to printer\"\nkey N\n"
+                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.RAN\"\n"
+                            "wait \"Press any key\"\nsleep 3\nkey Space\nwait \"5 Field\"\n");
+  }
+  ASSERT_EQ(outcome, "") << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
+  EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+}
+
+// --- The entry's own keys ---
+
+TEST(RomisSpecimenChain, KillRestartsTheEntryWithItsChoicesKept) {
+  RomisRig rig;
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('2') +
+                          "wait \"Name of locality\"\ntype \"\\r\"\n"
+                          "wait \"2 sampling angles\"\nkey F9\n" +
+                          // the files and the source stay: the name, then the memo-book
+                          Specimen("A2") + MemoBook({""}, "5,5", {}) + Output(true, false)),
+            "")
+      << rig.screenText();
+  const std::string ran = ReadFile(rig.file("SITE.RAN"));
+  ASSERT_EQ(ran.size(), 128u);
+  EXPECT_EQ(RanRecord(ran, 2).name, "A2          ");
+
+  // A Kill before the files were chosen asks for them again.
+  RomisRig early;
+  ASSERT_EQ(
+      early.runScript(kStart + Measure() + "wait \"Path ?\"\nkey F9\nsleep 1\n" +
+                      SelectFiles("LATE") + Specimen("B1") + Source('3') + Output(true, false)),
+      "")
+      << early.screenText();
+  EXPECT_EQ(ReadFile(early.file("LATE.RAN")).size(), 128u);
+}
+
+}  // namespace
+}  // namespace rotator

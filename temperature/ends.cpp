@@ -1,0 +1,95 @@
+#include "temperature/ends.h"
+
+#include "rotator/core/console.h"
+#include "rotator/core/exchange.h"
+#include "rotator/core/program_ends.h"
+#include "temperature/exchange.h"
+#include "temperature/hx3lib7/hx3lib7.h"
+
+namespace temperature {
+
+namespace {
+// The heater takes the power with its fourth digit; the reply only confirms it, so the end
+// waits for it briefly and goes on whatever comes.
+constexpr double kHeaterOffReplySeconds = 5;
+}  // namespace
+
+void FailureColour(TemperatureState& state) {
+  state.pc.screen().color(state.colourSwitch != 0 ? 13 : 15);
+}
+
+void ClearSoftKeys(TemperatureState& state) {
+  core::ClearSoftKeys(state.pc, state.profile.console);
+}
+
+void BeginFatalEnd(TemperatureState& state) {
+  core::EnterFatalEnd(state);
+  state.ending = true;
+}
+
+void CloseAndAbort(TemperatureState& state) {
+  BeginFatalEnd(state);
+  core::CloseAllFiles(state);
+  platform::Screen& screen = state.pc.screen();
+  screen.locate(1, 55);
+  screen.print("< CR > abort program");
+  state.answerText = core::WaitAnyKey(state.pc, state.profile.console).text();
+  core::EndProgram(state);
+}
+
+void EndWithFatalError(TemperatureState& state, std::string_view firstLine) {
+  platform::Screen& screen = state.pc.screen();
+  BeginFatalEnd(state);
+  screen.locate(1, 1);
+  FailureColour(state);
+  screen.print(firstLine);
+  screen.newline();
+  screen.print("F A T A L  E R R O R ");
+  screen.color(7);
+  core::SoundAlarm(state.pc);
+  CloseAndAbort(state);
+}
+
+void AbortWithLastReply(TemperatureState& state) {
+  BeginFatalEnd(state);
+  ClearSoftKeys(state);
+  state.pc.screen().clearWindow();
+  EndWithFatalError(state, state.lastReply);
+}
+
+void AbortAfterFileError(TemperatureState& state) {
+  BeginFatalEnd(state);
+  state.pc.screen().color(7, 0);
+  core::SoundAlarm(state.pc);
+  CloseAndAbort(state);
+}
+
+void QuitTemperatureProgram(TemperatureState& state) {
+  BeginFatalEnd(state);
+  ClearSoftKeys(state);
+  core::EndProgram(state);
+}
+
+void EndOnTermination(TemperatureState& state) {
+  QuitTemperatureProgram(state);
+}
+
+void SwitchHeaterOffAtEnd(core::ProgramCore& core) {
+  auto& state = static_cast<TemperatureState&>(core);
+  if (!state.bridgeAnswered) return;
+  if (state.lastHeatingDigits && *state.lastHeatingDigits == core::HeatingDigits(0)) return;
+  try {
+    platform::SerialPort& line = state.pc.serial();
+    try {
+      line.read(line.waiting());
+    } catch (const platform::SerialReadError&) {
+      // what was waiting is gone either way
+    }
+    Send(state, SentCommand::Heating(core::HeatingDigits(0)));
+    core::ReadReplyLine(state, state.pc.clock().now() + kHeaterOffReplySeconds);
+  } catch (const platform::RuntimeError&) {
+    // A line that is gone takes nothing more; the end goes on.
+  }
+}
+
+}  // namespace temperature

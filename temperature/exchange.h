@@ -1,0 +1,65 @@
+#pragma once
+// The furnace and cryostat programs' exchange with the bridge: one command at a time, its reply
+// polled for (no byte-arrival event), Menu (F1) held while a reply is read, a command sent again
+// after a read error, every failure written to the exchange log (THERV.LOG, CRYVAL.LOG).
+//
+// A read error sends the command whose reply failed again, as a whole (the heating power's "H"
+// with its four digits), and a run ends after six read errors in a row; one good reply line
+// starts the count again.
+
+#include <string>
+#include <string_view>
+
+#include "rotator/core/wire.h"
+#include "temperature/state.h"
+
+namespace temperature {
+
+// A command as it went on the line, so that it can go again: the heating power's digits follow
+// "H" half a second later.
+struct SentCommand {
+  core::BridgeCommand command;
+  std::string digits;
+
+  static SentCommand Of(core::Command c) { return {core::BridgeCommand::Of(c), {}}; }
+  static SentCommand Heating(std::string fourDigits) {
+    return {core::BridgeCommand::Of(core::Command::kHeating), std::move(fourDigits)};
+  }
+  // What the log names it by: "B", "H0000".
+  std::string text() const { return core::Encode(command) + digits; }
+};
+
+// How a reply to `ExchangeCommand` is taken, in this order: any part of the status list (also an
+// empty reply), a reply beginning with "E" (bad cooling, zeroing error, any other error), the
+// bulk header, anything else.
+enum class ReplyStatus { kAccepted, kBadCooling, kZeroingError, kErrorReply, kBulk, kIllegal };
+ReplyStatus ClassifyReplyStatus(std::string_view lastStatus, std::string_view statusList);
+
+// The reply line's bytes without the last two (its terminators); a line feed alone leaves "".
+std::string ReplyWithoutTerminators(std::string_view line);
+
+// Sends the command (the digits half a second after "H"), and notes the heating power sent.
+void Send(TemperatureState& state, const SentCommand& sent);
+
+// The reply line to `awaited` within `replyTimeout` into `lastReply`. No line in time ends the
+// program ("No message received", logged); a read error logs "-> New Cmd ", sends `awaited`
+// again and reads anew, the sixth in a row ends the program ("Execution failed").
+void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited);
+
+// Saves the cursor, sets the command's time limit, drains, sends, reads and checks the reply,
+// and puts the cursor back. Returns for an accepted reply, a bulk block (its result in the
+// state) or a zeroing error cleared by zeroing again; every other reply ends the program or
+// continues elsewhere (bad cooling: the cooling test).
+void ExchangeCommand(TemperatureState& state, core::Command command);
+
+// `lastStatus` from `lastReply`, and what the reply means for the exchange that got it.
+void CheckReplyStatus(TemperatureState& state);
+
+// The one character that answers "XP1" within `replyTimeout` (a read error leaves it empty).
+void AwaitReplyWithoutCommand(TemperatureState& state);
+
+// Menu (F1) held while a reply is read, and switched on once the line is complete.
+void HoldMenuKey(TemperatureState& state);
+void ReleaseMenuKey(TemperatureState& state);
+
+}  // namespace temperature

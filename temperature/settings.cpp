@@ -1,0 +1,103 @@
+#include "temperature/settings.h"
+
+#include <cmath>
+
+#include "rotator/core/calibration_file.h"
+#include "rotator/core/program_ends.h"
+#include "temperature/ends.h"
+#include "temperature/hx3lib7/hx3lib7.h"
+
+namespace temperature {
+
+namespace {
+
+using core::Conversion;
+using core::Range;
+using Field = core::SettingsField<TemperatureSettings>;
+using S = TemperatureSettings;
+
+// The labels of the records the programs never write are what a fresh file gets.
+constexpr Field kThervMap[] = {
+    {1, "COM PORT", &S::portSetting, Conversion::kNone, Range::kWhole16},
+    {2, "ETAL", &S::etal},
+    {3, "GAIN", &S::gain},
+    {4, "TEMPMAX", &S::tempMax, Conversion::kNone, Range::kWhole16},
+    {5, "TEMPMIN", &S::tempMin, Conversion::kNone, Range::kWhole16},
+    {6, "HEAT RATE", &S::heatRate, Conversion::kNone, Range::kWhole16},
+    {7, "LINGER", &S::linger, Conversion::kNone, Range::kWhole16},
+    {8, "R0", &S::r0},
+    {9, "OFFSET", &S::readingOffset},
+    {10, "A", &S::a},
+    {11, "B", &S::b},
+    {12, "C", &S::c},
+    {13, "COLOUR", &S::colourSwitch},
+    {14, "SCALE", &S::scaleBase},
+    {15, "TEMPMAX LIMIT / 100", &S::tmaxLimitHundreds},
+};
+
+constexpr int kCalibrationChannel = 7;
+
+std::int16_t Whole(float value) {
+  return static_cast<std::int16_t>(std::nearbyint(value));
+}
+
+[[noreturn]] void FileDamaged(TemperatureState& state, std::string_view name) {
+  BeginFatalEnd(state);
+  state.pc.screen().clearScreen();
+  state.pc.screen().print("####  MISSING OR DAMAGED FILE  " + std::string(name));
+  state.pc.screen().newline();
+  AbortAfterFileError(state);
+}
+
+}  // namespace
+
+std::span<const Field> SettingsMap(Instrument instrument) {
+  const std::span<const Field> all = kThervMap;
+  return instrument == Instrument::kFurnace ? all : all.first(14);
+}
+
+std::int16_t DefaultChangePoint(std::int16_t tmin, std::int16_t tmax) {
+  const float low = static_cast<float>(tmin);
+  const float span = static_cast<float>(tmax) - low;
+  return static_cast<std::int16_t>(10 * Whole((low + 0.7f * span) / 10.0f));
+}
+
+void LoadRunSettings(TemperatureState& state) {
+  const std::span<const Field> map = SettingsMap(state.own.instrument);
+  try {
+    core::ReadSettings<TemperatureSettings>(state.lib, map, 1, state.own.lastSettingsRecord,
+                                            state);
+  } catch (const platform::FileError&) {
+    FileDamaged(state, state.profile.settingsFile);
+  }
+  state.portNumber = Whole(state.portSetting);
+  state.run.tmax = Whole(state.tempMax);
+  state.run.tmin = Whole(state.tempMin);
+  state.run.heatingRate = Whole(state.heatRate);
+  state.run.lingerTime = Whole(state.linger);
+  if (state.own.instrument == Instrument::kFurnace) {
+    state.run.tmaxLimit = state.tmaxLimitHundreds * 100;
+  }
+  state.lib.scaleBase = state.scaleBase;
+  state.table[core::kReferenceStep].bulkGain = state.gain;
+  core::CalibrationTable table = state.table;
+  if (!core::ReadCalibrationFile(state.pc.files(), kCalibrationChannel,
+                                 state.profile.calibrationFile, core::GainColumns::kOne, state.etal,
+                                 table)) {
+    FileDamaged(state, state.profile.calibrationFile);
+  }
+  state.table = table;
+  state.lib.bulkGain = state.table[state.fieldStep].bulkGain;
+}
+
+void WriteRunSetting(TemperatureState& state, float TemperatureSettings::*member, float value) {
+  const Field& field = core::FieldOf<TemperatureSettings>(kThervMap, member);
+  try {
+    hx3lib7::WriteSettingsRecord(state.lib, field.record, value, hx3lib7::LabelField(field.label));
+    state.*member = value;
+  } catch (const platform::FileError& e) {
+    core::ShowWriteError(state, state.profile.settingsFile, e);
+  }
+}
+
+}  // namespace temperature

@@ -1,0 +1,30 @@
+#pragma once
+// The start of THERV and CRYVAL: the settings, the serial line, the title, the exchange log, the
+// hand-shake with the bridge, the furnace's or cryostat's initialisation, the sensor test and
+// the cooling test, then the run-parameter screen, the graph fonts and the curve-file dialog.
+
+#include "temperature/state.h"
+
+namespace temperature {
+
+// Steps 1 to 19: from the program's values to the end of the cooling test.
+void StartTemperatureProgram(TemperatureState& state);
+
+// What a reply to "C" means for the cooling test.
+enum class CoolingReply { kOk, kBad, kOther };
+enum class CoolingVerdict { kNextPass, kPassed, kFailed, kFatal };
+// Counts the reply: two OK replies in a row pass; the 301st bad reply since the last OK one
+// fails the test; a bad reply once a run has a point is fatal; any other reply passes.
+CoolingVerdict CountCoolingReply(CoolingCounts& counts, CoolingReply reply, float pointCount);
+
+// The test's loop; with `badReplyFirst` it begins with the bad-reply step of a reply that an
+// exchange has already received. Returns once the test has passed.
+void RunCoolingTest(TemperatureState& state, bool badReplyFirst);
+
+// Step 20, after the cooling test: the run-parameter screen, the fonts, the curve-file dialog.
+[[noreturn]] void ContinueAfterCoolingTest(TemperatureState& state);
+
+// The graph fonts from "tmsre.fon" (stand-ins when the file is missing); none ends the program.
+void LoadGraphFonts(TemperatureState& state);
+
+}  // namespace temperature

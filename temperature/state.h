@@ -1,0 +1,126 @@
+#pragma once
+// The program-wide state of THERV and CRYVAL: one record for the whole run. The part every
+// program has is the program core; the settings are the values of THERV.SAV or CRYVAL.SAV as the
+// file holds them, the run parameters what the programs make of them. The two programs differ
+// only where their profile says so.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "rotator/core/program_core.h"
+
+namespace temperature {
+
+// Where an abandon continues.
+enum class Continuation : core::Continuation {
+  kStartUp,
+  kBadCooling,        // the cooling test's bad-reply step, with the counts as they are
+  kAfterCoolingTest,  // the run-parameter screen, the fonts and the curve-file dialog
+  kRunScreen,         // the run screen (its entry, after a refused field during a run)
+};
+
+enum class Instrument { kFurnace, kCryostat };
+
+// THERV's and CRYVAL's differences where they run the same routine.
+struct TemperatureProfile {
+  core::ProgramProfile program;
+  Instrument instrument = Instrument::kFurnace;
+  std::string_view title;  // "P R O G R A M     T H E R V"
+  int titleColumn = 25;
+  std::string_view logFile;  // "THERV.LOG"
+  std::int16_t lastSettingsRecord = 15;
+  // Seconds for a reply to most commands (the bulk, zeroing and initialisation commands have
+  // 20); and for the temperature reading.
+  double replyTimeout = 15;
+  std::string_view communicationAdvice;  // "Switch off and on the QMB-4S and run THERV program again"
+  std::string_view curveKind;            // "furnace", for the texts of the curve dialog
+};
+
+// The values of the settings file as it holds them (record numbers in settings.cpp).
+struct TemperatureSettings {
+  float portSetting = 1;
+  float etal = 0;
+  float gain = 0;
+  float tempMax = 0;
+  float tempMin = 0;
+  float heatRate = 0;
+  float linger = 0;
+  float r0 = 0;
+  float readingOffset = 0;
+  float a = 0;
+  float b = 0;
+  float c = 0;
+  float colourSwitch = 0;
+  float scaleBase = 0;
+  float tmaxLimitHundreds = 0;  // THERV only: the highest Tmax / 100
+};
+
+struct ThermalRunParameters {
+  std::int16_t tmax = 0;
+  std::int16_t tmin = 0;
+  std::int16_t heatingRate = 0;
+  std::int16_t lingerTime = 0;
+  std::int16_t changePoint = 0;
+  float axisMinimum = 0;
+  float axisMaximum = 0;
+  float tmaxLimit = 0;
+};
+
+// The furnace's heating programme as far as the parameter screen reads it.
+struct HeatingProgramState {
+  std::int16_t heatingState = 0;
+  float changePointPassed = 0;
+};
+
+// What the cooling test has counted: OK replies in a row, bad replies since the last OK one.
+struct CoolingCounts {
+  float ok = 0;
+  float bad = 0;
+};
+
+struct TemperatureState : core::ProgramCore, TemperatureSettings {
+  TemperatureState(platform::Pc& thePc, const TemperatureProfile& theProfile)
+      : core::ProgramCore(thePc, theProfile.program), own(theProfile) {}
+
+  const TemperatureProfile& own;
+  ThermalRunParameters run;
+  HeatingProgramState heating;
+
+  // The exchange.
+  std::string currentCommand;
+  std::string lastReply;
+  std::string lastStatus;
+  double replyTimeout = 15;
+  float readRetryCounter = 0;  // read errors in a row
+  // The bulk block of the last "B": its result, kept until the next one.
+  float bulkValue = 0;
+  float bulkDrift = 0;
+  float bulkStandardError = 0;
+  std::int16_t currentRange = 0;
+  // The four digits last sent after "H"; none yet this run.
+  std::optional<std::string> lastHeatingDigits;
+  // The bridge has answered the first contact: from then on an end switches the heater off.
+  bool bridgeAnswered = false;
+  // A fatal end has begun: no trap is switched on again.
+  bool ending = false;
+
+  // The temperature.
+  float sensorReading = 0;
+  float currentTemperature = 0;
+  float lastPlottedTemperature = 0;  // of the graph's last point
+
+  // The start-up and the run.
+  bool startUpDone = false;  // the hand-over to the curve-file dialog has happened
+  CoolingCounts cooling;
+  float pointCount = 0;
+  std::int16_t runScreenActive = 0;
+  std::int16_t replotPending = 0;
+  std::string outputPath;
+};
+
+const TemperatureProfile& ThervProfile();
+const TemperatureProfile& CryvalProfile();
+
+}  // namespace temperature

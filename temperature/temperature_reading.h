@@ -1,0 +1,40 @@
+#pragma once
+// The temperature: the sensor's raw value asked for with "T", turned into degrees Celsius by its
+// resistance law, shown on row 2; the sensor's faults end the program.
+
+#include <optional>
+#include <string_view>
+
+#include "temperature/state.h"
+
+namespace temperature {
+
+struct SensorConstants {
+  float r0 = 0;
+  float a = 0;
+  float b = 0;
+  float c = 0;  // the cryostat's law only
+};
+
+// Solves R0 (1 + A T + B T^2 [+ C (T - 100) T^3]) = x for T by Newton's method from
+// (x / R0 - 1) / A, to 0.01 x A. Nothing when the law has no solution it reaches within a
+// bounded number of steps (a broken sensor, constants that cannot be right).
+std::optional<float> SolveSensorLaw(float x, const SensorConstants& law, bool withC);
+
+// The numeric value of the reply's first five characters (blanks ignored; no number gives 0).
+float SensorReadingOf(std::string_view reply);
+
+// `sensorReading` less the offset, then the law into `currentTemperature`; a reading at or
+// below the sensor's floor (x = reading / 10 <= 19, the cryostat's 10), a reply beginning with
+// "E5" or "E6", or no solution end the program with the sensor-fault message.
+void ConvertSensorReading(TemperatureState& state);
+
+// The "T" exchange, the conversion, the temperature line (the cryostat above 50 degrees Celsius
+// ends the program there), and the soft keys enabled again.
+void ReadTemperature(TemperatureState& state);
+
+// After a zeroing that could not be cleared, with the heating already off: the temperature
+// read until the furnace is below 100 degrees Celsius, then the end after one key.
+[[noreturn]] void WaitUntilCool(TemperatureState& state);
+
+}  // namespace temperature
