@@ -20,10 +20,6 @@ using platform::TrapState;
 
 namespace {
 
-// The holder values the series accepts (the rotator's measurement accepts a wider band).
-constexpr float kLowestHolder = -10e-6f;
-constexpr float kHighestHolder = 0;
-
 constexpr int kPromptRow = 21;
 constexpr int kRepeatRow = 22;
 constexpr int kFirstGridRow = 7;
@@ -141,7 +137,7 @@ void RunFifteenPositionSeries(PosimState& state) {
   core::CheckFieldCalibrated(state);
   state.previousField = state.currentField;
   BlankReplyArea(state);
-  core::CheckHolderPlausible(state, state.holder, kLowestHolder, kHighestHolder);
+  core::CheckHolderPlausible(state, state.holder);
   ShowHeadings(state);
   state.seriesComplete = false;
   state.positionCounter = 1;

@@ -41,8 +41,8 @@ void CheckFieldCalibrated(ProgramCore& core) {
   }
 }
 
-void CheckHolderPlausible(ProgramCore& core, float holder, float lowest, float highest) {
-  if (holder < lowest || holder > highest) {
+void CheckHolderPlausible(ProgramCore& core, float holder) {
+  if (!HolderWithinLimits(holder, core.profile.calibration)) {
     const std::string text = "The current holder susceptibility " +
                              measurement::FormatEngineering(holder, 4) + " is suspicious";
     RefuseMeasurement(core,

@@ -98,12 +98,15 @@ void WriteCalibrationFile(platform::Files& files, int channel, std::string_view 
                           const std::string& titleLine, const CalibrationTable& table,
                           GainColumns columns) {
   files.close(channel);
-  files.openOutput(channel, dosPath);
-  files.writeLine(channel, titleLine);
-  for (int i = 1; i <= kFieldSteps; ++i) {
-    files.writeLine(channel, CalibrationRowLine(table[i], columns));
-  }
-  files.close(channel);
+  // The table goes to a new file that replaces the old one only once it is whole: a write that
+  // fails or is cut short leaves the old table, never half of one (which would end the next
+  // start with a damaged file).
+  files.replaceWhole(channel, dosPath, [&] {
+    files.writeLine(channel, titleLine);
+    for (int i = 1; i <= kFieldSteps; ++i) {
+      files.writeLine(channel, CalibrationRowLine(table[i], columns));
+    }
+  });
 }
 
 }  // namespace core

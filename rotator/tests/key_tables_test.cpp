@@ -69,6 +69,8 @@ TEST(RomisKeyTables, TheAuxScreenOffersCalAndHolOnlyWithUpDown) {
                  " Main "},
                 {true, true, upDown, upDown, true, true, true, true, true, true}},
                upDown ? "enabled" : "disabled");
+    const core::KeyTable keys = AuxScreenKeys(state);
+    for (int n : {2, 3, 4}) EXPECT_TRUE(keys[n].handler) << n;
   }
 }
 
@@ -103,6 +105,16 @@ TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {
     EXPECT_EQ(RomisProfile().exchange.timeouts.of(c.command, c.measuring), c.seconds)
         << core::Encode(core::BridgeCommand::Of(c.command)) << " " << c.measuring;
   }
+}
+
+// The holder limits a measurement accepts, and the flag a rated step gets.
+TEST(RomisProfile, CalibrationValues) {
+  const core::CalibrationProfile& c = RomisProfile().calibration;
+  EXPECT_EQ(c.ratedFlag, 'F');
+  EXPECT_EQ(c.lowestHolder, -20e-6f);
+  EXPECT_EQ(c.highestHolder, 5e-6f);
+  EXPECT_TRUE(core::HolderWithinLimits(-20e-6f, c));
+  EXPECT_FALSE(core::HolderWithinLimits(-20.1e-6f, c));
 }
 
 }  // namespace
