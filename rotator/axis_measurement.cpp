@@ -108,12 +108,7 @@ void MeasureRotatorAxis(RomisState& state) {
   state.previousField = state.currentField;
   BlankReplyField(state);
   core::CheckFieldCalibrated(state);
-  if (!core::HolderWithinLimits(state.holder, state.profile.calibration)) {
-    const std::string holder = "The current holder susceptibility " +
-                               measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    core::RefuseMeasurement(
-        state, {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
-  }
+  core::CheckHolderPlausible(state, state.holder);
   state.measurementRunning = true;
   core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
   MarkRunningJob(state, 8 * (job - 1) + 4);

@@ -153,7 +153,7 @@ TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   std::array<Vec3, 3> axes{};
   for (int i = 0; i < 3; ++i)
     axes[static_cast<std::size_t>(i)] =
-        reference::SymmetricEigenvector(k, lambda[static_cast<std::size_t>(i)]);
+        reference::Eigenvector(k, lambda[static_cast<std::size_t>(i)]);
 
   // P1 = P3 = 6, P2 = P4 = 0, azimuth and dip 0: geographic is the specimen's frame.
   ExpectDirections(page.lines, "Specimen", axes);

@@ -89,10 +89,8 @@ Mat3 ToMat3(const simulator::SymmetricTensor& k) {
   return {{{k.k11, k.k12, k.k31}, {k.k12, k.k22, k.k23}, {k.k31, k.k23, k.k33}}};
 }
 
-// Angle in degrees between two axes (the sign of a direction does not count).
-double AxisAngle(const Vec3& a, const Vec3& b) {
-  return std::acos(std::min(1.0, std::fabs(reference::Dot(a, b)))) / reference::kDegree;
-}
+using reference::AxisAngle;
+using reference::Eigenvector;
 
 Vec3 Column(const measurement::Matrix& m, int j) {
   return {m(1, j), m(2, j), m(3, j)};
@@ -131,9 +129,7 @@ TEST(RotatorTensorScenario, AKnownTensorComesBackThroughTheBridge) {
   }
   for (int i = 1; i <= 3; ++i) {
     EXPECT_NEAR(r.principalValues(i), lambda[i - 1] - mean, 1e-4 * largest) << i;
-    EXPECT_LE(AxisAngle(Column(r.eigenvectorMatrix, i),
-                        reference::SymmetricEigenvector(expected, lambda[i - 1])),
-              0.05)
+    EXPECT_LE(AxisAngle(Column(r.eigenvectorMatrix, i), Eigenvector(expected, lambda[i - 1])), 0.05)
         << "direction " << i;
     const CheckedValue& c = r.normed.corrected[i - 1];
     ASSERT_TRUE(c.isNumber());
