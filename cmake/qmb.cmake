@@ -69,3 +69,59 @@ inline constexpr std::string_view ${symbol}{\"${escaped}\", ${bytes}};
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
+
+# The sanitizer build (QMB_SANITIZE, and QMB_FUZZ which implies it): every file of the project
+# under AddressSanitizer and UndefinedBehaviorSanitizer, each report fatal, so that a test or a
+# fuzz input that provokes one fails instead of printing a warning nobody reads; leaks are
+# reported at exit (see qmb_sanitizer_defaults). With QMB_FUZZ every file also carries
+# libFuzzer's coverage instrumentation (the tests link without the fuzzer, whose hooks the
+# sanitizer runtime stubs).
+macro(qmb_sanitizers)
+  if(QMB_FUZZ)
+    set(QMB_SANITIZE ON)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "QMB_FUZZ needs clang (libFuzzer): configure with CXX=clang++ CC=clang")
+    endif()
+  endif()
+  if(QMB_SANITIZE)
+    include(CheckCXXCompilerFlag)
+    set(QMB_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer)
+    # Float-to-integer conversions out of range are undefined; GCC leaves the check out of
+    # "undefined", clang has it there. Asked for by name wherever the compiler knows it.
+    check_cxx_compiler_flag(-fsanitize=float-cast-overflow QMB_HAS_FLOAT_CAST_OVERFLOW)
+    if(QMB_HAS_FLOAT_CAST_OVERFLOW)
+      list(APPEND QMB_SANITIZE_FLAGS -fsanitize=float-cast-overflow)
+    endif()
+    add_compile_options(${QMB_SANITIZE_FLAGS})
+    add_link_options(${QMB_SANITIZE_FLAGS})
+    if(QMB_FUZZ)
+      add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
+  endif()
+endmacro()
+
+# In the sanitizer build every executable carries the sanitizers' default options (fatal first
+# report, leak check against fuzz/lsan.supp), so a test run by hand reports as one run by ctest.
+# Called once at the end of the top CMakeLists, when every executable exists.
+function(qmb_sanitizer_defaults)
+  if(NOT QMB_SANITIZE)
+    return()
+  endif()
+  set(QMB_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/fuzz/lsan.supp)
+  set(source ${CMAKE_BINARY_DIR}/sanitizer_defaults.cpp)
+  configure_file(${CMAKE_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp.in ${source} @ONLY)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${source})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/dos_path.h"
 #include "platform/runtime_error.h"
@@ -88,6 +90,12 @@ void PutBack(int fd, std::string_view bytes, off_t offset) {
   }
 }
 
+// The path with every link resolved; the path itself when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
 // Cuts a file that a failed write grew back to its old length.
 void CutBack(int fd, off_t length) {
   struct stat st {};
@@ -114,6 +122,11 @@ struct Files::Channel {
   ino_t inode = 0;
   int recordLength = 0;
   std::string dosPath;  // as the program named it, for messages
+  // A replacement: the file it replaces at the commit, the new file its bytes go to until then
+  // (empty once committed: nothing left to discard), and the failure of a write, which spoils it.
+  std::string replaceTarget;
+  std::string replacementPath;
+  std::optional<FileError> spoiled;
   // Input only: bytes read ahead and how far they have been taken.
   std::string buffer;
   std::size_t pos = 0;
@@ -124,6 +137,8 @@ struct Files::Channel {
   Channel& operator=(const Channel&) = delete;
   ~Channel() {
     if (fd >= 0) ::close(fd);
+    // A replacement that never reached its commit: the new file goes, the old one stays.
+    if (!replacementPath.empty()) ::unlink(replacementPath.c_str());
   }
 
   // The byte source of the line and item scanners.
@@ -260,6 +275,9 @@ void Files::close(int channel) {
   }
   std::unique_ptr<Channel> ch = std::move(channels_[channel]);
   if (!ch) return;
+  // A replacement closed without its commit is discarded (the channel's destructor removes the
+  // new file); nothing of it was to reach the disk, so its close cannot fail.
+  if (!ch->replacementPath.empty()) return;
   const int fd = ch->fd;
   ch->fd = -1;
   // Linux releases the descriptor even when close reports an error; the error is what matters:
@@ -349,14 +367,19 @@ void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view r
 Files::WriteFault* Files::writeFaultFor(const Channel& ch) {
   for (WriteFault& f : writeFaults_) {
     if (!f.dosPath.empty()) {
-      struct stat st {};
+      bool matches = false;
       try {
         const ResolvedPath where = ResolveDosPath(f.dosPath, currentDirectory_, PathTarget::kFile);
-        if (!where.exists || ::stat(where.linuxPath.c_str(), &st) != 0) continue;
+        struct stat st {};
+        if (!ch.replaceTarget.empty() && (EqualsCaseBlind(where.linuxPath, ch.replaceTarget) ||
+                                          RealPath(where.linuxPath) == ch.replaceTarget)) {
+          matches = true;  // the new file of a replacement is that file's contents
+        } else if (where.exists && ::stat(where.linuxPath.c_str(), &st) == 0) {
+          matches = st.st_dev == ch.device && st.st_ino == ch.inode;
+        }
       } catch (const FileError&) {
-        continue;
       }
-      if (st.st_dev != ch.device || st.st_ino != ch.inode) continue;
+      if (!matches) continue;
     }
     if (!f.struck && f.after > 0) {
       --f.after;
@@ -420,8 +443,117 @@ void Files::writeWhole(Channel& ch, std::string_view bytes) {
   if (error) {
     CutBack(ch.fd, st.st_size);
     if (position >= 0) ::lseek(ch.fd, position, SEEK_SET);
+    // A replacement short of a line is not the file it was to be: it may no longer be committed.
+    if (!ch.replaceTarget.empty()) ch.spoiled = *error;
     throw *error;
   }
+}
+
+void Files::refuseIfOpenElsewhere(const std::string& linuxPath, int except,
+                                  std::string_view dosPath) const {
+  struct stat target {};
+  if (::stat(linuxPath.c_str(), &target) != 0) return;  // nothing there yet: nothing open
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    const std::unique_ptr<Channel>& ch = channels_[channel];
+    struct stat open {};
+    if (channel != except && ch && ::fstat(ch->fd, &open) == 0 &&
+        open.st_dev == target.st_dev && open.st_ino == target.st_ino) {
+      Fail(ErrorCode::kFileAlreadyOpen, "File already open", dosPath);
+    }
+  }
+}
+
+void Files::openReplacement(int channel, std::string_view dosPath) {
+  if (channel < kFirstChannel || channel > kLastChannel) {
+    throw FileError(ErrorCode::kBadFileNameOrNumber,
+                    "Bad file number " + std::to_string(channel) + " for " + std::string(dosPath));
+  }
+  if (channels_[channel]) Fail(ErrorCode::kFileAlreadyOpen, "File already open", dosPath);
+  const ResolvedPath where = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kFile);
+  struct stat old {};
+  const bool hadOld = where.exists && ::stat(where.linuxPath.c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) Fail(ErrorCode::kPathFileAccessError, "Not a file", dosPath);
+  refuseIfOpenElsewhere(where.linuxPath, 0, dosPath);
+  // A name that is a link (a table shared by several working directories) keeps its link: the
+  // file it leads to is the one replaced.
+  const std::string target = hadOld ? RealPath(where.linuxPath) : where.linuxPath;
+
+  // The new file beside the old one (a rename works only within one file system), under a
+  // hidden name no DOS path can name and no listing shows.
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = target.substr(0, slash);
+  const std::string base = target.substr(slash + 1);
+  auto ch = std::make_unique<Channel>();
+  ch->mode = Mode::kOutput;
+  ch->dosPath = std::string(dosPath);
+  ch->replaceTarget = target;
+  for (int attempt = 0; ch->fd < 0; ++attempt) {
+    const std::string name = directory + "/." + base + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(++replacements_) + ".new";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      ch->fd = fd;
+      ch->replacementPath = name;
+    } else if (errno != EEXIST && errno != EINTR) {
+      FailErrno(errno, dosPath);
+    } else if (attempt > 100) {
+      Fail(ErrorCode::kPathFileAccessError, "No name for a new file beside", dosPath);
+    }
+  }
+  if (hadOld) ::fchmod(ch->fd, old.st_mode & 07777);
+  struct stat st {};
+  if (::fstat(ch->fd, &st) != 0) FailErrno(errno, dosPath);
+  ch->device = st.st_dev;
+  ch->inode = st.st_ino;
+  channels_[channel] = std::move(ch);
+}
+
+void Files::commitReplacement(int channel) {
+  Channel& open = use(channel, Mode::kOutput, std::nullopt, "committing a replacement");
+  if (open.replacementPath.empty()) {
+    Fail(ErrorCode::kBadFileMode, "Not a replacement", open.dosPath);
+  }
+  // Off its channel from here on: whatever fails below, the channel is closed and its
+  // destructor removes the new file.
+  std::unique_ptr<Channel> ch = std::move(channels_[channel]);
+  if (ch->spoiled) throw *ch->spoiled;
+  refuseIfOpenElsewhere(ch->replaceTarget, channel, ch->dosPath);
+  if (WriteFault* fault = writeFaultFor(*ch)) {
+    fault->struck = true;
+    throw FileError(fault->code, "Simulated write failure: " + ch->dosPath);
+  }
+  // Every byte on the disk before the name moves: after a power cut the name leads to a whole
+  // file, the old one or the new one.
+  while (::fsync(ch->fd) != 0) {
+    if (errno != EINTR) FailErrno(errno, ch->dosPath);
+  }
+  const int fd = ch->fd;
+  ch->fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, ch->dosPath);
+  if (::rename(ch->replacementPath.c_str(), ch->replaceTarget.c_str()) != 0) {
+    FailErrno(errno, ch->dosPath);
+  }
+  ch->replacementPath.clear();
+  // The rename itself on the disk; a directory that cannot be synced still holds the new name.
+  const std::string directory = ch->replaceTarget.substr(0, ch->replaceTarget.rfind('/'));
+  const int dir = ::open(directory.empty() ? "/" : directory.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void Files::replaceWhole(int channel, std::string_view dosPath,
+                         const std::function<void()>& write) {
+  openReplacement(channel, dosPath);
+  try {
+    write();
+  } catch (...) {
+    close(channel);  // discarded: the old file stays
+    throw;
+  }
+  commitReplacement(channel);
 }
 
 std::string Files::readLine(int channel) {

@@ -25,11 +25,23 @@
 //   the file at once (no buffering here), so the file is complete on disk after each call. A
 //   `write` or `writeLine` that fails part-way is taken back (the file cut to its length before
 //   the call), so a full disk never leaves half a line: the file ends with the last whole one.
+// Files rewritten whole (a calibration table, a page of results): `openReplacement` opens an
+// output channel whose bytes go to a new file beside the one named (a hidden name in the same
+// directory, so a listing never shows it), and `commitReplacement` puts every byte on the disk
+// and renames the new file over the old one in one step. The name therefore always leads to the
+// whole old file or the whole new one, never to a half-written one. Whatever does not reach the
+// commit discards the new file and leaves the old one as it was: `close` of the channel,
+// `closeAll` (the program's end, also after a termination request), the destructor, an abandon
+// out of the writer. A write that fails spoils the replacement, so a commit after it refuses.
+// A name that is a link stays a link: the file it leads to is replaced, in its own directory.
+// Like `kill`, a replacement refuses a file that is open on another channel (kFileAlreadyOpen),
+// at the open and at the commit: that channel would go on with a file that has lost its name.
+// A process killed outright leaves at most a hidden new file behind, and the old file whole.
 // Test seam: `failWrites` makes writes fail as a full disk or a failing device would, with real
 // short writes underneath, so tests of every program can drive their write-error paths.
 // Only regular files open: a device or FIFO named as a file is kPathFileAccessError (and never
 // blocks the open). One file may be open on several channels, as the programs never relied on a
-// refusal; only deleting an open file is refused.
+// refusal; only deleting or replacing an open file is refused.
 // Errors of form: a channel outside 1..15 or not open is kBadFileNameOrNumber; opening a channel
 // that is open is kFileAlreadyOpen; an operation the channel's mode does not allow is
 // kBadFileMode; a record number below 1 is kBadRecordNumber; a record of the wrong size or a
@@ -37,6 +49,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +91,15 @@ class Files {
   void openInput(int channel, std::string_view dosPath);
   void openOutput(int channel, std::string_view dosPath);
   void openAppend(int channel, std::string_view dosPath);
+  // Whole-file replacement (see above). The new file takes the old one's permissions.
+  void openReplacement(int channel, std::string_view dosPath);
+  // Flushes the new file to the disk, renames it over the old one and closes the channel. On
+  // any failure the new file is removed, the old one left, the channel closed and the error
+  // thrown (the write's own error when a write had failed).
+  void commitReplacement(int channel);
+  // The two around `write`, which writes the file's contents on `channel`: committed when it
+  // returns, discarded when it throws (and the exception goes on).
+  void replaceWhole(int channel, std::string_view dosPath, const std::function<void()>& write);
 
   // Closing a channel that is not open is no error. CloseAll closes every channel even when one
   // of them fails, then reports the first failure.
@@ -114,8 +136,9 @@ class Files {
   // it + "\" + a name maps back to that file.
   std::string currentDirectory() const;
 
-  // Test seam. From now on, writes (putRecord, write, writeLine) to the file `dosPath` names (any
-  // file when it is empty) fail as a full disk (kDiskFull) or a failing device (kDeviceIoError)
+  // Test seam. From now on, writes (putRecord, write, writeLine, and the commit of a replacement)
+  // to the file `dosPath` names (any file when it is empty; a replacement of that file counts as
+  // writing it) fail as a full disk (kDiskFull) or a failing device (kDeviceIoError)
   // would: `after` of them still succeed; in the next, `partialBytes` bytes reach the file
   // before the system reports the error (a short write, then the failure; room for the whole
   // write lets it through and the next one fails), and every later write to that file fails at
@@ -138,6 +161,9 @@ class Files {
                          WriteFault* fault, std::optional<FileError>& error);
   void writeWhole(Channel& ch, std::string_view bytes);
   void open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist);
+  // kFileAlreadyOpen when the file at `linuxPath` is open on a channel other than `except`.
+  void refuseIfOpenElsewhere(const std::string& linuxPath, int except,
+                             std::string_view dosPath) const;
   // The open channel, checked to be in one of the given modes (none given: any mode).
   Channel& use(int channel, std::optional<Mode> mode1, std::optional<Mode> mode2,
                std::string_view operation) const;
@@ -145,6 +171,7 @@ class Files {
   std::string currentDirectory_;  // Linux path
   std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
   std::vector<WriteFault> writeFaults_;
+  std::uint64_t replacements_ = 0;  // numbers the new files of replacements
 };
 
 }  // namespace platform

@@ -17,9 +17,6 @@ using platform::TrapState;
 
 namespace {
 
-constexpr float kLowestHolder = -20e-6f;  // the holder limits themselves pass
-constexpr float kHighestHolder = 5e-6f;
-
 void BlankReplyField(RomisState& state) {
   core::ShowOnStatusLine(state.lib, 60, std::string(17, ' '));
 }
@@ -81,6 +78,8 @@ void PrintAxisResultLine(RomisState& state) {
   screen.newline();
 }
 
+}  // namespace
+
 // The next job may start only 3 s after the data (the rotator comes to rest meanwhile).
 void WaitForRotatorAtRest(RomisState& state) {
   const double elapsed = platform::ElapsedAcrossMidnight(state.dataArrivalTime,
@@ -88,9 +87,6 @@ void WaitForRotatorAtRest(RomisState& state) {
   if (elapsed <= 3) state.pc.waitFor(3 - elapsed + platform::kClockQuantum);
 }
 
-// Sends `command` until a block of its own exchange comes back complete. A reply that brought
-// no block (an accepted status text) is repeated like a failed block: a measurement is never
-// taken from what an earlier exchange left behind.
 core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command) {
   for (;;) {
     core::ExchangeResult result = SendCommandAndWait(state, command);
@@ -98,8 +94,6 @@ core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command)
     if (!result.blockFailed()) DeviceErrorStop(state);
   }
 }
-
-}  // namespace
 
 bool IsFinite(const AxisResult& r) {
   for (float v : {r.cosineFirstHalf, r.cosineSecondHalf, r.sineFirstHalf, r.sineSecondHalf,
@@ -114,12 +108,7 @@ void MeasureRotatorAxis(RomisState& state) {
   state.previousField = state.currentField;
   BlankReplyField(state);
   core::CheckFieldCalibrated(state);
-  if (state.holder < kLowestHolder || state.holder > kHighestHolder) {
-    const std::string holder = "The current holder susceptibility " +
-                               measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    core::RefuseMeasurement(
-        state, {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
-  }
+  core::CheckHolderPlausible(state, state.holder);
   state.measurementRunning = true;
   core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
   MarkRunningJob(state, 8 * (job - 1) + 4);

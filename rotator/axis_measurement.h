@@ -6,6 +6,7 @@
 
 #include "measurement_library/tzmat1/fits.h"
 #include "measurement_library/tzmat1/matrix.h"
+#include "rotator/core/exchange.h"
 #include "rotator/state.h"
 
 namespace rotator {
@@ -13,6 +14,16 @@ namespace rotator {
 // The main screen's measurement keys: F1 to F3 (the job set to the axis) and F4.
 void MeasureRotatorAxis(RomisState& state);
 void MeasureTotalSusceptibility(RomisState& state);
+
+// Sends "A" or "B" until a block of its own exchange comes back complete: a failed block (the
+// exchange stopped the bridge) and a reply that brought no block (an accepted status text, which
+// is stopped like a failed block) are both repeated, so a measurement is never taken from what an
+// earlier exchange left behind. Every measurement of the program goes through it.
+core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command);
+
+// Waits until more than 3 s have passed since the last block was complete (the rotator comes to
+// rest meanwhile), across midnight.
+void WaitForRotatorAtRest(RomisState& state);
 
 // What the reduction needs besides the samples: the block's range, the anisotropy gain of the
 // field step times the block's scale, the phase (radians) and the holder's terms.

@@ -46,6 +46,10 @@ core::ProgramProfile MakeRomisProfile() {
   p.ends.firmwareAdvice = "For QMB-3S instrument use GIRSO ver.4.0";
   p.contact = core::BridgeCommand::Of(Command::kContactRotator);
   p.contactReply = "** BELT ENABLE   ";
+  p.calibration.ratedFlag = 'F';
+  p.calibration.lowestHolder = -20e-6f;
+  p.calibration.highestHolder = 5e-6f;
+  p.calibration.holderAdvice = "          Check if holder is empty, if necessary clean it.";
   p.mainScreen = static_cast<core::Continuation>(Continuation::kMainScreen);
   p.auxScreen = static_cast<core::Continuation>(Continuation::kAuxScreen);
   p.specimenChain.pageFile = "ROMIS.TMP";

@@ -6,10 +6,12 @@
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
 #include "rotator/axis_measurement.h"
+#include "rotator/calibration.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
+#include "rotator/holder.h"
 #include "rotator/settings.h"
 #include "rotator/specimen.h"
 
@@ -231,11 +233,11 @@ core::KeyTable MainScreenKeys(RomisState& state) {
 core::KeyTable AuxScreenKeys(RomisState& state) {
   core::KeyTable keys;
   const bool upDown = state.upDownEnabled;
-  // Bulk, CStd, Cal and Hol: their measurements are not part of this program yet.
+  // Bulk: its measurement is not part of this program yet.
   keys[1] = {" Bulk ", true, {}};
-  keys[2] = {" CStd ", true, {}};
-  keys[3] = {upDown ? "  Cal " : " ", upDown, {}};
-  keys[4] = {upDown ? "  Hol " : " ", upDown, {}};
+  keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
+  keys[3] = {upDown ? "  Cal " : " ", upDown, [&state] { RunUserCalibration(state); }};
+  keys[4] = {upDown ? "  Hol " : " ", upDown, [&state] { MeasureHolder(state); }};
   core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" ACmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxJob(state); }};
@@ -290,6 +292,12 @@ void EnableUpDown(RomisState& state) {
 void DisableUpDown(RomisState& state) {
   SendCommandAndWait(state, Command::kHaltUpDown);
   ShowUpDownDisabled(state);
+}
+
+void EnableAuxKill(RomisState& state) {
+  core::ClearSoftKeys(state.pc);
+  state.pc.screen().setKeyLabel(9, " Kill ");
+  state.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
 }
 
 void StopMeasurement(RomisState& state) {

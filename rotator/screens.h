@@ -17,6 +17,9 @@ core::KeyTable MainScreenKeys(RomisState& state);
 core::KeyTable AuxScreenKeys(RomisState& state);
 core::KeyTable ServiceScreenKeys(RomisState& state);
 
+// The soft keys of a job of the AUX screen: all of them off and blank but F9 " Kill ".
+void EnableAuxKill(RomisState& state);
+
 // The handlers the program binds beyond the screens' own tables.
 void EnterServiceScreen(RomisState& state);
 void StopMeasurement(RomisState& state);

@@ -1,5 +1,6 @@
 #include "rotator/settings.h"
 
+#include "measurement_library/tzani12/settings_records.h"
 #include "platform/basic_text.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
@@ -50,11 +51,27 @@ void LoadSettings(RomisState& state) {
   state.anisotropyGain = state.table[state.fieldStep].anisotropyGain;
 }
 
+float ReadSetting(RomisState& state, float RomisSettings::*member) {
+  const core::SettingsField<RomisSettings>& field =
+      core::FieldOf<RomisSettings>(RomisSettingsMap(), member);
+  float value = 0;
+  std::string label;
+  try {
+    measurement::ReadSettingsRecord(state.lib, field.record, value, label);
+  } catch (const platform::FileError&) {
+    core::AbortFileDamaged(state, state.profile.settingsFile);
+  }
+  const float held = core::FromFile(value, field.conversion);
+  if (!core::InRange(held, field.range)) core::AbortFileDamaged(state, state.profile.settingsFile);
+  state.*member = held;
+  return value;
+}
+
 void WriteSetting(RomisState& state, float RomisSettings::*member, float value) {
   core::SaveSetting<RomisSettings>(state, RomisSettingsMap(), member, value);
 }
 
-void WriteCalibrationTable(RomisState& state) {
+void SaveCalibrationTable(RomisState& state) {
   platform::Pc& pc = state.pc;
   const core::CalibrationRow& reference = state.table[core::kReferenceStep];
   core::CalibrationTable written = state.table;
@@ -79,9 +96,17 @@ void WriteCalibrationTable(RomisState& state) {
   WriteSetting(state, &RomisSettings::gainB, reference.bulkGain);
   WriteSetting(state, &RomisSettings::gainA, reference.anisotropyGain);
   WriteSetting(state, &RomisSettings::delta, state.delta);
-  pc.screen().locate(22, 52);
-  pc.screen().print("** Calibration data saved");
-  core::Pause(pc, 2);
+}
+
+void ShowCalibrationSaved(RomisState& state) {
+  state.pc.screen().locate(22, 52);
+  state.pc.screen().print("** Calibration data saved");
+  core::Pause(state.pc, 2);
+}
+
+void WriteCalibrationTable(RomisState& state) {
+  SaveCalibrationTable(state);
+  ShowCalibrationSaved(state);
 }
 
 void EditActualVolume(RomisState& state) {

@@ -15,13 +15,23 @@ std::span<const core::SettingsField<RomisSettings>> RomisSettingsMap();
 // A damaged settings record or calibration file ends the program with its message.
 void LoadSettings(RomisState& state);
 
+// Reads one record of ROMIS.SAV into the state (a damaged record ends the program with its
+// message) and returns the value as the file holds it (DELTA in degrees, as it was typed or
+// written: no round trip through radians).
+float ReadSetting(RomisState& state, float RomisSettings::*member);
+
 // Writes one value of ROMIS.SAV from memory (a write that fails is reported and the main screen
 // follows; the file stays as it was).
 void WriteSetting(RomisState& state, float RomisSettings::*member, float value);
 
-// Rewrites CALQMB4.SAV from the table (gains from step 18 unless the factory calibration runs)
-// and records 3, 5 and 6.
+// Rewrites CALQMB4.SAV from the table (gains from step 18 unless the factory calibration runs),
+// then records 3, 5 and 6. The table goes first: it is the write that needs room on the disk,
+// and when it fails nothing has changed.
+void SaveCalibrationTable(RomisState& state);
+// SaveCalibrationTable, then "** Calibration data saved" and a pause of 2 s.
 void WriteCalibrationTable(RomisState& state);
+// The message and the pause alone.
+void ShowCalibrationSaved(RomisState& state);
 
 // The main screen's "ActVol" key.
 void EditActualVolume(RomisState& state);

@@ -71,7 +71,7 @@ class TerminalReplyView {
   bool marked(std::uint16_t word) const;
 
   TerminalMode mode_;
-  const TerminalProfile& profile_;
+  TerminalProfile profile_;  // a copy: a view may outlive the profile it was made with
   int counter_ = 1;
   bool timeWordPending_ = false;
   Ending ending_ = Ending::kNone;

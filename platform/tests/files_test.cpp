@@ -454,5 +454,175 @@ TEST_F(FilesTest, ClosingTwiceIsNoErrorAndCloseAllFreesEveryChannel) {
   EXPECT_EQ(files_->readLine(4), "row");
 }
 
+// --- Whole-file replacement -------------------------------------------------------------
+
+const std::string kOldTable = "FACTORY CALIBRATION : 300 A/m\r\n  0      2.0  150.00000 F\r\n";
+
+// The name leads to the old file until the commit and to the whole new one after it; the new
+// file keeps the old one's permissions, and nothing is left beside it.
+TEST_F(FilesTest, AReplacementShowsOnlyAtItsCommit) {
+  Put("CALQMB4.SAV", kOldTable);
+  fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read);
+  files_->openReplacement(7, "calqmb4.sav");  // any spelling: the file on disk is replaced
+  files_->writeLine(7, "USER CALIBRATION : 300 A/m");
+  files_->write(7, "  0      2.0");
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  files_->openInput(8, "CALQMB4.SAV");  // a reader meanwhile sees the old file
+  EXPECT_EQ(files_->readLine(8), "FACTORY CALIBRATION : 300 A/m");
+  files_->close(8);
+  // The new file is hidden from the programs' listings and names.
+  for (const DirectoryEntry& e : files_->listDirectory("").entries) {
+    EXPECT_EQ(e.name, "CALQMB4.SAV");
+  }
+  EXPECT_EQ(files_->length(7), 40);
+  files_->writeLine(7, "  7500.00000 U");
+  files_->commitReplacement(7);
+  EXPECT_FALSE(files_->isOpen(7));
+  EXPECT_EQ(Get("CALQMB4.SAV"), "USER CALIBRATION : 300 A/m\r\n  0      2.0  7500.00000 U\r\n");
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+  EXPECT_EQ(fs::status(root_ / "CALQMB4.SAV").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A name that is a link stays one: the file it leads to is replaced.
+  Put("SHARED/CALQMB4M.SAV", kOldTable);
+  fs::create_symlink(root_ / "SHARED" / "CALQMB4M.SAV", root_ / "CALQMB4M.SAV");
+  files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "shared"); });
+  EXPECT_TRUE(fs::is_symlink(root_ / "CALQMB4M.SAV"));
+  EXPECT_EQ(Get("SHARED/CALQMB4M.SAV"), "shared\r\n");
+  EXPECT_THAT(NamesOnDisk(),
+              ::testing::ElementsAre("CALQMB4.SAV", "CALQMB4M.SAV", "SHARED"));
+  files_->failWrites("CALQMB4M.SAV");  // by the name of the link
+  EXPECT_EQ(CodeOf([&] {
+              files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "lost"); });
+            }),
+            ErrorCode::kDiskFull);
+  EXPECT_EQ(Get("SHARED/CALQMB4M.SAV"), "shared\r\n");
+  files_->clearWriteFaults();
+  fs::remove(root_ / "CALQMB4M.SAV");
+  fs::remove_all(root_ / "SHARED");
+
+  // A file that was not there is created by its commit.
+  files_->replaceWhole(7, "NEW.SAV", [&] { files_->writeLine(7, "first"); });
+  EXPECT_EQ(Get("NEW.SAV"), "first\r\n");
+}
+
+// Everything that ends the channel before its commit leaves the old file as it was and takes
+// the new one away: the channel closed, every channel closed at the program's end, the files
+// layer gone, the writer leaving by an exception (an abandon, a failed write).
+TEST_F(FilesTest, AReplacementThatIsNotCommittedLeavesTheOldFile) {
+  struct Case {
+    const char* what;
+    std::function<void(Files&)> end;
+  } cases[] = {
+      {"close", [](Files& f) { f.close(7); }},
+      {"closeAll", [](Files& f) { f.closeAll(); }},
+      {"destroyed", [this](Files&) { files_ = std::make_unique<Files>(root_.string()); }},
+      {"the writer throws",
+       [](Files& f) {
+         f.close(7);
+         EXPECT_THROW(f.replaceWhole(7, "CALQMB4.SAV",
+                                     [&] {
+                                       f.writeLine(7, "half a table");
+                                       throw std::runtime_error("abandoned");
+                                     }),
+                      std::runtime_error);
+         EXPECT_FALSE(f.isOpen(7));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("CALQMB4.SAV", kOldTable);
+    files_->openReplacement(7, "CALQMB4.SAV");
+    files_->writeLine(7, "half a table");
+    c.end(*files_);
+    EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+    EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+    files_->openReplacement(7, "CALQMB4.SAV");  // the channel is free again
+    files_->close(7);
+  }
+}
+
+// A full disk or a failing device during a replacement, at any write or at the commit: the old
+// file stays whole, and a replacement that lost a write can never be committed.
+TEST_F(FilesTest, AReplacementThatFailsLeavesTheOldFile) {
+  struct Case {
+    const char* what;
+    int after;             // writes that still go through
+    std::size_t partial;   // bytes of the failing write that reach the disk
+    ErrorCode code;
+    bool retryAfterRoom;   // the disk has room again before the commit
+  } cases[] = {
+      {"the first line", 0, 0, ErrorCode::kDiskFull, false},
+      {"half of the second line", 1, 4, ErrorCode::kDiskFull, false},
+      {"a line lost, then room again", 1, 4, ErrorCode::kDiskFull, true},
+      {"the commit", 3, 0, ErrorCode::kDeviceIoError, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("CALQMB4.SAV", kOldTable);
+    files_->clearWriteFaults();
+    files_->failWrites("calqmb4.sav", c.code, c.after, c.partial);
+    const ErrorCode code = CodeOf([&] {
+      files_->replaceWhole(7, "CALQMB4.SAV", [&] {
+        for (const char* line : {"title", "row 1", "row 2"}) {
+          try {
+            files_->writeLine(7, line);
+          } catch (const FileError&) {
+            if (!c.retryAfterRoom) throw;
+            files_->clearWriteFaults();  // a writer that goes on as if nothing had happened
+          }
+        }
+      });
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(files_->isOpen(7));
+    EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+    EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+  }
+  // Other files are not touched by the fault, nor do their writes count against it.
+  files_->clearWriteFaults();
+  files_->failWrites("CALQMB4.SAV", ErrorCode::kDiskFull, 1);
+  files_->replaceWhole(6, "ROMIS.TMP", [&] { files_->writeLine(6, "page"); });
+  EXPECT_EQ(Get("ROMIS.TMP"), "page\r\n");
+  EXPECT_EQ(CodeOf([&] {
+              files_->replaceWhole(7, "CALQMB4.SAV", [&] {
+                files_->writeLine(7, "title");
+                files_->writeLine(7, "row 1");
+              });
+            }),
+            ErrorCode::kDiskFull);
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+}
+
+// As a file open on a channel may not be deleted, it may not be replaced: the open fails, and so
+// does a commit when the file was opened meanwhile; the reader goes on with the old file.
+TEST_F(FilesTest, AFileOpenOnAnotherChannelIsNotReplaced) {
+  Put("CALQMB4.SAV", kOldTable);
+  files_->openInput(8, "CALQMB4.SAV");
+  EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "CALQMB4.SAV"); }),
+            ErrorCode::kFileAlreadyOpen);
+  EXPECT_FALSE(files_->isOpen(7));
+  files_->close(8);
+
+  files_->openReplacement(7, "CALQMB4.SAV");
+  files_->writeLine(7, "new table");
+  files_->openRandom(3, "CALQMB4.SAV", 10, RandomOpen::kMustExist);
+  EXPECT_EQ(CodeOf([&] { files_->commitReplacement(7); }), ErrorCode::kFileAlreadyOpen);
+  EXPECT_FALSE(files_->isOpen(7));
+  EXPECT_EQ(files_->getRecord(3, 1), kOldTable.substr(0, 10));
+  files_->close(3);
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+
+  // Only a replacement is committed; a directory is never replaced.
+  files_->openOutput(6, "ROMIS.TMP");
+  EXPECT_EQ(CodeOf([&] { files_->commitReplacement(6); }), ErrorCode::kBadFileMode);
+  files_->close(6);
+  fs::create_directory(root_ / "DATA");
+  EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "DATA"); }),
+            ErrorCode::kPathFileAccessError);
+}
+
 }  // namespace
 }  // namespace platform

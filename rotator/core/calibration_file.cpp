@@ -61,7 +61,10 @@ bool ReadRows(platform::Files& files, int channel, GainColumns columns, float st
       row.bulkGain = Number(files, channel);
       if (columns == GainColumns::kTwo) row.anisotropyGain = Number(files, channel);
       std::string flag = files.readItem(channel, platform::ItemKind::kText);
-      row.flag = flag.empty() ? ' ' : flag[0];
+      // A row without its flag ("" in the file) is not a calibrated step: written back, its
+      // blank flag would leave the next row's first number to be read as the flag.
+      if (flag.empty()) return false;
+      row.flag = flag[0];
       row.factoryBulkReading = standard / row.bulkGain;
       if (++n > kFieldSteps) {
         // Exactly 21 rows; an editor's empty lines after the last one are not a 22nd row.
@@ -95,12 +98,15 @@ void WriteCalibrationFile(platform::Files& files, int channel, std::string_view 
                           const std::string& titleLine, const CalibrationTable& table,
                           GainColumns columns) {
   files.close(channel);
-  files.openOutput(channel, dosPath);
-  files.writeLine(channel, titleLine);
-  for (int i = 1; i <= kFieldSteps; ++i) {
-    files.writeLine(channel, CalibrationRowLine(table[i], columns));
-  }
-  files.close(channel);
+  // The table goes to a new file that replaces the old one only once it is whole: a write that
+  // fails or is cut short leaves the old table, never half of one (which would end the next
+  // start with a damaged file).
+  files.replaceWhole(channel, dosPath, [&] {
+    files.writeLine(channel, titleLine);
+    for (int i = 1; i <= kFieldSteps; ++i) {
+      files.writeLine(channel, CalibrationRowLine(table[i], columns));
+    }
+  });
 }
 
 }  // namespace core

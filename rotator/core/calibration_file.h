@@ -42,7 +42,9 @@ std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns);
 bool ReadCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
                          GainColumns columns, float standard, CalibrationTable& table);
 
-// Writes the title line and the 21 rows (replacing the file) on `channel`, closed afterwards.
+// Writes the title line and the 21 rows on `channel`, closed afterwards. The file is replaced
+// whole (platform::Files::replaceWhole): when a write fails the FileError goes to the caller and
+// the old file is left as it was.
 void WriteCalibrationFile(platform::Files& files, int channel, std::string_view dosPath,
                           const std::string& titleLine, const CalibrationTable& table,
                           GainColumns columns);

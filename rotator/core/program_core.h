@@ -22,6 +22,7 @@
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
 #include "rotator/core/specimen_profile.h"
+#include "rotator/core/tolerance.h"
 #include "rotator/core/wire.h"
 
 namespace core {
@@ -97,6 +98,7 @@ struct ProgramProfile {
   EndTexts ends;
   // The column of "ccm" beside "Actual volume".
   int actualVolumeUnitColumn = 31;
+  CalibrationProfile calibration;
   // The first-contact command and the reply that must begin its line.
   BridgeCommand contact = BridgeCommand::Of(Command::kContact);
   std::string_view contactReply = "** BELT DISABLE  ";

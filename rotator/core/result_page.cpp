@@ -288,9 +288,10 @@ void WriteResultPageFile(SpecimenChainContext& context) {
   const std::string_view name = core.profile.specimenChain.pageFile;
   try {
     files.close(kPageChannel);
-    files.openOutput(kPageChannel, name);
-    for (const std::string& line : context.chain.page) files.writeLine(kPageChannel, line);
-    files.close(kPageChannel);
+    // Replaced whole: a write that fails leaves the last page, as the report says.
+    files.replaceWhole(kPageChannel, name, [&] {
+      for (const std::string& line : context.chain.page) files.writeLine(kPageChannel, line);
+    });
   } catch (const platform::FileError& e) {
     files.close(kPageChannel);
     ReportWriteError(core, name, e);

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/virtual_pc.h"
+#include "rotator/core/tests/key_table_checks.h"
 #include "rotator/screens.h"
 
 namespace rotator {
 namespace {
 
-struct Expected {
-  std::array<const char*, 10> labels;
-  std::array<bool, 10> enabled;
-};
-
-void ExpectKeys(const core::KeyTable& keys, const Expected& e, const std::string& what) {
-  for (int n = 1; n <= 10; ++n) {
-    EXPECT_EQ(keys[n].label, e.labels[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-    EXPECT_EQ(keys[n].enabled, e.enabled[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-  }
-}
+using core::testing::ExpectKeys;
+using Expected = core::testing::ExpectedKeys;
 
 TEST(RomisKeyTables, TheMainScreenFollowsTheDoneJobsAndTheUpDownState) {
   struct Case {
@@ -64,11 +56,13 @@ TEST(RomisKeyTables, TheAuxScreenOffersCalAndHolOnlyWithUpDown) {
     state.upDownEnabled = upDown;
     const char* cal = upDown ? "  Cal " : " ";
     const char* hol = upDown ? "  Hol " : " ";
-    ExpectKeys(AuxScreenKeys(state),
-               {{" Bulk ", " CStd ", cal, hol, " Orpar", " Anfac", " Help ", " ACmd ", " Kill ",
-                 " Main "},
-                {true, true, upDown, upDown, true, true, true, true, true, true}},
-               upDown ? "enabled" : "disabled");
+    ExpectKeys(
+        AuxScreenKeys(state),
+        {{" Bulk ", " CStd ", cal, hol, " Orpar", " Anfac", " Help ", " ACmd ", " Kill ", " Main "},
+         {true, true, upDown, upDown, true, true, true, true, true, true}},
+        upDown ? "enabled" : "disabled");
+    const core::KeyTable keys = AuxScreenKeys(state);
+    for (int n : {2, 3, 4}) EXPECT_TRUE(keys[n].handler) << n;
   }
 }
 
@@ -103,6 +97,16 @@ TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {
     EXPECT_EQ(RomisProfile().exchange.timeouts.of(c.command, c.measuring), c.seconds)
         << core::Encode(core::BridgeCommand::Of(c.command)) << " " << c.measuring;
   }
+}
+
+// The holder limits a measurement accepts, and the flag a rated step gets.
+TEST(RomisProfile, CalibrationValues) {
+  const core::CalibrationProfile& c = RomisProfile().calibration;
+  EXPECT_EQ(c.ratedFlag, 'F');
+  EXPECT_EQ(c.lowestHolder, -20e-6f);
+  EXPECT_EQ(c.highestHolder, 5e-6f);
+  EXPECT_TRUE(core::HolderWithinLimits(-20e-6f, c));
+  EXPECT_FALSE(core::HolderWithinLimits(-20.1e-6f, c));
 }
 
 }  // namespace

@@ -593,6 +593,21 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
 }
 
+// The page is replaced whole: a full disk while it is written leaves the last page as it was.
+TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
+  RomisRig rig;
+  const std::string lastPage = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n";
+  WriteFile(rig.file("ROMIS.TMP"), lastPage);
+  rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                          Source('3') + "wait \"####  CANNOT WRITE FILE  ROMIS.TMP\"\n"
+                          "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
+                          "wait \"5 Field\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);
+}
+
 // --- The entry's own keys ---
 
 TEST(RomisSpecimenChain, KillRestartsTheEntryWithItsChoicesKept) {

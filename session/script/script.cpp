@@ -1,6 +1,7 @@
 #include "session/script/script.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace session {
@@ -62,7 +63,8 @@ std::optional<double> Seconds(std::string_view arg) {
   if (s.empty()) return std::nullopt;
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
-  if (*end != '\0' || v < 0) return std::nullopt;
+  // Virtual seconds that never end (inf) or are no number (nan) are no wait.
+  if (*end != '\0' || !(v >= 0) || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

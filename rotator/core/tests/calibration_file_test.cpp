@@ -62,6 +62,27 @@ TEST(CalibrationFile, WrittenFileReadsBackWithItsLoadColumn) {
   EXPECT_EQ(read[21].bulkGain, 0.66667f);
 }
 
+// A full disk at any line of the table, or at its commit: the old table stays whole and
+// readable.
+TEST(CalibrationFile, AWriteThatFailsLeavesTheOldTable) {
+  for (int after = 0; after <= 1 + kFieldSteps; ++after) {
+    SCOPED_TRACE(after);
+    platform::testing::VirtualPc v;
+    WriteCalibrationFile(v.files, 7, "CALQMB4.SAV", "FACTORY CALIBRATION : 300 A/m  x  y",
+                         NominalTable('F'), GainColumns::kTwo);
+    const std::string before = Slurp(v.dir.file("CALQMB4.SAV"));
+    v.files.failWrites("CALQMB4.SAV", platform::ErrorCode::kDiskFull, after, 5);
+    EXPECT_THROW(WriteCalibrationFile(v.files, 7, "CALQMB4.SAV", "USER CALIBRATION : 300 A/m",
+                                      NominalTable('U'), GainColumns::kTwo),
+                 platform::FileError);
+    EXPECT_FALSE(v.files.isOpen(7));
+    EXPECT_EQ(Slurp(v.dir.file("CALQMB4.SAV")), before);
+    CalibrationTable read;
+    EXPECT_TRUE(ReadCalibrationFile(v.files, 7, "CALQMB4.SAV", GainColumns::kTwo, 1, read));
+    EXPECT_EQ(read[1].flag, 'F');
+  }
+}
+
 TEST(CalibrationFile, DamagedFilesAreRefused) {
   platform::testing::VirtualPc v;
   std::string title = "FACTORY CALIBRATION : 300 A/m  01-01-2026  10:00:00\r\n";
@@ -86,6 +107,8 @@ TEST(CalibrationFile, DamagedFilesAreRefused) {
       // A gain no single can hold would make every result infinite.
       {"a gain of 1E39", title + rows.substr(0, 12) + "  1E39" + rows.substr(23), false},
       {"a field of 4.4E999", title + "  0  4.4E999" + rows.substr(12), false},
+      // A row whose flag is an empty text is no calibrated step (written back it would not read).
+      {"a row without its flag", title + rows.substr(0, 35) + "\"\"" + rows.substr(36), false},
   };
   for (const Case& c : cases) {
     std::ofstream(v.dir.file("CALQMB4.SAV"), std::ios::binary) << c.bytes;

@@ -1,0 +1,146 @@
+#include "rotator/core/calibration_steps.h"
+
+#include <array>
+#include <cmath>
+
+#include "measurement_library/tzmat1/delay.h"
+#include "measurement_library/tzmat1/engineering.h"
+#include "platform/basic_text.h"
+#include "rotator/core/console.h"
+
+namespace core {
+
+namespace {
+
+// Keys typed ahead are dropped before a wait, as the program's console helpers drop them.
+void DropTypedAhead(ProgramCore& core) {
+  if (!core.profile.console.discardPendingKeys) return;
+  core.pc.service();
+  for (int i = 0; i < 10 && core.pc.keyboard().read(); ++i) {
+  }
+}
+
+// "Warning : " blinking, then `text` in 7 on 0 on the same line.
+void PrintWarning(ProgramCore& core, std::string_view text) {
+  platform::Screen& screen = core.pc.screen();
+  core.pc.speaker().beep();
+  screen.color(kOutsideColour, 0);
+  screen.print("Warning : ");
+  screen.color(kWithinColour, 0);
+  screen.print(text);
+  screen.newline();
+}
+
+}  // namespace
+
+bool RateCalibrationStep(ProgramCore& core, float normalisedGain, ToleranceTally& tally) {
+  CalibrationRow& step = core.table[core.fieldStep];
+  const bool passes = StepRatingPasses(normalisedGain, step.bulkGain, step.field);
+  step.flag = passes ? core.profile.calibration.ratedFlag : 'N';
+  return tally.note(passes);
+}
+
+void PrintTested(platform::Screen& screen, int column, std::string_view text, bool within) {
+  screen.locate(screen.row(), column);
+  screen.color(within ? kWithinColour : kOutsideColour, 0);
+  screen.print(text);
+  screen.color(kWithinColour, 0);
+}
+
+bool PrintGainCell(ProgramCore& core, ToleranceTally& tally, float tableGain, float gainInUse,
+                   float shown) {
+  const CalibrationRow& step = core.table[core.fieldStep];
+  const bool rated = RateCalibrationStep(core, NormalisedGain(step.field, tableGain), tally);
+  // A gain that fails its window blinks even when the step's rating passed.
+  const bool inWindow = tally.note(GainWithinTolerance(gainInUse, tableGain));
+  platform::Screen& screen = core.pc.screen();
+  PrintTested(screen, screen.column(), platform::FormatUsing("#####.####", shown),
+              rated && inWindow);
+  return rated && inWindow;
+}
+
+void ShowSuspiciousCalibration(ProgramCore& core) {
+  PrintWarning(core, "Calibration data are suspicious, old parameters remain valid !");
+  PrintLines(core.pc, {"          Check position of calibration standard and/or",
+                       "          connection of pick-up coils and try again.", "",
+                       "--> Press <ESC> key to abort calibration"});
+  WaitForEscape(core.pc);
+}
+
+void WaitForEnter(ProgramCore& core, std::string_view prompt) {
+  DropTypedAhead(core);
+  core.pc.screen().print(prompt);
+  for (;;) {
+    const platform::KeyEvent key = core.pc.waitKey();
+    if (!key.extended() && key.ascii == platform::ascii::kEnter) return;
+  }
+}
+
+bool AskSaveSuspiciousData(ProgramCore& core, std::string_view subject) {
+  PrintWarning(core, subject);
+  PrintLines(core.pc, {core.profile.calibration.holderAdvice, "",
+                       "--> Save the data and complete this routine [y/n] ?"});
+  for (;;) {
+    DropTypedAhead(core);
+    const platform::KeyEvent key = core.pc.waitKey();
+    if (key.extended()) continue;
+    if (key.ascii == 'Y' || key.ascii == 'y') return true;
+    if (key.ascii == 'N' || key.ascii == 'n') return false;
+  }
+}
+
+BulkReading MeasureHolderSeries(ProgramCore& core, const std::function<BulkReading()>& measure) {
+  constexpr int kReadings = 3;
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(10, 29);
+  screen.print("Susc");
+  screen.locate(10, 45);
+  screen.print("Error");
+  screen.locate(10, 59);
+  screen.print("Drift");
+  screen.newline();
+
+  std::array<float, kReadings> readings{};
+  float readingSum = 0;
+  float driftSum = 0;
+  for (int i = 1; i <= kReadings; ++i) {
+    const BulkReading reading = measure();
+    screen.locate(11 + i, 14);
+    screen.print(platform::FormatUsing("#", i));
+    screen.locate(11 + i, 25);
+    screen.print(measurement::FormatEngineering(reading.value, 4));
+    screen.locate(11 + i, 57);
+    screen.print(measurement::FormatEngineering(reading.drift, 2));
+    readingSum += reading.value;
+    driftSum += reading.drift;
+    readings[static_cast<std::size_t>(i - 1)] = reading.value;
+  }
+  core.pc.speaker().tone(1000, 2);
+  measurement::WaitSeconds(core.lib, 0.5f);
+  core.pc.speaker().tone(1000, 2);
+
+  BulkReading mean;
+  mean.value = readingSum / kReadings;
+  mean.drift = driftSum / kReadings;
+  screen.locate(16, 5);
+  screen.print("Resulting");
+  screen.locate(16, 25);
+  screen.print(measurement::FormatEngineering(mean.value, 4));
+  screen.locate(16, 57);
+  screen.print(measurement::FormatEngineering(mean.drift, 2));
+
+  float squares = 0;
+  for (int i = 1; i <= kReadings; ++i) {
+    const float deviation = readings[static_cast<std::size_t>(i - 1)] - mean.value;
+    screen.locate(11 + i, 43);
+    screen.print(measurement::FormatEngineering(deviation, 2));
+    squares += deviation * deviation;
+  }
+  screen.locate(16, 43);
+  screen.print(measurement::FormatEngineering(std::sqrt(squares / (kReadings - 1)), 2));
+  screen.newline();
+  screen.showKeyLine(true);
+  return mean;
+}
+
+}  // namespace core
