@@ -15,14 +15,8 @@ namespace {
 
 using testing::CryvalRig;
 using testing::TextOn;
+using testing::Contents;
 using testing::ThervRig;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -77,20 +71,7 @@ TEST(TemperatureCalibration, TolerancesPassOnTheirBounds) {
   EXPECT_FLOAT_EQ(out[15].bulkGain, 2 * 1.25f);  // the row of 150 A/m: twice
 }
 
-// From the start to the run screen before the first point.
-const std::string kAtTheRunScreen =
-    "timeout 900\n"
-    "wait \"Select Key\"\n"
-    "key F5\n"
-    "wait \"Output path\"\n"
-    "type \"\\r\"\n"
-    "wait \"Enter file name\"\n"
-    "type \"RUN\\r\"\n"
-    "wait \"or Specimen [F/S] ?\"\n"
-    "key S\n"
-    "wait \"for later correction\"\n"
-    "type \"\\r\"\n"
-    "wait \"5START\"\n";
+const std::string kAtTheRunScreen = testing::kToTheRunScreen;
 
 // F3 with the standard in the coil for the calibration's "B", then back on the run screen.
 const std::string kCalibration =

@@ -15,14 +15,8 @@ namespace temperature {
 namespace {
 
 using testing::CryvalRig;
+using testing::Contents;
 using testing::ThervRig;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(CurveFileLines, ColumnsAsTheFileLaysThemOut) {
   const std::string header = CurveHeaderLine(CorrectionField("ABC"));

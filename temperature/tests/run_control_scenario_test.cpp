@@ -24,35 +24,15 @@ using testing::FaultOn;
 using testing::RunRecorder;
 using testing::TemperatureRig;
 using testing::TextOn;
+using testing::Contents;
 using testing::ThervRig;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 // From the start to the run screen with the curve RUN, START pressed.
-const std::string kStarted =
-    "timeout 900\n"
-    "wait \"Select Key\"\n"
-    "key F5\n"
-    "wait \"Output path\"\n"
-    "type \"\\r\"\n"
-    "wait \"Enter file name\"\n"
-    "type \"RUN\\r\"\n"
-    "wait \"or Specimen [F/S] ?\"\n"
-    "key S\n"
-    "wait \"for later correction\"\n"
-    "type \"\\r\"\n"
-    "wait \"5START\"\n"
-    "key F5\n"
-    "timeout 40000\n";
+const std::string kStarted = std::string(testing::kToTheRunScreen) + "key F5\ntimeout 40000\n";
 
 // The file's lines are the points the bridge measured, each once and in order.
 void ExpectEveryPointOnce(TemperatureRig& rig, const RunRecorder& recorder,

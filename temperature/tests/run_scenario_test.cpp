@@ -20,14 +20,8 @@ using testing::BridgePoint;
 using testing::CryvalRig;
 using testing::CurveLine;
 using testing::RunRecorder;
+using testing::Contents;
 using testing::ThervRig;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every line of the file is one point the bridge measured, in the order it measured them.
 void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,

@@ -23,6 +23,14 @@ namespace temperature::testing {
 using session::FaultOn;
 using session::TextOn;
 
+// A file's bytes (empty when there is none).
+inline std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class TemperatureRig : public session::ProgramRig {
  public:
   TemperatureRig(const core::ProgramDescriptor& program, simulator::Config config)
@@ -35,12 +43,7 @@ class TemperatureRig : public session::ProgramRig {
   }
 
   // The program's exchange log (THERV.LOG or CRYVAL.LOG).
-  std::string exchangeLog(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string exchangeLog(const std::string& name) const { return Contents(file(name)); }
   // The heating commands the program sent ("H 0000"), in order.
   std::vector<std::string> heatingCommands() const {
     std::vector<std::string> out;
@@ -99,6 +102,21 @@ inline void ExpectGoldenPicture(const std::string& name, const platform::RgbImag
   platform::WritePng(failed, actual);
   ADD_FAILURE() << name << " differs from " << path << "; the picture is in " << failed;
 }
+
+// From the start to the run screen of a new curve RUN of a specimen, before the first point.
+inline constexpr const char* kToTheRunScreen =
+    "timeout 900\n"
+    "wait \"Select Key\"\n"
+    "key F5\n"
+    "wait \"Output path\"\n"
+    "type \"\\r\"\n"
+    "wait \"Enter file name\"\n"
+    "type \"RUN\\r\"\n"
+    "wait \"or Specimen [F/S] ?\"\n"
+    "key S\n"
+    "wait \"for later correction\"\n"
+    "type \"\\r\"\n"
+    "wait \"5START\"\n";
 
 // Through the start-up to the hand-over and out again with Ctrl+Q.
 inline constexpr const char* kThroughTheStartUp =
