@@ -6,6 +6,7 @@
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
+#include "rotator/core/calibration_steps.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field.h"
 #include "rotator/core/program_ends.h"
@@ -45,44 +46,20 @@ struct Calibration {
   float standard = 0;   // S
   float tableGain = 0;  // g, the gain of step 18 in the settings file
   float bulk = 0;       // the bulk reading the line shows
-  float allWithinTolerance = -1;
+  core::ToleranceTally tally;
 
-  platform::Screen& screen() { return state.pc.screen(); }
-
-  void Rate() {
-    const core::CalibrationRow& row = state.table[kStep];
-    if (StepRatingPasses(row.field, tableGain)) {
-      screen().color(7, 0);
-      state.table[kStep].flag = 'U';
-    } else {
-      screen().color(23, 0);
-      state.table[kStep].flag = 'N';
-      allWithinTolerance = 0;
-    }
-  }
-
-  // The line on the cursor's row: the bulk reading, and the gain in use (NEW) or the table's.
+  // The line on the cursor's row: the bulk reading against the standard, then the step's
+  // rating and the gain in use against the table's, with the gain in use (NEW) or the table's.
   void PrintLine(std::string_view title, bool newGain) {
-    platform::Screen& s = screen();
+    platform::Screen& s = state.pc.screen();
     const int row = s.row();
     s.locate(row, 20);
     s.print(title);
-    s.locate(row, 29);
-    if (BulkWithinStandard(bulk, standard)) {
-      s.color(7, 0);
-    } else {
-      s.color(23, 0);
-      allWithinTolerance = 0;
-    }
-    s.print(measurement::FormatEngineering(bulk, 4));
-    s.color(7, 0);
-    Rate();
-    if (!GainWithinTable(state.lib.bulkGain, tableGain)) {
-      s.color(23, 0);
-      allWithinTolerance = 0;
-    }
+    core::PrintTested(s, 29, measurement::FormatEngineering(bulk, 4),
+                      tally.note(core::StandardWithinTolerance(bulk, standard)));
     s.locate(row, 44);
-    s.print(platform::FormatUsing("#####.####", newGain ? state.lib.bulkGain : tableGain));
+    core::PrintGainCell(state, tally, tableGain, state.lib.bulkGain,
+                        newGain ? state.lib.bulkGain : tableGain);
     s.newline();
     s.newline();
     s.color(7, 0);
@@ -99,7 +76,8 @@ float MeasureStandard(TemperatureState& state) {
   }
 }
 
-void WriteCalibrationTable(TemperatureState& state, std::string_view title) {
+// The table rewritten whole; false (and reported, the old file kept) when the disk refuses it.
+bool WriteCalibrationTable(TemperatureState& state, std::string_view title) {
   platform::Pc& pc = state.pc;
   const core::CalibrationTable table = UserCalibratedTable(state.table);
   const std::string titleLine = core::CalibrationTitleLine(
@@ -109,7 +87,7 @@ void WriteCalibrationTable(TemperatureState& state, std::string_view title) {
                                titleLine, table, core::GainColumns::kOne);
   } catch (const platform::FileError& e) {
     core::ShowWriteError(state, state.profile.calibrationFile, e);
-    return;
+    return false;
   }
   for (int i = 1; i <= core::kFieldSteps; ++i) state.table[i].flag = table[i].flag;
   if (Furnace(state)) {
@@ -117,22 +95,10 @@ void WriteCalibrationTable(TemperatureState& state, std::string_view title) {
     pc.screen().print("** Calibration data saved");
     core::Pause(pc, 2);
   }
+  return true;
 }
 
 }  // namespace
-
-bool BulkWithinStandard(float bulk, float standard) {
-  return 0.8f * standard <= bulk && bulk <= 1.2f * standard;
-}
-
-bool GainWithinTable(float gain, float tableGain) {
-  return 0.9f * tableGain <= gain && gain <= 1.1f * tableGain;
-}
-
-bool StepRatingPasses(float field, float tableGain) {
-  const float r = field * tableGain / 300;
-  return r >= 0.75f && r <= 1.25f && tableGain <= 200 && field >= 1.0f;
-}
 
 core::CalibrationTable UserCalibratedTable(const core::CalibrationTable& table) {
   core::CalibrationTable out = table;
@@ -224,7 +190,7 @@ void RunUserCalibration(TemperatureState& state) {
   screen.newline();
   screen.newline();
 
-  Calibration c{state};
+  Calibration c{state, 0, 0, 0, {}};
   std::string scratch;
   hx3lib7::ReadSettingsRecord(state.lib, 2, c.standard, scratch);
   hx3lib7::ReadSettingsRecord(state.lib, 3, c.tableGain, scratch);
@@ -239,7 +205,7 @@ void RunUserCalibration(TemperatureState& state) {
   const float newGain = c.standard / (c.bulk + 1e-8f);
   state.lib.bulkGain = newGain;
   c.bulk = c.tableGain * c.bulk;
-  c.allWithinTolerance = -1;
+  c.tally = core::ToleranceTally{};
   c.PrintLine("MEAS", false);
 
   c.bulk = c.bulk / c.tableGain * newGain;
@@ -247,29 +213,21 @@ void RunUserCalibration(TemperatureState& state) {
   core::PrintLines(pc, {"", "", ""});
 
   // 11 and 12: saved, or the warning.
-  if (c.allWithinTolerance == -1) {
-    screen.color(23, 0);
+  if (c.tally.allWithinTolerance) {
+    screen.color(core::kOutsideColour, 0);
     screen.print("--> Do not forget to remove calibration standard ! ");
     screen.newline();
     screen.newline();
     screen.color(7, 0);
-    screen.print("--> Press <CR> to save calibration data");
-    while (core::WaitAnyKey(pc, state.profile.console).ascii != platform::ascii::kEnter) {
-    }
+    core::WaitForEnter(state, "--> Press <CR> to save calibration data");
     state.table[kStep].bulkGain = newGain;
     state.table[kStep].flag = 'U';
-    WriteRunSetting(state, &TemperatureSettings::gain, newGain);
-    WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION");
+    // The table first: a table the disk refuses keeps the old gain record with it.
+    if (WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION")) {
+      WriteRunSetting(state, &TemperatureSettings::gain, newGain);
+    }
   } else {
-    pc.speaker().beep();
-    screen.color(23, 0);
-    screen.print("Warning : ");
-    screen.color(7, 0);
-    core::PrintLines(pc, {"Calibration data are suspicious, old parameters remain valid !",
-                          "          Check position of calibration standard and/or",
-                          "          connection of pick-up coils and try again.", "",
-                          "--> Press <ESC> key to abort calibration"});
-    core::WaitForEscape(pc);
+    core::ShowSuspiciousCalibration(state);
   }
 
   // 13: the field as it was, the settings and the table as the files hold them.

@@ -11,12 +11,8 @@
 
 namespace temperature {
 
-// The calibration's tolerances (a value on a bound passes): the bulk reading against the
-// standard S, the gain in use against the table's gain g, and the step's rating.
-bool BulkWithinStandard(float bulk, float standard);
-bool GainWithinTable(float gain, float tableGain);
-// r = field x g / 300 within 0.75 to 1.25, g at most 200, the field at least 1 A/m.
-bool StepRatingPasses(float field, float tableGain);
+// The calibration's lines are tested with the core's tolerances (rotator/core/tolerance.h) and
+// rated with its step rating; the flag of a rated step is "U".
 
 // The table as the calibration writes it: every row's gain the gain of step 18 times 300 over
 // the row's field, every flag step 18's; potentiometer values and fields as they were.

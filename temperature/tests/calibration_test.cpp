@@ -37,21 +37,7 @@ float RecordValue(const std::string& path, int n) {
   return std::stof(record.substr(0, 25));
 }
 
-TEST(TemperatureCalibration, TolerancesPassOnTheirBounds) {
-  EXPECT_TRUE(BulkWithinStandard(0.8f * 4e-3f, 4e-3f));
-  EXPECT_TRUE(BulkWithinStandard(1.2f * 4e-3f, 4e-3f));
-  EXPECT_FALSE(BulkWithinStandard(0.79f * 4e-3f, 4e-3f));
-  EXPECT_FALSE(BulkWithinStandard(1.21f * 4e-3f, 4e-3f));
-  EXPECT_TRUE(GainWithinTable(0.9f, 1));
-  EXPECT_TRUE(GainWithinTable(1.1f, 1));
-  EXPECT_FALSE(GainWithinTable(1.11f, 1));
-  EXPECT_TRUE(StepRatingPasses(300, 0.75f));
-  EXPECT_TRUE(StepRatingPasses(300, 1.25f));
-  EXPECT_FALSE(StepRatingPasses(300, 1.26f));
-  EXPECT_TRUE(StepRatingPasses(1.5f, 200));
-  EXPECT_FALSE(StepRatingPasses(1.5f, 201));  // r = 1.005 would pass; g above 200 does not
-  EXPECT_FALSE(StepRatingPasses(0.9f, 300));  // a field below 1 A/m
-
+TEST(TemperatureCalibration, TheTableIsRewrittenFromTheGainOfThreeHundred) {
   core::CalibrationTable table;
   for (int i = 1; i <= core::kFieldSteps; ++i) {
     table[i].potentiometer = static_cast<float>(i);
@@ -198,14 +184,23 @@ TEST(TemperatureCalibration, ANewStandardChangesOnlyItsRecord) {
   EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
 }
 
-TEST(TemperatureCalibration, ATableTheDiskRefusesIsReported) {
+TEST(TemperatureCalibration, ATableTheDiskRefusesIsReportedAndKept) {
   ThervRig rig;
   StandardForTheCalibration(rig);
+  const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+  const std::string settings = Contents(rig.file("THERV.SAV"));
   rig.pc().files().failWrites("CALQMB4M.SAV", platform::ErrorCode::kDiskFull);
   const std::string script = kAtTheRunScreen + kCalibration +
                              "wait \"####  CANNOT WRITE FILE  CALQMB4M.SAV\"\n"
-                             "expect \"Disk full\"\n";
+                             "expect \"Disk full\"\n"
+                             "wait \"Press any key to continue\"\n"
+                             "sleep 1\n"
+                             "key Enter\n"
+                             "wait \"5START\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);  // the gain stays with its table
 }
 
 }  // namespace
