@@ -184,6 +184,28 @@ TEST(TemperatureCalibration, ANewStandardChangesOnlyItsRecord) {
   EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
 }
 
+TEST(TemperatureCalibration, AStandardTheDiskRefusesIsReportedAndTheOldOneKept) {
+  ThervRig rig;
+  const std::string settings = Contents(rig.file("THERV.SAV"));
+  rig.pc().files().failWrites("THERV.SAV", platform::ErrorCode::kDeviceIoError);
+  const std::string script = kAtTheRunScreen +
+                             "key F2\n"
+                             "wait \"Any changes [Y/N]\"\n"
+                             "sleep 1\n"
+                             "key y\n"
+                             "wait \"?\"\n"
+                             "type \"5E-3\\r\"\n"
+                             "wait \"####  CANNOT WRITE FILE  THERV.SAV\"\n"
+                             "expect \"Device I/O error\"\n"
+                             "wait \"Press any key to continue\"\n"
+                             "sleep 1\n"
+                             "key Enter\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+}
+
 TEST(TemperatureCalibration, ATableTheDiskRefusesIsReportedAndKept) {
   ThervRig rig;
   StandardForTheCalibration(rig);
