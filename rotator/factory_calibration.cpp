@@ -6,6 +6,7 @@
 #include "measurement_library/tzmat1/geometry.h"
 #include "platform/basic_text.h"
 #include "rotator/axis_measurement.h"
+#include "rotator/calibration.h"
 #include "rotator/core/calibration_steps.h"
 #include "rotator/core/console.h"
 #include "rotator/core/factory_calibration.h"
@@ -37,18 +38,12 @@ namespace {
 // time with the new anisotropy gain, the amplitude in the colour of that rating.
 void MeasureReferenceRotation(RomisState& state, core::FactoryRun& run) {
   platform::Screen& screen = state.pc.screen();
+  // Gain 1 and no phase; the holder terms are 0 since the bulk measurement.
   state.anisotropyGain = 1;
   state.delta = 0;
-  state.measuringFlag = -1;
-  const core::ExchangeResult block = MeasureUntilBlock(state, Command::kAnisotropy);
-  state.measuringFlag = 0;
-  ReductionInputs in;
-  in.range = block.range;
-  in.factor = state.anisotropyGain * block.blockScale;
-  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
-
-  const ReferenceRotation rotation = ComputeReferenceRotation(
-      state.standardAmplitude, state.axisResult.cosine, state.axisResult.sine);
+  const AxisResult measured = MeasureStandardRotating(state);
+  const ReferenceRotation rotation =
+      ComputeReferenceRotation(state.standardAmplitude, measured.cosine, measured.sine);
   core::CalibrationRow& reference = state.table[state.fieldStep];
   reference.factoryAnisotropyAmplitude = rotation.shownAmplitude;
   reference.anisotropyGain = rotation.gain;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
@@ -66,6 +67,25 @@ inline std::string At(const std::string& row, int column, std::size_t width) {
 // A number as the screen shows it.
 inline double Shown(const std::string& row, int column, std::size_t width) {
   return std::stod(At(row, column, width));
+}
+
+// How often `command` was sent.
+inline std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
+  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+}
+
+// The calibration standard in the coil and a holder that adds nothing: what the calibration
+// finds is then the bridge's own gains and phase.
+inline simulator::Config StandardInCoil() {
+  simulator::Config c;
+  c.load = simulator::Load::kStandard;
+  c.holderBulk = 0;
+  c.holderCosine = 0;
+  c.holderSine = 0;
+  // Enough noise to spread the converter's steps, so that their rounding averages out.
+  c.noise = 5e-7;
+  c.device = simulator::TemperatureDevice::kNone;
+  return c;
 }
 
 }  // namespace rotator::testing

@@ -31,6 +31,7 @@ namespace rotator {
 namespace {
 
 using testing::At;
+using testing::Count;
 using testing::Files;
 using testing::FilesOf;
 using testing::Record;
@@ -38,6 +39,7 @@ using testing::RomisRig;
 using testing::RunWithState;
 using testing::Shown;
 using testing::Slurp;
+using testing::StandardInCoil;
 using testing::Table;
 using testing::TitleOf;
 using testing::TextOn;
@@ -71,23 +73,6 @@ bool Blinks(RomisRig& rig, int row, int column) {
   return platform::BlinksIn(rig.pc().screen().cell(row, column).attribute);
 }
 
-std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
-}
-
-// The calibration standard in the coil and a holder that adds nothing: what the calibration
-// finds is then the bridge's own gains and phase.
-simulator::Config StandardInCoil() {
-  simulator::Config c;
-  c.load = simulator::Load::kStandard;
-  c.holderBulk = 0;
-  c.holderCosine = 0;
-  c.holderSine = 0;
-  // Enough noise to spread the converter's steps, so that their rounding averages out.
-  c.noise = 5e-7;
-  c.device = simulator::TemperatureDevice::kNone;
-  return c;
-}
 
 // How closely one measurement of the standard gives a gain of about 1: its reading spans a few
 // thousand steps of the converter, and the bridge's noise spreads them.

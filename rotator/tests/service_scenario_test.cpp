@@ -22,6 +22,7 @@ namespace rotator {
 namespace {
 
 using testing::At;
+using testing::Count;
 using testing::Files;
 using testing::FilesOf;
 using testing::Record;
@@ -37,20 +38,18 @@ constexpr const char* kRunToItsEnd =
     "key F11\nwait \"Continue [Y/N] ?\"\nkey Y\nwait \"Calibration data saved\"\nsleep 3\n"
     "expect \"DirCom\"\n";
 
-// The standard in the coil, a holder that adds nothing, and a bridge whose gains and phase the
-// files do not know exactly; the field grows faster than the potentiometer value.
+// The standard in the coil and a bridge whose gains and phase the files do not know exactly;
+// the field grows faster than the potentiometer value.
 constexpr double kNonlinearity = 0.05;
 simulator::Config StandardInCoil() {
-  simulator::Config c;
-  c.load = simulator::Load::kStandard;
-  c.holderBulk = 0;
-  c.holderCosine = 0;
-  c.holderSine = 0;
+  simulator::Config c = testing::StandardInCoil();
   c.bulkGain = 0.97;
   c.anisotropyGain = 1.04;
   c.phaseDegrees = -23;
   c.fieldNonlinearity = kNonlinearity;
-  c.device = simulator::TemperatureDevice::kNone;
+  // At 2 A/m the standard reads 150 times less than at 300: the bridge's usual noise, so that
+  // one reading gives that step's gain to a few parts in 10,000.
+  c.noise = 5e-8;
   return c;
 }
 
@@ -59,10 +58,6 @@ simulator::Config StandardInCoil() {
 double BridgeField(int step) {
   return simulator::FieldFromPot(static_cast<int>(core::PotentiometerValue(core::NominalField(step))),
                                  kNonlinearity);
-}
-
-std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
 }
 
 // The commands of a whole run from its first "R": per step its field, "B" and "R", the rotating

@@ -51,23 +51,7 @@ struct Measurement {
 Measurement MeasureSpecimen(const simulator::Config& config) {
   testing::RomisRig rig(config);
   RomisState state(rig.pc());
-  std::ostringstream out;
-  session::ScriptRunner runner(rig.pc(), rig.machine.display(),
-                               session::ParseScript(kMeasureAllFour), out);
-  rig.pc().addSource(runner);
-  std::string failure = "the program ended";
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const session::ScriptFinished&) {
-    failure.clear();
-  } catch (const session::ScriptFailed& f) {
-    failure = "line " + std::to_string(f.line) + ": " + f.reason;
-  } catch (const platform::ProgramEnd&) {
-  }
-  rig.pc().removeSource(runner);
+  const std::string failure = testing::RunWithState(rig, state, kMeasureAllFour);
   EXPECT_EQ(failure, "") << rig.screenText();
   for (int job = 1; job <= 4; ++job) EXPECT_TRUE(state.doneFlags[job]) << job;
 
