@@ -264,6 +264,8 @@ core::KeyTable ServiceScreenKeys(RomisState& state) {
   keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
   keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
   keys[10] = {" Main ", true, [&state] {
+                // No other key may start anything inside the exchange that leaves the screen.
+                core::HoldSoftKeysForRecovery(state);
                 SendCommandAndWait(state, Command::kAutoRange);
                 measurement::WaitSeconds(state.lib, 1);
                 Abandon(Continuation::kMainScreen);

@@ -454,5 +454,19 @@ TEST(RomisServiceScreen, UnlabelledKeysDoNothing) {
   EXPECT_EQ(rig.commandsFrom(kStartUpCommands), std::vector<std::string>{});
 }
 
+// F10 leaves with "R" and a second's wait: a key pressed meanwhile starts nothing inside it (the
+// terminal would wait for its mode there, the main screen would never come).
+TEST(RomisServiceScreen, LeavingTakesNoOtherKeyOnTheWay) {
+  for (const char* key : {"F5", "F11", "F6"}) {
+    SCOPED_TRACE(key);
+    RomisRig rig;
+    ASSERT_EQ(rig.runScript(std::string(kAtService) + "key F10\nkey " + key +
+                            "\nwait \"MAIN\"\nsleep 3\nexpect \"MAIN\"\n"),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(rig.commandsFrom(kStartUpCommands), std::vector<std::string>{"R"});
+  }
+}
+
 }  // namespace
 }  // namespace rotator
