@@ -21,13 +21,15 @@ int HighFieldRow(float field) {
   return static_cast<int>(std::lround(field / 50 + 4));
 }
 
-void MeasureFactoryFieldStep(ProgramCore& core, const FactoryCalibrationSteps& steps,
-                             FactoryRun& run, bool& refused) {
+// One step at the nominal field in `currentField`; false when the bridge refused the field
+// (nothing is measured then: the program holds the step it had).
+bool MeasureFactoryFieldStep(ProgramCore& core, const FactoryCalibrationSteps& steps,
+                             FactoryRun& run) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   const FactoryCalibrationProfile& layout = core.profile.service.factory;
   // In factory mode the field goes out without the check against the table.
-  if (!SetField(core)) refused = true;
+  if (!SetField(core)) return false;
   measurement::WaitSeconds(core.lib, 1);
   core.lib.bulkGain = 1;
   const float reading = steps.measureBulk();
@@ -54,6 +56,7 @@ void MeasureFactoryFieldStep(ProgramCore& core, const FactoryCalibrationSteps& s
     screen.newline();
   }
   if (layout.autoRangeAfterStep) steps.autoRange();
+  return true;
 }
 
 void ShowNotSaved(ProgramCore& core, FactoryOutcome why) {
@@ -100,17 +103,18 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
 
   FactoryRun run;
   bool refused = false;
-  for (int k = 1; k <= kFieldSteps; ++k) {
+  for (int k = 1; k <= kFieldSteps && !refused; ++k) {
     if (k == kLastMiddleStep + 1) {
       screen.locate(5, layout.highHeadColumn);
       screen.print(layout.highHead);
     }
     core.currentField = NominalField(k);
-    MeasureFactoryFieldStep(core, steps, run, refused);
+    refused = !MeasureFactoryFieldStep(core, steps, run);
   }
   if (layout.modeEndsBeforeFields) core.factoryMode = 0;
 
-  const std::optional<StepValues> fields = ActualFields(run.readings);
+  const std::optional<StepValues> fields =
+      refused ? std::nullopt : ActualFields(run.readings);
   if (fields) {
     for (int k = 1; k <= kFieldSteps; ++k) {
       core.table[k].field = (*fields)[k];
@@ -129,12 +133,12 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
 
   const float reference = run.readings[kReferenceStep];
   FactoryOutcome outcome = FactoryOutcome::kWritten;
-  if (reference == 0 || !std::isfinite(reference)) {
+  if (refused) {
+    outcome = FactoryOutcome::kFieldRefused;
+  } else if (reference == 0 || !std::isfinite(reference)) {
     outcome = FactoryOutcome::kNoReferenceReading;
   } else if (!fields) {
     outcome = FactoryOutcome::kNotANumber;
-  } else if (refused) {
-    outcome = FactoryOutcome::kFieldRefused;
   } else if (!steps.writable()) {
     outcome = FactoryOutcome::kNotANumber;
   }

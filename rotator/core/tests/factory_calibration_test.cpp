@@ -285,6 +285,14 @@ TEST(FactoryFieldCalibration, ARunThatCannotBeWrittenWritesNothingAndSaysSo) {
     if (c.outcome == FactoryOutcome::kNoReferenceReading) {
       for (int k = 1; k <= kFieldSteps; ++k) EXPECT_EQ(r.core.table[k].field, before[k].field);
     }
+    if (c.outcome == FactoryOutcome::kFieldRefused) {
+      // Nothing measured from the refused step on: the step the program kept is not measured
+      // again as though it were the refused one; the reference field is asked for at once.
+      EXPECT_EQ(r.bulkMeasurements, c.refuse - 1);
+      EXPECT_EQ(r.core.table[c.refuse - 1].factoryBulkReading, 1000 * Reading(c.refuse - 1));
+      EXPECT_EQ(r.responder.pots.back(), 150);
+      EXPECT_EQ(r.responder.pots.size(), static_cast<std::size_t>(c.refuse + 1));
+    }
   }
 }
 
