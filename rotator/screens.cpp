@@ -21,8 +21,6 @@ namespace rotator {
 using core::Command;
 using core::SoftKey;
 using platform::Abandon;
-using platform::Events;
-using platform::TrapState;
 
 namespace {
 
