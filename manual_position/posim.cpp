@@ -10,6 +10,10 @@ namespace posim {
 
 int Posim(platform::Pc& pc) {
   PosimState state(pc);
+  return RunPosim(state);
+}
+
+int RunPosim(PosimState& state) {
   return core::RunProgram(state, Continuation::kStartUp, [&](Continuation where) {
     if (where == Continuation::kStartUp) RunStartUp(state);
     RunContinuation(state, where);

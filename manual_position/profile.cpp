@@ -46,6 +46,9 @@ core::ProgramProfile MakePosimProfile() {
   p.ends.illegalReplyTitle = "F A T A L   E R R O R  ! ";
   p.ends.endResetsPalette = true;
   p.actualVolumeUnitColumn = 30;
+  // The series accepts a narrower band of holder values than the rotator's measurement.
+  p.calibration.lowestHolder = -10e-6f;
+  p.calibration.highestHolder = 0;
 
   p.contact = core::BridgeCommand::Of(Command::kContact);
   p.contactReply = "** BELT DISABLE  ";

@@ -7,6 +7,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
 #include "manual_position/exchange.h"
+#include "manual_position/series.h"
 #include "manual_position/settings.h"
 
 namespace posim {
@@ -101,12 +102,12 @@ void AfterServiceKill(PosimState& state) {
 
 core::KeyTable MainScreenKeys(PosimState& state) {
   core::KeyTable keys;
-  // " 15dir" and its " Corr ": the series is not part of this program yet.
-  keys[1] = {" 15dir", true, {}};
-  keys[2] = {kBlankLabel, false, {}};
+  keys[1] = {" 15dir", true, [&state] { RunFifteenPositionSeries(state); }};
+  // The series switches it on with " Corr ".
+  keys[2] = {kBlankLabel, false, [&state] { RepeatPosition(state); }};
   keys[3] = {kBlankLabel, true, {}};
   keys[4] = {kBlankLabel, true, {}};
-  const bool seriesRunning = state.positionCounter >= 1 && state.positionCounter <= kPositions;
+  const bool seriesRunning = state.positionCounter >= 1 && state.positionCounter <= kPositionCount;
   if (state.seriesComplete) {
     keys[5] = {" Eval ", true, [&state] { AskFieldOrEvaluate(state); }};
   } else {
@@ -157,8 +158,9 @@ void EnterServiceScreen(PosimState& state) {
 
 void AskFieldOrEvaluate(PosimState& state) {
   if (state.seriesComplete) {
-    // The specimen evaluation is not part of this program yet.
-    return;
+    // The specimen evaluation is not part of this program yet: the series' evaluation shows
+    // on the screen again, with its keys.
+    Abandon(Continuation::kPositionEvaluation);
   }
   core::AskField(state);
 }
@@ -199,6 +201,10 @@ void RunContinuation(PosimState& state, Continuation where) {
       AuxScreen(state);
     case Continuation::kServiceScreen:
       ServiceScreen(state);
+    case Continuation::kSeries:
+      ContinueSeries(state);
+    case Continuation::kPositionEvaluation:
+      EvaluatePositionTensor(state);
     case Continuation::kAfterMainKill:
       // The series keeps its counter and readings: the operator starts a new one with F1.
       core::HoldSoftKeysForRecovery(state);

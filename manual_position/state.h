@@ -2,8 +2,10 @@
 // POSIM's program-wide state: one record for the whole run, shared by all its procedures. The
 // part every program has is the program core; the settings are the values of POSIM.SAV.
 
+#include <array>
 #include <cstdint>
 
+#include "manual_position/position_fit.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "rotator/core/program_core.h"
@@ -16,13 +18,15 @@ enum class Continuation : core::Continuation {
   kMainScreen,
   kAuxScreen,
   kServiceScreen,
+  // The fifteen-position series at the position `positionCounter` (after " Corr " went back),
+  // and the evaluation screen of a complete series.
+  kSeries,
+  kPositionEvaluation,
   // The Kill keys' own steps after everything pending was discarded.
   kAfterMainKill,
   kAfterAuxKill,
   kAfterServiceKill,
 };
-
-inline constexpr int kPositions = 15;
 
 // The values of POSIM.SAV as the program holds them.
 struct PosimSettings {
@@ -50,9 +54,16 @@ struct PosimState : core::ProgramCore, PosimSettings {
 
   // The fifteen-position series: `positionCounter` 0 before any series, 1 to 15 while one runs
   // (also after a Kill in the middle), 16 once complete and evaluated; `seriesComplete` from
-  // the last position to the evaluation.
+  // the last position to the evaluation. A series completes only once every position holds a
+  // valid reading of its own exchange; the readings stay until the next series overwrites them
+  // position by position.
   std::int16_t positionCounter = 0;
   bool seriesComplete = false;
+  // K(1) to K(15): the bulk value minus the holder, SI, as measured (not yet volume-scaled).
+  std::array<float, kPositionCount> positionReadings{};
+  // The last evaluation of the fifteen readings: what the series screen and the result page
+  // show.
+  PositionEvaluation evaluation;
 
   // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV; P6 the nominal
   // volume.

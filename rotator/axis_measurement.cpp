@@ -95,6 +95,17 @@ core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command)
   }
 }
 
+AxisResult ReduceWithState(RomisState& state, const core::ExchangeResult& block) {
+  ReductionInputs in;
+  in.range = block.range;
+  in.factor = state.anisotropyGain * block.blockScale;
+  in.delta = state.delta;
+  in.holderC = state.holderC;
+  in.holderS = state.holderS;
+  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+  return state.axisResult;
+}
+
 bool IsFinite(const AxisResult& r) {
   for (float v : {r.cosineFirstHalf, r.cosineSecondHalf, r.sineFirstHalf, r.sineSecondHalf,
                   r.cosine, r.sine, r.error}) {
@@ -108,12 +119,7 @@ void MeasureRotatorAxis(RomisState& state) {
   state.previousField = state.currentField;
   BlankReplyField(state);
   core::CheckFieldCalibrated(state);
-  if (!core::HolderWithinLimits(state.holder, state.profile.calibration)) {
-    const std::string holder = "The current holder susceptibility " +
-                               measurement::FormatEngineering(state.holder, 4) + " is suspicious";
-    core::RefuseMeasurement(
-        state, {"W A R N I N G   !  ", "", holder, "", "Execute HOLDER before measurement"});
-  }
+  core::CheckHolderPlausible(state, state.holder);
   state.measurementRunning = true;
   core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
   MarkRunningJob(state, 8 * (job - 1) + 4);
@@ -122,14 +128,7 @@ void MeasureRotatorAxis(RomisState& state) {
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  const core::ExchangeResult block = MeasureUntilBlock(state, core::Command::kAnisotropy);
-  ReductionInputs in;
-  in.range = block.range;
-  in.factor = state.anisotropyGain * block.blockScale;
-  in.delta = state.delta;
-  in.holderC = state.holderC;
-  in.holderS = state.holderS;
-  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+  ReduceWithState(state, MeasureUntilBlock(state, core::Command::kAnisotropy));
   const bool valid = IsFinite(state.axisResult);
 
   state.pc.screen().locate(2 * job + 3, 1);

@@ -22,7 +22,6 @@ core::BulkContext BulkContextOf(RomisState& state) {
           state.actualVolume,
           state.orientation,
           [&state] { LoadSettings(state); },
-          [&state] { EnableAuxKill(state); },
           [&state] { RemeasureHolder(state); },
           [&state] {
             const core::ExchangeResult block = MeasureUntilBlock(state, core::Command::kBulk);

@@ -34,16 +34,6 @@ bool Finite(float x) {
   return std::isfinite(x);
 }
 
-// A test statistic  numerator / s^2 x factor  whose parts the caller has formed: with s = 0 (or
-// a factor that is not finite, a difference known without error) it is unbounded when the
-// quantity tested is not 0 and undefined when it is.
-CheckedValue TestStatistic(bool testedIsZero, float standardError, bool factorFinite, float value) {
-  if (standardError == 0 || !factorFinite) {
-    return testedIsZero ? CheckedValue::Undefined() : CheckedValue::Unbounded();
-  }
-  return CheckedValue::Of(value);
-}
-
 // The two angles of one principal direction in their limit form, in double precision:
 // u_n = s / (k_i - k_n) (infinite for equal values), the matrix G s^2 = u_n u_m P(n, m) of the
 // covariance block p (a, b; b, c), its eigenvalues assigned as the single-precision form
@@ -114,12 +104,7 @@ RotatorTensorResult Unusable(RotatorTensorResult r) {
   const CheckedValue undefined = CheckedValue::Undefined();
   r.anisotropyTests = {undefined, undefined, undefined};
   for (auto& row : r.confidenceAngles) row.fill(undefined);
-  NormedPrincipalValues& p = r.normed;
-  p.corrected.fill(undefined);
-  p.correctedErrors.fill(undefined);
-  p.values.fill(undefined);
-  p.errors.fill(undefined);
-  p.meanSusceptibility = p.meanAbsolutePrincipalValue = p.standardError = undefined;
+  r.normed = UndefinedPrincipalValues();
   return r;
 }
 

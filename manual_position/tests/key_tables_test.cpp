@@ -4,21 +4,13 @@
 
 #include "manual_position/screens.h"
 #include "platform/tests/virtual_pc.h"
+#include "rotator/core/tests/key_table_checks.h"
 
 namespace posim {
 namespace {
 
-struct Expected {
-  std::array<const char*, 10> labels;
-  std::array<bool, 10> enabled;
-};
-
-void ExpectKeys(const core::KeyTable& keys, const Expected& e, const std::string& what) {
-  for (int n = 1; n <= 10; ++n) {
-    EXPECT_EQ(keys[n].label, e.labels[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-    EXPECT_EQ(keys[n].enabled, e.enabled[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-  }
-}
+using core::testing::ExpectKeys;
+using Expected = core::testing::ExpectedKeys;
 
 TEST(PosimKeyTables, TheMainScreenFollowsTheSeries) {
   const char* b = "      ";

@@ -34,6 +34,15 @@ class PosimRig : public session::ProgramRig {
     std::ofstream(file(name), std::ios::binary | std::ios::trunc) << bytes;
   }
 
+  // Flags the row of a field step in CALQMB4M.SAV "N" (the title line comes first).
+  void markUncalibrated(int step) const {
+    std::string table = read("CALQMB4M.SAV");
+    std::size_t at = 0;
+    for (int line = 0; line <= step; ++line) at = table.find("\r\n", at) + 2;
+    table[at - 3] = 'N';
+    write("CALQMB4M.SAV", table);
+  }
+
   // Rewrites one record of POSIM.SAV with the value text given.
   void putRecord(int record, const std::string& valueText, const std::string& label) const {
     std::string bytes(50, ' ');

@@ -182,12 +182,7 @@ TEST(PosimServiceScreen, EnteredByItsCombinationAndLeftWithAutoRange) {
 
 TEST(PosimAuxScreen, BulkAtAnUncalibratedStepIsRefused) {
   PosimRig rig;
-  std::string table = rig.read("CALQMB4M.SAV");
-  // Row 18 (300 A/m) flagged "N".
-  std::size_t at = 0;
-  for (int line = 0; line < 19; ++line) at = table.find("\r\n", at) + 2;
-  table[at - 3] = 'N';
-  rig.write("CALQMB4M.SAV", table);
+  rig.markUncalibrated(18);  // 300 A/m
   ASSERT_EQ(rig.runScript(std::string(kAtAux) +
                           "key F1\nwait \"Execute CALIBRATION before measurement\"\nsleep 5\n"
                           "wait \"1 Bulk\"\n"),

@@ -187,4 +187,54 @@ inline std::vector<std::vector<double>> Invert(const std::vector<std::vector<dou
   return inv;
 }
 
+// A unit eigenvector of the symmetric a for its eigenvalue lambda: the longest cross product
+// of two rows of a - lambda I.
+inline Vec3 Eigenvector(const Mat3& a, double lambda) {
+  Mat3 b = a;
+  for (int i = 0; i < 3; ++i) b[i][i] -= lambda;
+  Vec3 best{};
+  double longest = -1;
+  for (int p = 0; p < 3; ++p) {
+    const Vec3 c = Cross(b[p], b[(p + 1) % 3]);
+    const double length = std::sqrt(Dot(c, c));
+    if (length > longest) {
+      longest = length;
+      best = {c[0] / length, c[1] / length, c[2] / length};
+    }
+  }
+  return best;
+}
+
+// Angle in degrees between two axes (the sign of a direction does not count).
+inline double AxisAngle(const Vec3& a, const Vec3& b) {
+  return std::acos(std::min(1.0, std::fabs(Dot(a, b)))) / kDegree;
+}
+
+// The distribution function of the F distribution with d1 and d2 degrees of freedom at q: its
+// density integrated by Simpson's rule.
+inline double FDistribution(double q, double d1, double d2) {
+  const double logBeta = std::lgamma(d1 / 2) + std::lgamma(d2 / 2) - std::lgamma((d1 + d2) / 2);
+  auto density = [&](double x) {
+    if (x <= 0 && d1 != 2) return 0.0;
+    const double power = d1 == 2 ? 0.0 : (d1 / 2 - 1) * std::log(x);
+    return std::exp((d1 / 2) * std::log(d1) + (d2 / 2) * std::log(d2) + power -
+                    ((d1 + d2) / 2) * std::log(d1 * x + d2) - logBeta);
+  };
+  const int intervals = 20000;
+  const double step = q / intervals;
+  double sum = density(0) + density(q);
+  for (int i = 1; i < intervals; ++i) sum += (i % 2 ? 4 : 2) * density(i * step);
+  return sum * step / 3;
+}
+
+// The p quantile of the same distribution, by bisection.
+inline double FQuantile(double p, double d1, double d2) {
+  double low = 0, high = 100;
+  while (high - low > 1e-9) {
+    const double mid = (low + high) / 2;
+    (FDistribution(mid, d1, d2) < p ? low : high) = mid;
+  }
+  return (low + high) / 2;
+}
+
 }  // namespace measurement::reference

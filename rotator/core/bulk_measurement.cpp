@@ -12,6 +12,7 @@
 #include "rotator/core/data_files.h"
 #include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
+#include "rotator/core/screens.h"
 #include "rotator/core/specimen_entry.h"
 #include "rotator/core/specimen_records.h"
 
@@ -117,7 +118,7 @@ void StartBulkMeasurement(BulkContext& context) {
   ProgramCore& core = context.core;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  context.enableKill();
+  HoldSoftKeysButKill(core);
   screen.clearWindow();
   PrintLines(pc, {"Measurement of bulk susceptibility", std::string(34, '-'),
                   "The current holder susceptibility : " +

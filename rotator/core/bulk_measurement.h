@@ -52,8 +52,6 @@ struct BulkContext {
   const measurement::Vector& orientation;  // P6: the nominal volume
   // The program's settings file and calibration table reloaded.
   std::function<void()> loadSettings;
-  // Every soft key off and blank but F9 " Kill ", whose handler stays the auxiliary screen's.
-  std::function<void()> enableKill;
   // The answer Y to the holder question: HOLDER measured anew (and saved when the operator
   // wishes), the field as it was before, the working window cleared.
   std::function<void()> measureHolder;
@@ -61,9 +59,10 @@ struct BulkContext {
   std::function<BulkSample()> measure;
 };
 
-// StartBulkMeasurement: the bulk key once the current step is calibrated. The holder question,
-// then the field-or-curve question: the series (which ends at the auxiliary screen's entry) or
-// the curve (which returns, as does its refusal).
+// StartBulkMeasurement: the bulk key once the current step is calibrated. Every soft key is held
+// but F9 " Kill " (whose handler stays the auxiliary screen's) until the screen is shown again.
+// The holder question, then the field-or-curve question: the series (which ends at the
+// auxiliary screen's entry) or the curve (which returns, as does its refusal).
 void StartBulkMeasurement(BulkContext& context);
 
 // AskFieldOrCurve: true for the series ("F", "f" or carriage return), false for the curve ("C",

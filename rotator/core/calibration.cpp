@@ -1,5 +1,8 @@
 #include "rotator/core/calibration.h"
 
+#include <string>
+
+#include "measurement_library/tzmat1/engineering.h"
 #include "platform/control.h"
 #include "rotator/core/console.h"
 #include "rotator/core/program_ends.h"
@@ -35,6 +38,15 @@ void RefuseMeasurement(ProgramCore& core, std::initializer_list<std::string_view
 void CheckFieldCalibrated(ProgramCore& core) {
   if (core.table[core.fieldStep].flag == 'N') {
     RefuseMeasurement(core, {"W A R N I N G   !  ", "", "Execute CALIBRATION before measurement"});
+  }
+}
+
+void CheckHolderPlausible(ProgramCore& core, float holder) {
+  if (!HolderWithinLimits(holder, core.profile.calibration)) {
+    const std::string text = "The current holder susceptibility " +
+                             measurement::FormatEngineering(holder, 4) + " is suspicious";
+    RefuseMeasurement(core,
+                      {"W A R N I N G   !  ", "", text, "", "Execute HOLDER before measurement"});
   }
 }
 

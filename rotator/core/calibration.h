@@ -21,4 +21,8 @@ void ReadCalibrationTable(ProgramCore& core, float standard);
 // Refuses the measurement when the current field step is not calibrated (flag "N").
 void CheckFieldCalibrated(ProgramCore& core);
 
+// Refuses the measurement when the holder's susceptibility lies outside the program's holder
+// limits (the limits themselves pass): "The current holder susceptibility ... is suspicious".
+void CheckHolderPlausible(ProgramCore& core, float holder);
+
 }  // namespace core

@@ -25,12 +25,14 @@
 #include "rotator/core/screens.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
+#include "rotator/tests/calibration_files.h"
 #include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator {
 namespace {
 
+using testing::Count;
 using testing::Exists;
 using testing::Lines;
 using testing::PutRecord;
@@ -40,10 +42,6 @@ using testing::RomisRig;
 using testing::WriteFile;
 
 const std::string kData = std::string(QMB_TEST_DATA_DIR) + "/";
-
-std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
-}
 
 // The last field command the bridge received.
 std::string LastFieldCommand(const RomisRig& rig) {

@@ -23,48 +23,29 @@
 #include "rotator/seed.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
-#include "rotator/tests/romis_files.h"
+#include "rotator/tests/calibration_files.h"
 #include "rotator/tests/romis_rig.h"
 #include "session/script/script_runner.h"
 
 namespace rotator {
 namespace {
 
+using testing::At;
+using testing::Count;
+using testing::Files;
+using testing::FilesOf;
 using testing::PutRecord;
 using testing::Record;
 using testing::RomisRig;
+using testing::RunWithState;
+using testing::Shown;
+using testing::Slurp;
+using testing::StandardInCoil;
+using testing::Table;
+using testing::TitleOf;
 using testing::TextOn;
 
 constexpr const char* kAtAux = "timeout 200\nwait \"MAIN\"\nkey F10\nwait \" AUX\"\n";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The two files a calibration may change, byte for byte.
-struct Files {
-  std::string settings;
-  std::string table;
-  friend bool operator==(const Files&, const Files&) = default;
-};
-Files FilesOf(const RomisRig& rig) {
-  return {Slurp(rig.file("ROMIS.SAV")), Slurp(rig.file("CALQMB4.SAV"))};
-}
-
-core::CalibrationTable Table(const RomisRig& rig) {
-  platform::Files files(rig.directory());
-  core::CalibrationTable t;
-  EXPECT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4.SAV", core::GainColumns::kTwo, 1, t));
-  return t;
-}
-
-std::string TitleOf(const RomisRig& rig) {
-  const std::string bytes = Slurp(rig.file("CALQMB4.SAV"));
-  return bytes.substr(0, bytes.find('\r'));
-}
 
 // A fresh directory for an instrument whose files say something else than the bridge is.
 void Reseed(const RomisRig& rig, const core::InstrumentConstants& constants) {
@@ -81,38 +62,10 @@ std::vector<std::string> DumpedRows(const RomisRig& rig) {
   return rows;
 }
 
-// The text at `column` (1-based) of a row, `width` characters.
-std::string At(const std::string& row, int column, std::size_t width) {
-  const std::size_t from = static_cast<std::size_t>(column - 1);
-  return from < row.size() ? row.substr(from, width) : std::string();
-}
-
-// A number as the screen shows it.
-double Shown(const std::string& row, int column, std::size_t width) {
-  return std::stod(At(row, column, width));
-}
-
 bool Blinks(RomisRig& rig, int row, int column) {
   return platform::BlinksIn(rig.pc().screen().cell(row, column).attribute);
 }
 
-std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
-}
-
-// The calibration standard in the coil and a holder that adds nothing: what the calibration
-// finds is then the bridge's own gains and phase.
-simulator::Config StandardInCoil() {
-  simulator::Config c;
-  c.load = simulator::Load::kStandard;
-  c.holderBulk = 0;
-  c.holderCosine = 0;
-  c.holderSine = 0;
-  // Enough noise to spread the converter's steps, so that their rounding averages out.
-  c.noise = 5e-7;
-  c.device = simulator::TemperatureDevice::kNone;
-  return c;
-}
 
 // How closely one measurement of the standard gives a gain of about 1: its reading spans a few
 // thousand steps of the converter, and the bridge's noise spreads them.
@@ -231,7 +184,10 @@ TEST(RomisUserCalibration, TheStepRatingOfTheTableGains) {
     float field;  // of step 18 in the table
     bool saved;
   } cases[] = {
-      {0.75, 300, true}, {1.25, 300, true}, {0.74, 300, false}, {1.26, 300, false},
+      {0.75, 300, true},
+      {1.25, 300, true},
+      {0.74, 300, false},
+      {1.26, 300, false},
       // Field 1.2 A/m: the normalised gains 0.804 pass, the bulk gain above 200 does not.
       {201, 1.2f, false},
   };
@@ -250,8 +206,7 @@ TEST(RomisUserCalibration, TheStepRatingOfTheTableGains) {
       t[core::kReferenceStep].bulkGain = static_cast<float>(c.gain);
       t[core::kReferenceStep].anisotropyGain = static_cast<float>(c.gain);
       platform::Files files(rig.directory());
-      core::WriteCalibrationFile(files, 7, "CALQMB4.SAV", TitleOf(rig), t,
-                                 core::GainColumns::kTwo);
+      core::WriteCalibrationFile(files, 7, "CALQMB4.SAV", TitleOf(rig), t, core::GainColumns::kTwo);
       PutRecord(rig, 3, static_cast<float>(c.gain), "GAINB");
       PutRecord(rig, 5, static_cast<float>(c.gain), "GAINA");
     }
@@ -365,12 +320,12 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
     simulator::Config config;
     std::string keys;
   } cases[] = {
-      {"calibration", "CALQMB4.SAV", StandardInCoil(),
-       "key F3\nwait \"Press <CR>\"\nkey Enter\n"},
+      {"calibration", "CALQMB4.SAV", StandardInCoil(), "key F3\nwait \"Press <CR>\"\nkey Enter\n"},
       {"standard", "CALQMB4.SAV", StandardInCoil(),
        "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\ntype \"1\\r\"\nsleep 0.5\n"
        "type \"0.5\\r\"\n"},
-      {"holder", "ROMIS.SAV", [] {
+      {"holder", "ROMIS.SAV",
+       [] {
          simulator::Config c;
          c.load = simulator::Load::kHolder;
          return c;
@@ -382,8 +337,7 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
     RomisRig rig(c.config);
     const Files before = FilesOf(rig);
     rig.machine.files().failWrites(c.full);
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) + c.keys +
-                            "wait \"CANNOT WRITE FILE  " + c.full +
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + c.keys + "wait \"CANNOT WRITE FILE  " + c.full +
                             "\"\nexpect \"Disk full\"\nexpect \"The file has been left as it "
                             "was.\"\nwait \"Press any key to continue\"\nsleep 0.5\n"
                             "key Space\nwait \"MAIN\"\nsleep 1\n"),
@@ -395,29 +349,6 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
 }
 
 // --- The holder ------------------------------------------------------------------------------
-
-// ROMIS under a key script with a state record of the test's own, so that the state can be read
-// while the script runs and when it has run to its end.
-std::string RunWithState(RomisRig& rig, RomisState& state, const std::string& script) {
-  std::ostringstream out;
-  session::ScriptRunner runner(rig.pc(), rig.machine.display(), session::ParseScript(script), out);
-  rig.pc().addSource(runner);
-  std::string failure = "the program ended";
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const session::ScriptFinished&) {
-    failure.clear();
-  } catch (const session::ScriptFailed& f) {
-    failure = "line " + std::to_string(f.line) + ": " + f.reason;
-  } catch (const platform::ProgramEnd&) {
-  }
-  rig.pc().removeSource(runner);
-  rig.dumps = out.str();
-  return failure;
-}
 
 double Mean(const std::vector<float>& x) {
   double s = 0;
@@ -472,8 +403,7 @@ TEST(RomisHolder, ThreeReadingsEachTheirMeansAndStandardErrors) {
   EXPECT_EQ(At(rows[12], 1, 10), "New values");
   // The standard errors: the sample standard deviation of the three readings (2 digits shown).
   EXPECT_NEAR(Shown(rows[14], 22, 9), TwoPassDeviation(bulk), 0.05 * TwoPassDeviation(bulk));
-  EXPECT_NEAR(Shown(rows[14], 42, 9), TwoPassDeviation(cosines),
-              0.05 * TwoPassDeviation(cosines));
+  EXPECT_NEAR(Shown(rows[14], 42, 9), TwoPassDeviation(cosines), 0.05 * TwoPassDeviation(cosines));
   EXPECT_NEAR(Shown(rows[14], 60, 9), TwoPassDeviation(sines), 0.05 * TwoPassDeviation(sines));
   EXPECT_EQ(At(rows[20], 1, 58), "--> Press <CR> to save the data and complete this routine");
   // Saved: the means; the holder's rotating pair as the bridge has it.
@@ -501,13 +431,13 @@ TEST(RomisHolder, SuspiciousDataAreSavedOnlyOnY) {
     Reseed(rig, files);
     const Files before = FilesOf(rig);
     const std::string refused = "Execute HOLDER before measurement";
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                            "key F4\nwait \"[y/n] ?\"\nexpect \"Holder data are suspicious !\"\n"
-                            "key Enter\nkey x\nsleep 1\nexpect \"[y/n] ?\"\nkey " +
-                            answer + "\nwait \"2 CStd\"\nkey F10\nwait \"MAIN\"\nkey F1\n" +
-                            (answer[0] == 'n' ? "wait \"1 *Ax1\"\n" : "wait \"" + refused +
-                                                                           "\"\n")),
-              "")
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) +
+                      "key F4\nwait \"[y/n] ?\"\nexpect \"Holder data are suspicious !\"\n"
+                      "key Enter\nkey x\nsleep 1\nexpect \"[y/n] ?\"\nkey " +
+                      answer + "\nwait \"2 CStd\"\nkey F10\nwait \"MAIN\"\nkey F1\n" +
+                      (answer[0] == 'n' ? "wait \"1 *Ax1\"\n" : "wait \"" + refused + "\"\n")),
+        "")
         << rig.screenText();
     if (answer[0] == 'n') {
       EXPECT_TRUE(FilesOf(rig) == before);
@@ -659,10 +589,10 @@ TEST(RomisCalibrationKill, EndingInTheStandardsDialogueLeavesBothFiles) {
   for (const char* typed : {"", "type \"1.25\\r\"\nsleep 0.5\n"}) {
     RomisRig rig(StandardInCoil());
     const Files before = FilesOf(rig);
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                            "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\n" + typed +
-                            "type \"2\"\nkey F9\nkey Ctrl+Q\nsleep 2\n"),
-              "")
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) + "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\n" +
+                      typed + "type \"2\"\nkey F9\nkey Ctrl+Q\nsleep 2\n"),
+        "")
         << rig.screenText();
     EXPECT_TRUE(FilesOf(rig) == before) << typed;
     EXPECT_FALSE(rig.pc().serialOpen());

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/virtual_pc.h"
+#include "rotator/core/tests/key_table_checks.h"
 #include "rotator/screens.h"
 
 namespace rotator {
 namespace {
 
-struct Expected {
-  std::array<const char*, 10> labels;
-  std::array<bool, 10> enabled;
-};
-
-void ExpectKeys(const core::KeyTable& keys, const Expected& e, const std::string& what) {
-  for (int n = 1; n <= 10; ++n) {
-    EXPECT_EQ(keys[n].label, e.labels[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-    EXPECT_EQ(keys[n].enabled, e.enabled[static_cast<std::size_t>(n - 1)]) << what << " F" << n;
-  }
-}
+using core::testing::ExpectKeys;
+using Expected = core::testing::ExpectedKeys;
 
 TEST(RomisKeyTables, TheMainScreenFollowsTheDoneJobsAndTheUpDownState) {
   struct Case {
@@ -64,11 +56,11 @@ TEST(RomisKeyTables, TheAuxScreenOffersCalAndHolOnlyWithUpDown) {
     state.upDownEnabled = upDown;
     const char* cal = upDown ? "  Cal " : " ";
     const char* hol = upDown ? "  Hol " : " ";
-    ExpectKeys(AuxScreenKeys(state),
-               {{" Bulk ", " CStd ", cal, hol, " Orpar", " Anfac", " Help ", " ACmd ", " Kill ",
-                 " Main "},
-                {true, true, upDown, upDown, true, true, true, true, true, true}},
-               upDown ? "enabled" : "disabled");
+    ExpectKeys(
+        AuxScreenKeys(state),
+        {{" Bulk ", " CStd ", cal, hol, " Orpar", " Anfac", " Help ", " ACmd ", " Kill ", " Main "},
+         {true, true, upDown, upDown, true, true, true, true, true, true}},
+        upDown ? "enabled" : "disabled");
     const core::KeyTable keys = AuxScreenKeys(state);
     for (int n : {1, 2, 3, 4}) EXPECT_TRUE(keys[n].handler) << n;
   }
@@ -84,6 +76,11 @@ TEST(RomisKeyTables, TheServiceScreenHasEveryKeyOnAndAnUnlabelledF11) {
               {true, true, true, true, true, true, true, true, true, true}},
              "service");
   EXPECT_TRUE(keys[11].enabled);
+  // DirCom, Lst, Kill, Main and the factory calibration act; the blank keys only return.
+  for (int n = 1; n <= 11; ++n) {
+    const bool acts = n == 5 || n == 6 || n == 9 || n == 10 || n == 11;
+    EXPECT_EQ(static_cast<bool>(keys[n].handler), acts) << n;
+  }
 }
 
 TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {

@@ -116,22 +116,6 @@ std::pair<double, double> DeclinationInclination(Vec3 v) {
   return {d, std::asin(v[2] / length) / reference::kDegree};
 }
 
-Vec3 Eigenvector(const Mat3& a, double lambda) {
-  Mat3 b = a;
-  for (int i = 0; i < 3; ++i) b[i][i] -= lambda;
-  Vec3 best{};
-  double longest = -1;
-  for (int p = 0; p < 3; ++p) {
-    const Vec3 c = reference::Cross(b[p], b[(p + 1) % 3]);
-    const double length = std::sqrt(reference::Dot(c, c));
-    if (length > longest) {
-      longest = length;
-      best = {c[0] / length, c[1] / length, c[2] / length};
-    }
-  }
-  return best;
-}
-
 void ExpectDirections(const std::vector<std::string>& page, const std::string& label,
                       const std::array<Vec3, 3>& axes) {
   const auto [declinations, inclinations] = Directions(page, label);
@@ -168,7 +152,8 @@ TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   const Vec3 lambda = reference::SymmetricEigenvalues(k);
   std::array<Vec3, 3> axes{};
   for (int i = 0; i < 3; ++i)
-    axes[static_cast<std::size_t>(i)] = Eigenvector(k, lambda[static_cast<std::size_t>(i)]);
+    axes[static_cast<std::size_t>(i)] =
+        reference::Eigenvector(k, lambda[static_cast<std::size_t>(i)]);
 
   // P1 = P3 = 6, P2 = P4 = 0, azimuth and dip 0: geographic is the specimen's frame.
   ExpectDirections(page.lines, "Specimen", axes);

@@ -1,8 +1,6 @@
 #pragma once
 // The files a scenario leaves in the rig's directory, read and written the way the tests look at
-// them: whole files as bytes, CR LF lines, and single records of ROMIS.SAV.
-
-#include <gtest/gtest.h>
+// them: whole files as bytes, CR LF lines, a record of ROMIS.SAV put in place.
 
 #include <fstream>
 #include <sstream>
@@ -41,17 +39,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// ROMIS.SAV record `n` as the file holds it.
-inline float Record(const RomisRig& rig, int n) {
-  const std::string bytes = ReadFile(rig.file("ROMIS.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
-      << n;
-  return value;
-}
-
+// One record of ROMIS.SAV replaced (calibration_files.h reads them).
 inline void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
   platform::Files files(rig.directory());
   files.openRandom(3, "ROMIS.SAV", measurement::kSettingsRecordLength,

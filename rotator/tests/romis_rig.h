@@ -3,10 +3,16 @@
 // directory seeded with the default files; driven by scheduled keys or by a key script.
 
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "platform/control.h"
 #include "rotator/romis12.h"
+#include "rotator/screens.h"
+#include "rotator/startup.h"
+#include "rotator/state.h"
 #include "session/rig/program_rig.h"
+#include "session/script/script_runner.h"
 
 namespace rotator::testing {
 
@@ -18,6 +24,29 @@ class RomisRig : public session::ProgramRig {
   explicit RomisRig(simulator::Config config = {}, double startSecondsSinceMidnight = 9 * 3600.0)
       : ProgramRig(RomisDescriptor(), std::move(config), startSecondsSinceMidnight) {}
 };
+
+// ROMIS under a key script with a state record of the test's own, so that the state can be read
+// while the script runs and when it has run to its end. "" when the script ran to its end.
+inline std::string RunWithState(RomisRig& rig, RomisState& state, const std::string& script) {
+  std::ostringstream out;
+  session::ScriptRunner runner(rig.pc(), rig.machine.display(), session::ParseScript(script), out);
+  rig.pc().addSource(runner);
+  std::string failure = "the program ended";
+  try {
+    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
+      if (where == Continuation::kStartUp) RunStartUp(state);
+      RunContinuation(state, where);
+    });
+  } catch (const session::ScriptFinished&) {
+    failure.clear();
+  } catch (const session::ScriptFailed& f) {
+    failure = "line " + std::to_string(f.line) + ": " + f.reason;
+  } catch (const platform::ProgramEnd&) {
+  }
+  rig.pc().removeSource(runner);
+  rig.dumps = out.str();
+  return failure;
+}
 
 // Presses `key` `after` seconds after the bridge has received the `occurrence`-th `command` of
 // the run (nothing when `occurrence` is 0); the flag it returns tells whether that came.

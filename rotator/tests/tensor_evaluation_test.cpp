@@ -120,31 +120,7 @@ TEST(RotatorTensorConstants, ComponentCovarianceIsTheInverseNormalMatrixOfTheDes
   EXPECT_EQ(DifferenceMatrix(), measurement::Matrix::FromRows({{1, -1, 0}, {0, 0, 1}}));
 }
 
-// The density of the F distribution with d1 and d2 degrees of freedom, integrated by Simpson's
-// rule, and its quantile by bisection.
-double FDistribution(double q, double d1, double d2) {
-  const double logBeta = std::lgamma(d1 / 2) + std::lgamma(d2 / 2) - std::lgamma((d1 + d2) / 2);
-  auto density = [&](double x) {
-    if (x <= 0 && d1 != 2) return 0.0;
-    const double power = d1 == 2 ? 0.0 : (d1 / 2 - 1) * std::log(x);
-    return std::exp((d1 / 2) * std::log(d1) + (d2 / 2) * std::log(d2) + power -
-                    ((d1 + d2) / 2) * std::log(d1 * x + d2) - logBeta);
-  };
-  const int intervals = 20000;
-  const double step = q / intervals;
-  double sum = density(0) + density(q);
-  for (int i = 1; i < intervals; ++i) sum += (i % 2 ? 4 : 2) * density(i * step);
-  return sum * step / 3;
-}
-
-double FQuantile(double p, double d1, double d2) {
-  double low = 0, high = 100;
-  while (high - low > 1e-9) {
-    const double mid = (low + high) / 2;
-    (FDistribution(mid, d1, d2) < p ? low : high) = mid;
-  }
-  return (low + high) / 2;
-}
+using reference::FQuantile;
 
 TEST(RotatorTensorConstants, ConfidenceValueIsThe95PercentPointOfF2And7) {
   EXPECT_NEAR(FQuantile(0.95, 2, 7), kConfidenceFValue, 5e-5);

@@ -51,23 +51,7 @@ struct Measurement {
 Measurement MeasureSpecimen(const simulator::Config& config) {
   testing::RomisRig rig(config);
   RomisState state(rig.pc());
-  std::ostringstream out;
-  session::ScriptRunner runner(rig.pc(), rig.machine.display(),
-                               session::ParseScript(kMeasureAllFour), out);
-  rig.pc().addSource(runner);
-  std::string failure = "the program ended";
-  try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      if (where == Continuation::kStartUp) RunStartUp(state);
-      RunContinuation(state, where);
-    });
-  } catch (const session::ScriptFinished&) {
-    failure.clear();
-  } catch (const session::ScriptFailed& f) {
-    failure = "line " + std::to_string(f.line) + ": " + f.reason;
-  } catch (const platform::ProgramEnd&) {
-  }
-  rig.pc().removeSource(runner);
+  const std::string failure = testing::RunWithState(rig, state, kMeasureAllFour);
   EXPECT_EQ(failure, "") << rig.screenText();
   for (int job = 1; job <= 4; ++job) EXPECT_TRUE(state.doneFlags[job]) << job;
 
@@ -106,28 +90,8 @@ Mat3 ToMat3(const simulator::SymmetricTensor& k) {
   return {{{k.k11, k.k12, k.k31}, {k.k12, k.k22, k.k23}, {k.k31, k.k23, k.k33}}};
 }
 
-// A unit eigenvector of the symmetric a for its eigenvalue lambda: the longest cross product
-// of two rows of a - lambda I.
-Vec3 Eigenvector(const Mat3& a, double lambda) {
-  Mat3 b = a;
-  for (int i = 0; i < 3; ++i) b[i][i] -= lambda;
-  Vec3 best{};
-  double longest = -1;
-  for (int p = 0; p < 3; ++p) {
-    const Vec3 c = reference::Cross(b[p], b[(p + 1) % 3]);
-    const double length = std::sqrt(reference::Dot(c, c));
-    if (length > longest) {
-      longest = length;
-      best = {c[0] / length, c[1] / length, c[2] / length};
-    }
-  }
-  return best;
-}
-
-// Angle in degrees between two axes (the sign of a direction does not count).
-double AxisAngle(const Vec3& a, const Vec3& b) {
-  return std::acos(std::min(1.0, std::fabs(reference::Dot(a, b)))) / reference::kDegree;
-}
+using reference::AxisAngle;
+using reference::Eigenvector;
 
 Vec3 Column(const measurement::Matrix& m, int j) {
   return {m(1, j), m(2, j), m(3, j)};

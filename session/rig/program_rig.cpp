@@ -113,12 +113,13 @@ int ProgramRig::run() {
   }
 }
 
-ScriptOutcome ProgramRig::play(std::vector<ScriptLine> script, std::ostream& out) {
+ScriptOutcome ProgramRig::play(std::vector<ScriptLine> script, std::ostream& out,
+                               const Entry& entry) {
   ScriptRunner runner(machine.pc(), machine.display(), std::move(script), out);
   machine.pc().addSource(runner);
   ScriptOutcome outcome;
   try {
-    outcome.status = program_.entry(machine.pc());
+    outcome.status = entry ? entry(machine.pc()) : program_.entry(machine.pc());
     outcome.ended = true;
     runner.finishAfterProgramEnd();
   } catch (const ScriptFinished&) {
@@ -139,9 +140,9 @@ ScriptOutcome ProgramRig::play(std::vector<ScriptLine> script, std::ostream& out
   return outcome;
 }
 
-std::string ProgramRig::runScript(const std::string& script) {
+std::string ProgramRig::runScript(const std::string& script, const Entry& entry) {
   std::ostringstream out;
-  const ScriptOutcome outcome = play(ParseScript(script), out);
+  const ScriptOutcome outcome = play(ParseScript(script), out, entry);
   dumps = out.str();
   switch (outcome.kind) {
     case ScriptOutcome::Kind::kFinished:

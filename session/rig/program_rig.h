@@ -80,11 +80,14 @@ class ProgramRig {
   // termination request found nothing to take it (the process would have been killed).
   int run();
   static constexpr int kEndedBySignal = 128 + 15;
+  // How the program is entered: its descriptor's entry, or (for a test that reads a state
+  // record of its own afterwards) another one on the same machine.
+  using Entry = std::function<int(platform::Pc&)>;
   // Runs the program under a key script; what it dumps goes to `out`.
-  ScriptOutcome play(std::vector<ScriptLine> script, std::ostream& out);
+  ScriptOutcome play(std::vector<ScriptLine> script, std::ostream& out, const Entry& entry = {});
   // The same for tests: "" when the script ran to its end, else why it failed; the dumps are
   // kept in `dumps`.
-  std::string runScript(const std::string& script);
+  std::string runScript(const std::string& script, const Entry& entry = {});
 
   // Every exchange entry of the bridge also goes to `sink` (a log file, say).
   void addLogSink(std::function<void(const simulator::Bridge::LogEntry&)> sink);

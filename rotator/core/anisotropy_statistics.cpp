@@ -1,10 +1,10 @@
-#include "rotator/anisotropy_statistics.h"
+#include "rotator/core/anisotropy_statistics.h"
 
 #include <cmath>
 
 #include "platform/basic_text.h"
 
-namespace rotator {
+namespace core {
 
 CheckedValue CheckedValue::Of(float value) {
   if (std::isnan(value)) return Undefined();
@@ -24,6 +24,13 @@ std::string_view KindText(ValueKind kind) {
   return {};
 }
 
+CheckedValue TestStatistic(bool testedIsZero, float standardError, bool factorFinite, float value) {
+  if (standardError == 0 || !factorFinite) {
+    return testedIsZero ? CheckedValue::Undefined() : CheckedValue::Unbounded();
+  }
+  return CheckedValue::Of(value);
+}
+
 std::string PageText(const CheckedValue& value, std::string_view mask) {
   if (value.isNumber()) return platform::FormatUsing(mask, value.number);
   const std::string_view text = KindText(value.kind);
@@ -31,6 +38,17 @@ std::string PageText(const CheckedValue& value, std::string_view mask) {
   if (text.size() < mask.size()) out.assign(mask.size() - text.size(), ' ');
   out += text;
   return out;
+}
+
+NormedPrincipalValues UndefinedPrincipalValues() {
+  const CheckedValue undefined = CheckedValue::Undefined();
+  NormedPrincipalValues p;
+  p.corrected.fill(undefined);
+  p.correctedErrors.fill(undefined);
+  p.values.fill(undefined);
+  p.errors.fill(undefined);
+  p.meanSusceptibility = p.meanAbsolutePrincipalValue = p.standardError = undefined;
+  return p;
 }
 
 NormedPrincipalValues CorrectAndNormPrincipalValues(const std::array<float, 3>& principalValues,
@@ -69,4 +87,4 @@ NormedPrincipalValues CorrectAndNormPrincipalValues(const std::array<float, 3>& 
   return r;
 }
 
-}  // namespace rotator
+}  // namespace core
