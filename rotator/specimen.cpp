@@ -38,16 +38,8 @@ void EnterSpecimen(RomisState& state) {
   inputs.currentField = state.currentField;
   inputs.factors = state.factors;
   inputs.date = state.pc.clock().dateText();
-  core::ResultPageEnd page = ComposeRomisResultPage(inputs);
-
-  core::SpecimenChain& chain = state.specimen;
-  chain.page = std::move(page.lines);
-  chain.normedTensor = page.tensorVector;
-  const CheckedValue& mean = state.evaluation.normed.meanAbsolutePrincipalValue;
-  chain.meanAbsolutePrincipalValue =
-      state.evaluation.usable && mean.isNumber() ? std::optional<float>(mean.number) : std::nullopt;
-  core::WriteResultPageFile(context);
-  core::AskResultOutput(context);
+  core::OutputResultPage(context, ComposeRomisResultPage(inputs),
+                         core::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
 }
 
 }  // namespace rotator

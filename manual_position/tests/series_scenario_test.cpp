@@ -399,8 +399,8 @@ TEST(PosimSeriesUnkind, CorrDuringTheSeriesGoesBackOnlyBetweenReadings) {
   }
 }
 
-// After the fifteenth reading: Kill keeps the complete series (the main screen's " Eval " shows
-// it again); " Corr " asks for a position until it is 1 to 15, measures it at once and
+// After the fifteenth reading: Kill keeps the complete series (the main screen's " Eval "
+// evaluates it); " Corr " asks for a position until it is 1 to 15, measures it at once and
 // evaluates again; its key is off while the bridge measures; a Kill meanwhile keeps the
 // position's earlier reading.
 TEST(PosimSeriesUnkind, AfterTheSeriesKillAndCorrKeepValidReadingsOnly) {
@@ -413,13 +413,14 @@ TEST(PosimSeriesUnkind, AfterTheSeriesKillAndCorrKeepValidReadingsOnly) {
     EXPECT_EQ(r.rig.pc().screen().keyLabel(5), " Eval ");
     EXPECT_TRUE(r.keyOn(5));
 
-    KeptRun shown(HandTurnedSpecimen());
-    ASSERT_EQ(shown.run(killed + "key F5\nwait \"Confidence angles\"\n"), "")
-        << shown.rig.screenText();
-    EXPECT_TRUE(shown.keyOn(2) && shown.keyOn(5) && shown.keyOn(9));
-    EXPECT_EQ(shown.bulkCommands(), 15);
-    ExpectReadingsOfTheSpecimen(shown, HandTurnedSpecimen(), "shown again");
-    EXPECT_EQ(shown.state.evaluation.fit.readings, shown.state.positionReadings);
+    // " Eval " then starts the specimen chain with the series' own readings.
+    KeptRun evaluated(HandTurnedSpecimen());
+    ASSERT_EQ(evaluated.run(killed + "key F5\nwait \"Path ?\"\n"), "")
+        << evaluated.rig.screenText();
+    EXPECT_EQ(evaluated.bulkCommands(), 15);
+    ExpectReadingsOfTheSpecimen(evaluated, HandTurnedSpecimen(), "evaluated");
+    EXPECT_FALSE(evaluated.state.seriesComplete);
+    EXPECT_EQ(evaluated.state.positionCounter, 16);
   }
   {
     simulator::Config config = HandTurnedSpecimen();

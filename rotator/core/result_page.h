@@ -14,6 +14,7 @@
 
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/anisotropy_statistics.h"
 #include "rotator/core/specimen_chain.h"
 
 namespace core {
@@ -53,6 +54,36 @@ struct ResultPageHeader {
 // Lines 1 to 13 of the page.
 std::vector<std::string> ResultPageHeaderLines(const ResultPageHeader& header);
 
+// What the statistics block of the page shows, from the program's evaluation. A statistic the
+// evaluation could not give as a number prints as "infinite" or "undefined" in its place.
+struct StatisticsBlock {
+  float currentField = 0;  // A/m
+  CheckedValue meanSusceptibility;
+  // The standard error normed by the mean absolute principal value (printed in per cent).
+  CheckedValue standardError;
+  // F, F12, F23.
+  std::array<CheckedValue, 3> tests{};
+  // k1 >= k2 >= k3 and their errors, normed.
+  std::array<CheckedValue, 3> values{};
+  std::array<CheckedValue, 3> errors{};
+  // The 95 % confidence angles: the first row stands beside the principal values, a second
+  // (when there is one) beside their errors.
+  std::vector<std::array<CheckedValue, 3>> angleRows;
+};
+
+// Lines of the statistics block in the program's layout.
+std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& block,
+                                              const SpecimenChainProfile& layout);
+
+// The normed principal values k1 >= k2 >= k3 when the evaluation was made and all three are
+// numbers.
+std::optional<std::array<float, 3>> NormedValuesOf(const NormedPrincipalValues& normed,
+                                                   bool usable);
+
+// The mean absolute principal value when the evaluation was made and it is a number: what the
+// .RAN record stores (1E6 times).
+std::optional<float> MeanAbsoluteOf(const NormedPrincipalValues& normed, bool usable);
+
 // What the end of the page is made from once the program's evaluation has its result.
 struct ResultPageEndInputs {
   measurement::FactorSelection factors;
@@ -75,6 +106,20 @@ struct ResultPageEnd {
 
 // The factor block, the direction sections and the date.
 ResultPageEnd ResultPageEndLines(const ResultPageEndInputs& inputs);
+
+// A whole page: the header, the program's statistics block, the factor block, the direction
+// sections and the date.
+struct ResultPageInputs {
+  ResultPageHeader header;
+  std::vector<std::string> statistics;
+  measurement::FactorSelection factors;
+  std::optional<std::array<float, 3>> normedValues;
+  measurement::Matrix eigenvectors = measurement::Matrix::Identity(3);
+  std::string date;  // mm-dd-yyyy
+};
+
+// The page and the tensor of its .RAN record.
+ResultPageEnd ComposeResultPage(const ResultPageInputs& inputs);
 
 // The factor block for the normed principal values; without them the names only.
 std::vector<std::string> FactorBlockLines(const measurement::FactorSelection& factors,
@@ -101,6 +146,11 @@ void WriteResultPageFile(SpecimenChainContext& context);
 // The page in the viewer, the questions of output to file and to the printer, the outputs,
 // the main screen.
 [[noreturn]] void AskResultOutput(SpecimenChainContext& context);
+
+// The composed page taken by the chain with the record's mean absolute principal value (nothing
+// when the evaluation gave none), written to the page file, shown and output.
+[[noreturn]] void OutputResultPage(SpecimenChainContext& context, ResultPageEnd page,
+                                   std::optional<float> meanAbsolutePrincipalValue);
 
 // The page on the printer from column 4, then a form feed and a line end.
 void PrintResultPage(SpecimenChainContext& context);

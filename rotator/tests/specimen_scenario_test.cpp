@@ -6,9 +6,7 @@
 // taken by another job, the orientation parameters changed meanwhile, the disk that is full.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,72 +16,32 @@
 #include "platform/control.h"
 #include "rotator/core/data_files.h"
 #include "rotator/core/specimen_records.h"
+#include "rotator/core/tests/specimen_chain_checks.h"
 #include "rotator/specimen.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator {
 namespace {
 
+using core::testing::Exists;
+using core::testing::FileSizeLimit;
+using core::testing::GedHeader;
+using core::testing::Lines;
+using core::testing::MemoBook;
+using core::testing::Output;
+using core::testing::PageTensor;
+using core::testing::RanHeader;
+using core::testing::RanHeaderBytes;
+using core::testing::RanRecord;
+using core::testing::ReadFile;
+using core::testing::SelectFiles;
+using core::testing::Source;
+using core::testing::Specimen;
+using core::testing::WhenScreenShows;
+using core::testing::WriteFile;
 using testing::RomisRig;
 
 const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-  return std::ifstream(path).good();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::vector<float> Numbers(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<float> values;
-  for (float v; in >> v;) values.push_back(v);
-  return values;
-}
-
-// The normed tensor a page prints in the section `label`: k11, k22, k33, k12, k23, k31.
-std::vector<float> PageTensor(const std::vector<std::string>& page, const std::string& label) {
-  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
-    if (page[i].rfind(label, 0) == 0 && page[i].size() > 43) {
-      std::vector<float> t = Numbers(page[i].substr(43));
-      const std::vector<float> second = Numbers(page[i + 1].substr(43));
-      t.insert(t.end(), second.begin(), second.end());
-      return t;
-    }
-  }
-  return {};
-}
-
-core::RanHeaderRecord RanHeader(const std::string& ran) {
-  const core::Decoded<core::RanHeaderRecord> h = core::DecodeRanHeader(ran.substr(0, 64));
-  EXPECT_TRUE(h) << h.error;
-  return h ? *h.value : core::RanHeaderRecord{};
-}
-
-core::RanSpecimenRecord RanRecord(const std::string& ran, int number) {
-  const core::Decoded<core::RanSpecimenRecord> r =
-      core::DecodeRanSpecimenRecord(ran.substr(static_cast<std::size_t>(number - 1) * 64, 64));
-  EXPECT_TRUE(r) << r.error;
-  return r ? *r.value : core::RanSpecimenRecord{};
-}
 
 // --- Key scripts ---
 
@@ -91,62 +49,8 @@ std::string Measure() {
   return "wait \"5 Field\"\nkey F1\nwait \"1 *Ax1\"\nkey F2\nwait \"2 *Ax2\"\nkey F3\n"
          "wait \"3 *Ax3\"\nkey F4\nwait \"4*TSus3\"\nkey F5\n";
 }
-std::string SelectFiles(const std::string& name) {
-  return "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\ntype \"" + name + "\\r\"\n";
-}
-std::string Specimen(const std::string& name) {
-  return "wait \"Specimen name\"\ntype \"" + name + "\\r\"\n";
-}
-std::string Source(char digit) {
-  return std::string("wait \"Select :\"\nkey ") + digit + "\n";
-}
-std::string Output(bool toFile, bool toPrinter) {
-  return std::string("wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey ") +
-         (toFile ? "Y" : "N") + "\nwait \"Output to printer\"\nkey " + (toPrinter ? "Y" : "N") +
-         "\nwait \"5 Field\"\n";
-}
-// The memo-book: the locality (when asked), the sampling angles, the tectonic systems.
-std::string MemoBook(const std::vector<std::string>& locality, const std::string& angles,
-                     const std::vector<std::string>& systems) {
-  std::string s = "wait \"MANUAL INPUT FROM MEMO-BOOK\"\n";
-  for (const std::string& answer : locality) s += "sleep 1\ntype \"" + answer + "\\r\"\n";
-  s += "wait \"2 sampling angles\"\ntype \"" + angles + "\\r\"\nwait \"Number of tectonic\"\nkey " +
-       std::to_string(systems.size()) + "\n";
-  for (const std::string& system : systems) {
-    s += "wait \"tectonic angles\"\nsleep 1\ntype \"" + system + "\\r\"\n";
-  }
-  return s;
-}
 
 constexpr const char* kStart = "timeout 300\n";
-
-// Does something to the machine once the shown page holds a text: a file changed or a channel
-// taken while the program waits there, as another program or job would.
-class WhenScreenShows : public platform::WakeSource {
- public:
-  WhenScreenShows(platform::Pc& pc, std::string text, std::function<void()> action)
-      : pc_(pc), text_(std::move(text)), action_(std::move(action)) {
-    pc_.addSource(*this);
-  }
-  ~WhenScreenShows() override { pc_.removeSource(*this); }
-  void pump() override {
-    if (done_) return;
-    for (int row = 1; row <= platform::kScreenRows; ++row) {
-      if (pc_.screen().rowText(row).find(text_) != std::string::npos) {
-        done_ = true;
-        action_();
-        return;
-      }
-    }
-  }
-  bool done() const { return done_; }
-
- private:
-  platform::Pc& pc_;
-  std::string text_;
-  std::function<void()> action_;
-  bool done_ = false;
-};
 
 // --- The whole road ---
 
@@ -286,10 +190,6 @@ TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
 
 // --- The geological file from outside ---
 
-std::string GedHeader(std::string_view parameters = "  6  0  6  0") {
-  std::string h = "    " + std::string(46, ' ') + std::string(parameters) + "  ";
-  return h;
-}
 
 TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
   struct Case {
@@ -342,14 +242,6 @@ TEST(RomisSpecimenChain, GeologicalFileOfOtherParametersEndsTheProgram) {
 
 // --- The data files from outside ---
 
-std::string RanHeaderBytes(std::int16_t next, std::string_view parameters = " 6  0  6  0 ") {
-  core::RanHeaderRecord h;
-  h.nextFreeRecord = next;
-  h.locality = core::DecodeLocalityBlock(std::string(46, ' '));
-  for (std::size_t i = 0; i < 4; ++i)
-    h.parameterTexts[i] = std::string(parameters.substr(3 * i, 3));
-  return core::EncodeRanHeader(h);
-}
 
 TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
   struct Case {
@@ -495,33 +387,9 @@ TEST(RomisSpecimenChain, RecordGoesToTheRanFileWhateverHoldsChannel4) {
 TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   RomisRig rig;
   RomisState state(rig.pc());
-  platform::Files& files = rig.pc().files();
   core::SpecimenChainContext context = SpecimenContext(state);
-  context.orientation = measurement::Vector::Of({6, 0, 6, 0, 1, 10});
-  core::SpecimenChain& chain = state.specimen;
-  chain.dataPath = files.currentDirectory() + "\\";
-  chain.baseName = "SITE";
-  chain.specimenName = "K1";
-  chain.page = {"K1", "", "01-15-2026"};
-  chain.orientation.systems = {core::TectonicSystem::Cleared(), core::TectonicSystem::Cleared()};
-  ASSERT_TRUE(core::ReopenDataFiles(context));
-
-  std::string seenByKill;
-  platform::Events& events = rig.pc().events();
-  events.bind(platform::Events::FunctionKey(9), [&] {
-    seenByKill = ReadFile(rig.file("SITE.RAN")) + "|" + ReadFile(rig.file("SITE.ASC"));
-  });
-  events.setState(platform::Events::FunctionKey(9), platform::TrapState::kOn);
-  rig.pc().pressKey(platform::KeyEvent::Function(9));
-  ASSERT_TRUE(events.latched(platform::Events::FunctionKey(9)));
-
-  const core::RanSpecimenRecord record =
-      *core::MakeRanSpecimenRecord("K1", 300, 1e-3f, {1, 1, 1, 0, 0, 0}, chain.orientation);
-  core::WriteResultToDataFiles(context, record);
-  EXPECT_TRUE(seenByKill.empty());
-  EXPECT_EQ(events.state(platform::Events::FunctionKey(9)), platform::TrapState::kOn);
-  rig.pc().service();
-  ASSERT_FALSE(seenByKill.empty());
+  const std::string seenByKill = core::testing::FilesSeenByKillDuringTheWrite(
+      rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); });
   const std::string ran = seenByKill.substr(0, seenByKill.find('|'));
   ASSERT_EQ(ran.size(), 128u);
   EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
@@ -529,26 +397,6 @@ TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
 }
 
 // --- A full disk ---
-
-// Files may grow only to `bytes` while the run lasts (a write beyond fails as on a full disk).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit before_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
   RomisRig rig;
