@@ -5,22 +5,15 @@
 namespace posim {
 
 std::vector<std::string> PosimStatisticsLines(const PositionStatistics& s, float currentField) {
-  const core::NormedPrincipalValues& n = s.normed;
-  const PositionStatistics::AnisotropyTests& tests = s.anisotropyTests;
-  core::StatisticsBlock block;
-  block.currentField = currentField;
-  block.meanSusceptibility = n.meanSusceptibility;
-  block.standardError = n.standardError;
-  block.tests = {tests.f, tests.f12, tests.f23};
-  block.values = n.values;
-  block.errors = n.errors;
+  const PositionStatistics::AnisotropyTests& t = s.anisotropyTests;
   // One row: E12, E23, E13 beside the principal values, nothing beside their errors.
-  block.angleRows = {s.confidenceAngles};
-  return core::StatisticsBlockLines(block, PosimProfile().specimenChain);
+  return core::StatisticsBlockLines(
+      {currentField, s.normed, {t.f, t.f12, t.f23}, {s.confidenceAngles}},
+      PosimProfile().specimenChain);
 }
 
 core::ResultPageEnd ComposePosimResultPage(const PosimPageInputs& in) {
-  const PositionStatistics& s = in.statistics;
+  const PositionStatistics& s = in.result;
   return core::ComposeResultPage({in.header, PosimStatisticsLines(s, in.currentField), in.factors,
                                   core::NormedValuesOf(s.normed, s.usable), s.eigenvectorMatrix,
                                   in.date});

@@ -18,13 +18,7 @@ namespace posim {
 std::vector<std::string> PosimStatisticsLines(const PositionStatistics& statistics,
                                               float currentField);
 
-struct PosimPageInputs {
-  core::ResultPageHeader header;
-  PositionStatistics statistics;
-  float currentField = 0;
-  measurement::FactorSelection factors;
-  std::string date;
-};
+using PosimPageInputs = core::EvaluatedPageInputs<PositionStatistics>;
 
 // The page and the tensor of its .RAN record.
 core::ResultPageEnd ComposePosimResultPage(const PosimPageInputs& inputs);

@@ -4,17 +4,11 @@
 #include "manual_position/screens.h"
 #include "manual_position/settings.h"
 #include "rotator/core/result_page.h"
-#include "rotator/core/specimen_entry.h"
 
 namespace posim {
 
 core::SpecimenChainContext SpecimenContext(PosimState& state) {
-  return {state,
-          state.specimen,
-          state.orientation,
-          state.factors,
-          [&state] { LoadSettings(state); },
-          [&state] { KillMeasurement(state); }};
+  return core::SpecimenContextOf<PosimState>(state, &LoadSettings, &KillMeasurement);
 }
 
 void EnterSpecimen(PosimState& state) {
@@ -23,10 +17,8 @@ void EnterSpecimen(PosimState& state) {
   state.positionCounter = kPositionCount + 1;
 
   core::SpecimenChainContext context = SpecimenContext(state);
-  core::RunSpecimenEntry(context);
-  core::BeginResultPage(context);
   const core::ResultPageHeader header =
-      core::MakeResultPageHeader(context, state.holder, state.actualVolume);
+      core::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
 
   // The statistics afresh with the settings and parameters just reloaded: the volumes and the
   // demagnetisation switch that the page's header shows.
@@ -35,12 +27,8 @@ void EnterSpecimen(PosimState& state) {
                                        state.actualVolume, state.orientation(5));
   const PositionStatistics& statistics = state.evaluation.statistics;
 
-  PosimPageInputs inputs;
-  inputs.header = header;
-  inputs.statistics = statistics;
-  inputs.currentField = state.currentField;
-  inputs.factors = state.factors;
-  inputs.date = state.pc.clock().dateText();
+  const PosimPageInputs inputs{header, statistics, state.currentField, state.factors,
+                               state.pc.clock().dateText()};
   core::OutputResultPage(context, ComposePosimResultPage(inputs),
                          core::MeanAbsoluteOf(statistics.normed, statistics.usable));
 }

@@ -5,18 +5,11 @@
 namespace rotator {
 
 std::vector<std::string> RomisStatisticsLines(const RotatorTensorResult& r, float currentField) {
-  const NormedPrincipalValues& n = r.normed;
-  const RotatorTensorResult::AnisotropyTests& tests = r.anisotropyTests;
-  core::StatisticsBlock block;
-  block.currentField = currentField;
-  block.meanSusceptibility = n.meanSusceptibility;
-  block.standardError = n.standardError;
-  block.tests = {tests.f, tests.f12, tests.f23};
-  block.values = n.values;
-  block.errors = n.errors;
+  const RotatorTensorResult::AnisotropyTests& t = r.anisotropyTests;
   // Both rows of angles of each principal direction.
-  block.angleRows = {r.confidenceAngles[0], r.confidenceAngles[1]};
-  return core::StatisticsBlockLines(block, RomisProfile().specimenChain);
+  return core::StatisticsBlockLines(
+      {currentField, r.normed, {t.f, t.f12, t.f23}, {r.confidenceAngles[0], r.confidenceAngles[1]}},
+      RomisProfile().specimenChain);
 }
 
 std::optional<std::array<float, 3>> NormedPrincipalValuesOf(const RotatorTensorResult& r) {

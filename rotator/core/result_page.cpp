@@ -15,6 +15,7 @@
 #include "rotator/core/data_files.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/settings_map.h"
+#include "rotator/core/specimen_entry.h"
 #include "rotator/core/viewer.h"
 
 namespace core {
@@ -154,8 +155,8 @@ std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& b,
   page.at(68, "F23").end();
   page.empty();
   page.text(FormatUsing("   ###", std::floor(b.currentField)))
-      .at(14, EngineeringText(b.meanSusceptibility, 4) +
-                  PageText(Percent(b.standardError), layout.standardErrorMask))
+      .at(14, EngineeringText(b.normed.meanSusceptibility, 4) +
+                  PageText(Percent(b.normed.standardError), layout.standardErrorMask))
       .at(38, Three(b.tests, kTestMask))
       .end();
   page.empty(2);
@@ -163,13 +164,15 @@ std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& b,
   page.empty();
   page.at(11, "susceptibilities").at(46, heads[0]).at(57, heads[1]).at(68, heads[2]).end();
   page.empty();
-  page.text(PageText(b.values[0], "####.####") + PageText(b.values[1], "#######.####") +
-            PageText(b.values[2], "#######.####"));
+  const std::array<CheckedValue, 3>& k = b.normed.values;
+  const std::array<CheckedValue, 3>& e = b.normed.errors;
+  page.text(PageText(k[0], "####.####") + PageText(k[1], "#######.####") +
+            PageText(k[2], "#######.####"));
   if (b.angleRows.size() > 0) page.at(38, Three(b.angleRows[0], kTestMask));
   page.end();
   page.empty();
-  page.text("+-" + PageText(b.errors[0], "##.####") + PageText(b.errors[1], "#######.####") +
-            PageText(b.errors[2], "#######.####"));
+  page.text("+-" + PageText(e[0], "##.####") + PageText(e[1], "#######.####") +
+            PageText(e[2], "#######.####"));
   if (b.angleRows.size() > 1) page.at(38, Three(b.angleRows[1], kTestMask));
   page.end();
   page.empty();
@@ -356,6 +359,13 @@ void BeginResultPage(SpecimenChainContext& context) {
   events.setState(Events::FunctionKey(9), TrapState::kOn);
   measurement::EditOrientationParameters(context.core.lib, context.orientation,
                                          measurement::kOrientationLoadMode);
+}
+
+ResultPageHeader EnterSpecimenAndBeginPage(SpecimenChainContext& context, float holder,
+                                           float actualVolume) {
+  RunSpecimenEntry(context);
+  BeginResultPage(context);
+  return MakeResultPageHeader(context, holder, actualVolume);
 }
 
 ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float holder,

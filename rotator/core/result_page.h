@@ -58,14 +58,11 @@ std::vector<std::string> ResultPageHeaderLines(const ResultPageHeader& header);
 // evaluation could not give as a number prints as "infinite" or "undefined" in its place.
 struct StatisticsBlock {
   float currentField = 0;  // A/m
-  CheckedValue meanSusceptibility;
-  // The standard error normed by the mean absolute principal value (printed in per cent).
-  CheckedValue standardError;
+  // The mean susceptibility, the standard error normed by the mean absolute principal value
+  // (printed in per cent), k1 >= k2 >= k3 and their errors, normed.
+  NormedPrincipalValues normed;
   // F, F12, F23.
   std::array<CheckedValue, 3> tests{};
-  // k1 >= k2 >= k3 and their errors, normed.
-  std::array<CheckedValue, 3> values{};
-  std::array<CheckedValue, 3> errors{};
   // The 95 % confidence angles: the first row stands beside the principal values, a second
   // (when there is one) beside their errors.
   std::vector<std::array<CheckedValue, 3>> angleRows;
@@ -121,6 +118,17 @@ struct ResultPageInputs {
 // The page and the tensor of its .RAN record.
 ResultPageEnd ComposeResultPage(const ResultPageInputs& inputs);
 
+// What a program composes its page from: the header, its evaluation's result, the field, the
+// factor selection and the date.
+template <typename Evaluation>
+struct EvaluatedPageInputs {
+  ResultPageHeader header;
+  Evaluation result;
+  float currentField = 0;  // A/m
+  measurement::FactorSelection factors;
+  std::string date;  // mm-dd-yyyy
+};
+
 // The factor block for the normed principal values; without them the names only.
 std::vector<std::string> FactorBlockLines(const measurement::FactorSelection& factors,
                                           const std::optional<std::array<float, 3>>& normedValues);
@@ -134,6 +142,11 @@ inline constexpr std::string_view kNoRecordText =
 // The page from the header on: F9 becomes the main screen's Kill, and the orientation
 // parameters are reloaded (the page and the record are made with them).
 void BeginResultPage(SpecimenChainContext& context);
+
+// The specimen entry up to the identified specimen, then the page begun: its header as the chain
+// and the program's holder and actual volume give it. The program's evaluation follows.
+ResultPageHeader EnterSpecimenAndBeginPage(SpecimenChainContext& context, float holder,
+                                           float actualVolume);
 
 // The header of the page as the chain and the program's settings give it.
 ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float holder,

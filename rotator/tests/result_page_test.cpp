@@ -59,25 +59,11 @@ std::array<float, 12> HalfMeans() {
 
 RomisPageInputs SyntheticPage() {
   RomisPageInputs in;
-  core::ResultPageHeader& h = in.header;
-  h.specimenName = "A12B";
-  h.programName = "ROMIS";
-  h.version = "1.2";
-  core::SpecimenOrientation& o = h.orientation;
-  o.oriented = true;
-  o.systemCount = 1;
-  // "F0": the third angle derived from the first (reduced with P4 = 0).
-  o.systems[0] = {'F', '0', {40, 30, 310, 0}, 40};
-  o.systems[1] = core::TectonicSystem::Cleared();
-  h.parameters = {6, 0, 6, 0, 1, 10};
-  h.holder = -3.0e-6f;
-  h.actualVolume = 10;
+  in.header = core::testing::SyntheticHeader("A12B", "ROMIS", "1.2", 10, 10);
   // The bulk measurement stands for K11.
   in.result = EvaluateRotatorTensor(HalfMeans(), 1, 10, 10, static_cast<float>(kTensor[0]));
   in.currentField = 300;
-  in.factors.count = 5;
-  in.factors.numbers = {9, 13, 4, 2, 31, 0, 0, 0};
-  in.factors.names = {"       L", "       F", "       P", "      Pj", "       T", "", "", ""};
+  in.factors = core::testing::SyntheticFactors();
   in.date = "01-15-2026";
   return in;
 }

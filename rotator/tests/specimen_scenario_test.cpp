@@ -23,22 +23,8 @@
 namespace rotator {
 namespace {
 
-using core::testing::Exists;
-using core::testing::FileSizeLimit;
-using core::testing::GedHeader;
-using core::testing::Lines;
-using core::testing::MemoBook;
-using core::testing::Output;
-using core::testing::PageTensor;
-using core::testing::RanHeader;
-using core::testing::RanHeaderBytes;
-using core::testing::RanRecord;
-using core::testing::ReadFile;
-using core::testing::SelectFiles;
-using core::testing::Source;
-using core::testing::Specimen;
-using core::testing::WhenScreenShows;
-using core::testing::WriteFile;
+// The chain's shared checks, files and key scripts.
+using namespace core::testing;
 using testing::RomisRig;
 
 const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
@@ -192,35 +178,15 @@ TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
 
 
 TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* message;
-  };
-  const std::string fixture = ReadFile(kGeologicalFixture);
-  std::string badAngle = fixture;
-  badAngle.replace(64 * 2 + 12, 4, "9E99");  // A1's azimuth beyond the single range
-  const Case cases[] = {
-      {"empty", "", "File  SITE.GED  not found"},
-      {"header only", GedHeader(), "Record  A12B  not found"},
-      {"header cut", GedHeader().substr(0, 30), "####  MISSING OR DAMAGED FILE"},
-      {"matching record damaged", badAngle, "####  MISSING OR DAMAGED FILE"},
-  };
-  for (const Case& c : cases) {
+  for (const GeologicalFileCase& c :
+       GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
     RomisRig rig;
     WriteFile(rig.file("SITE.GED"), c.bytes);
-    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") +
-                            Source('1') + "wait \"" + c.message + "\"\n" +
-                            MemoBook({""}, "0,0", {}) + Output(true, false)),
-              "")
+    ASSERT_EQ(rig.runScript(kStart + Measure() + GeologicalLookupFallingBack(c)), "")
         << c.what << "\n"
         << rig.screenText();
-    EXPECT_EQ(RanHeader(ReadFile(rig.file("SITE.RAN"))).nextFreeRecord, 3) << c.what;
-    // Only the empty file is deleted; a damaged one stays as it came.
-    EXPECT_EQ(Exists(rig.file("SITE.GED")), !c.bytes.empty()) << c.what;
-    if (!c.bytes.empty()) {
-      EXPECT_EQ(ReadFile(rig.file("SITE.GED")), c.bytes) << c.what;
-    }
+    ExpectAfterGeologicalFallback(
+        c, [&](const std::string& name) { return rig.file(name); });
   }
 }
 
@@ -310,18 +276,12 @@ TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
 }
 
-// Orpar between two specimens: the pair holds records made with P1 = 6.
-std::string ChangeP1To3() {
-  return "key F10\nwait \" AUX\"\nkey F5\nwait \"Any changes\"\nkey Y\n"
-         "wait \"Set orientation parameters\"\ntype \"3\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\n"
-         "type \"6\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\nkey N\nsleep 1\nkey F10\n";
-}
 
 TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   // A file with records: the next record would mix conventions under one header.
   RomisRig rig;
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                          Output(true, false) + ChangeP1To3() + Measure() + Specimen("A2") +
+                          Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
                           "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
                           "wait \"Output to printer\"\nkey N\n"
                           "wait \"in configuration file and in data file are different\"\n"
@@ -335,7 +295,7 @@ TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   // An empty file: its header takes the parameters the first record was made with.
   RomisRig empty;
   ASSERT_EQ(empty.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
-                            Source('3') + Output(false, false) + ChangeP1To3() + Measure() +
+                            Source('3') + Output(false, false) + kChangeP1To3 + Measure() +
                             Specimen("A2") + Output(true, false)),
             "")
       << empty.screenText();
@@ -388,12 +348,9 @@ TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   RomisRig rig;
   RomisState state(rig.pc());
   core::SpecimenChainContext context = SpecimenContext(state);
-  const std::string seenByKill = core::testing::FilesSeenByKillDuringTheWrite(
-      rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); });
-  const std::string ran = seenByKill.substr(0, seenByKill.find('|'));
-  ASSERT_EQ(ran.size(), 128u);
-  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
-  EXPECT_EQ(seenByKill.substr(seenByKill.find('|') + 1), "K1\r\n\r\n01-15-2026\r\n\f");
+  EXPECT_EQ(AscSeenByKillDuringTheWrite(
+                rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
+            "K1\r\n\r\n01-15-2026\r\n\f");
 }
 
 // --- A full disk ---
@@ -405,11 +362,7 @@ TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
     const FileSizeLimit limit(2000);  // room for one page in the .ASC file
     outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
                             Source('3') + Output(true, false) + Measure() + Specimen("A2") +
-                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                            "wait \"Output to printer\"\nkey N\n"
-                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.ASC\"\n"
-                            "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
-                            "wait \"5 Field\"\n");
+                            kToFileOnly + FullDiskReported("SITE.ASC"));
   }
   ASSERT_EQ(outcome, "") << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
@@ -431,10 +384,7 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
     const FileSizeLimit limit(full.size());  // no room for record 42
     outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") +
                             "wait \"contains  40  record(s)\"\n" + Specimen("A1") + Source('3') +
-                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                            "wait \"Output to printer\"\nkey N\n"
-                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.RAN\"\n"
-                            "wait \"Press any key\"\nsleep 3\nkey Space\nwait \"5 Field\"\n");
+                            kToFileOnly + FullDiskReported("SITE.RAN"));
   }
   ASSERT_EQ(outcome, "") << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
@@ -448,9 +398,7 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
   WriteFile(rig.file("ROMIS.TMP"), lastPage);
   rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
-                          Source('3') + "wait \"####  CANNOT WRITE FILE  ROMIS.TMP\"\n"
-                          "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
-                          "wait \"5 Field\"\n"),
+                          Source('3') + FullDiskReported("ROMIS.TMP")),
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);

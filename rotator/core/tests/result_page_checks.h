@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "measurement_library/tests/numerics_reference.h"
+#include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/result_page.h"
 
 namespace core::testing {
 
@@ -38,6 +40,36 @@ inline void ExpectAsCommitted(const std::vector<std::string>& lines, const std::
   std::stringstream golden;
   golden << in.rdbuf();
   EXPECT_EQ(text, golden.str());
+}
+
+// The header of a synthetic specimen's page: oriented, azimuth and dip 0 (with P1 = P3 = 6 and
+// P2 = P4 = 0 its geographic frame is its own), one tectonic system "F0" (the third angle derived
+// from the first, reduced with P4 = 0), demagnetisation on.
+inline ResultPageHeader SyntheticHeader(std::string name, std::string_view program,
+                                        std::string_view version, float nominalVolume,
+                                        float actualVolume) {
+  ResultPageHeader h;
+  h.specimenName = std::move(name);
+  h.programName = program;
+  h.version = version;
+  SpecimenOrientation& o = h.orientation;
+  o.oriented = true;
+  o.systemCount = 1;
+  o.systems[0] = {'F', '0', {40, 30, 310, 0}, 40};
+  o.systems[1] = TectonicSystem::Cleared();
+  h.parameters = {6, 0, 6, 0, 1, nominalVolume};
+  h.holder = -3.0e-6f;
+  h.actualVolume = actualVolume;
+  return h;
+}
+
+// Five anisotropy factors: L, F, P, Pj, T.
+inline measurement::FactorSelection SyntheticFactors() {
+  measurement::FactorSelection factors;
+  factors.count = 5;
+  factors.numbers = {9, 13, 4, 2, 31, 0, 0, 0};
+  factors.names = {"       L", "       F", "       P", "      Pj", "       T", "", "", ""};
+  return factors;
 }
 
 // The numbers of a text, in order.

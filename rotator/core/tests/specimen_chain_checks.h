@@ -113,6 +113,12 @@ inline std::string MemoBook(const std::vector<std::string>& locality, const std:
   return s;
 }
 
+// Orpar on the auxiliary screen (F10, F5): P1 to P4 become 3, 0, 6, 0; back with F10.
+inline constexpr const char* kChangeP1To3 =
+    "key F10\nwait \" AUX\"\nkey F5\nwait \"Any changes\"\nkey Y\n"
+    "wait \"Set orientation parameters\"\ntype \"3\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\n"
+    "type \"6\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\nkey N\nsleep 1\nkey F10\n";
+
 // --- The machine meanwhile ---
 
 // Does something to the machine once the shown page holds a text: a file changed or a channel
@@ -164,10 +170,10 @@ class FileSizeLimit {
 };
 
 // A Kill pressed before the record of "K1" (a page of three lines) is written to the pair
-// SITE.RAN and SITE.ASC in the program's directory: what its handler finds on disk, the .RAN
-// file and the .ASC file with "|" between them; empty when the handler ran during the write.
+// SITE.RAN and SITE.ASC in the program's directory is taken only once record, header and page
+// are all on disk: the .RAN file its handler finds is checked here, its .ASC file returned.
 // `readFile` reads a file of the program's directory.
-inline std::string FilesSeenByKillDuringTheWrite(
+inline std::string AscSeenByKillDuringTheWrite(
     platform::Pc& pc, SpecimenChainContext& context,
     const std::function<std::string(const std::string&)>& readFile) {
   platform::Files& files = pc.files();
@@ -180,13 +186,15 @@ inline std::string FilesSeenByKillDuringTheWrite(
   chain.orientation.systems = {TectonicSystem::Cleared(), TectonicSystem::Cleared()};
   EXPECT_TRUE(ReopenDataFiles(context));
 
-  std::string seenByKill;
+  std::string ran;
+  std::string asc;
   bool killDuringTheWrite = false;
   bool writing = false;
   platform::Events& events = pc.events();
   events.bind(platform::Events::FunctionKey(9), [&] {
     killDuringTheWrite = writing;
-    seenByKill = readFile("SITE.RAN") + "|" + readFile("SITE.ASC");
+    ran = readFile("SITE.RAN");
+    asc = readFile("SITE.ASC");
   });
   events.setState(platform::Events::FunctionKey(9), platform::TrapState::kOn);
   pc.pressKey(platform::KeyEvent::Function(9));
@@ -200,8 +208,58 @@ inline std::string FilesSeenByKillDuringTheWrite(
   EXPECT_FALSE(killDuringTheWrite);
   EXPECT_EQ(events.state(platform::Events::FunctionKey(9)), platform::TrapState::kOn);
   pc.service();
-  EXPECT_FALSE(seenByKill.empty());
-  return seenByKill;
+  EXPECT_EQ(ran.size(), 128u);
+  if (ran.size() == 128) {
+    EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  }
+  return asc;
+}
+
+// --- A geological file from outside that cannot serve ---
+
+struct GeologicalFileCase {
+  const char* what;
+  std::string bytes;  // SITE.GED
+  const char* message;
+};
+
+// The file empty, with its header alone, cut, with the matching record damaged; `fixture` is a
+// .GED file whose record A1 matches the specimen A12B.
+inline std::vector<GeologicalFileCase> GeologicalFilesThatCannotServe(const std::string& fixture) {
+  std::string badAngle = fixture;
+  badAngle.replace(64 * 2 + 12, 4, "9E99");  // A1's azimuth beyond the single range
+  return {
+      {"empty", "", "File  SITE.GED  not found"},
+      {"header only", GedHeader(), "Record  A12B  not found"},
+      {"header cut", GedHeader().substr(0, 30), "####  MISSING OR DAMAGED FILE"},
+      {"matching record damaged", badAngle, "####  MISSING OR DAMAGED FILE"},
+  };
+}
+
+// The chain's keys from " Eval " on: the pair SITE, the specimen A12B looked up, the message,
+// the memo-book instead, the output to file.
+inline std::string GeologicalLookupFallingBack(const GeologicalFileCase& c) {
+  return SelectFiles("SITE") + Specimen("A12B") + Source('1') + "wait \"" + c.message + "\"\n" +
+         MemoBook({""}, "0,0", {}) + Output(true, false);
+}
+
+// The record written all the same; only the empty file deleted, a damaged one left as it came.
+// `path` gives a file of the program's directory.
+inline void ExpectAfterGeologicalFallback(
+    const GeologicalFileCase& c, const std::function<std::string(const std::string&)>& path) {
+  EXPECT_EQ(RanHeader(ReadFile(path("SITE.RAN"))).nextFreeRecord, 3) << c.what;
+  EXPECT_EQ(Exists(path("SITE.GED")), !c.bytes.empty()) << c.what;
+  if (!c.bytes.empty()) {
+    EXPECT_EQ(ReadFile(path("SITE.GED")), c.bytes) << c.what;
+  }
+}
+
+// The report of a write that failed on a full disk, its file named, taken with a key; the main
+// screen with " Field" again.
+inline std::string FullDiskReported(const std::string& file) {
+  return "wait \"####  CANNOT WRITE FILE\"\nexpect \"" + file +
+         "\"\nexpect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
+         "wait \"5 Field\"\n";
 }
 
 }  // namespace core::testing
