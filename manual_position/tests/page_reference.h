@@ -22,8 +22,8 @@ namespace posim::testing {
 // a few degrees.
 inline constexpr Tensor kSyntheticTensor = {1.08e-3, 1.01e-3, 0.93e-3, 2.5e-5, -1.8e-5, 1.2e-5};
 inline constexpr std::array<double, 15> kSyntheticScatter = {
-    2.1e-6, -1.4e-6, 0.8e-6, -2.6e-6, 1.7e-6,  -0.9e-6, 1.2e-6, 2.4e-6,
-    -1.9e-6, 0.3e-6, -1.1e-6, 2.8e-6, -0.6e-6, -2.2e-6, 1.5e-6};
+    2.1e-6,  -1.4e-6, 0.8e-6,  -2.6e-6, 1.7e-6,  -0.9e-6, 1.2e-6, 2.4e-6,
+    -1.9e-6, 0.3e-6,  -1.1e-6, 2.8e-6,  -0.6e-6, -2.2e-6, 1.5e-6};
 
 // Reading i (1 to 15) of the synthetic specimen: its tensor's n'Kn and the scatter.
 inline double SyntheticReading(int i) {
@@ -111,8 +111,8 @@ inline constexpr std::size_t kErrorsLine = 26;
 // the page prints. The tests rest on s^2: where the readings scatter by no more than a few units
 // of a single's last digits (the converter's units alone), single precision leaves them to
 // `testsRelative`.
-inline void ExpectPageOf(const std::vector<std::string>& page, const PageReference& r,
-                         float field, const std::string& what, double testsRelative = 1e-4) {
+inline void ExpectPageOf(const std::vector<std::string>& page, const PageReference& r, float field,
+                         const std::string& what, double testsRelative = 1e-4) {
   using core::testing::Numbers;
   ASSERT_GT(page.size(), kErrorsLine) << what;
   const std::vector<float> tests = Numbers(page[kTestsLine]);

@@ -71,8 +71,7 @@ struct KeptRun {
     return n;
   }
   bool keyOn(int key) {
-    return rig.pc().events().state(platform::Events::FunctionKey(key)) ==
-           platform::TrapState::kOn;
+    return rig.pc().events().state(platform::Events::FunctionKey(key)) == platform::TrapState::kOn;
   }
   PosimRig rig;
   PosimState state;

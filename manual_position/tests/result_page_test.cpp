@@ -33,8 +33,7 @@ constexpr float kActualVolume = 8;
 
 Readings SyntheticReadings() {
   Readings r{};
-  for (int i = 1; i <= 15; ++i)
-    r[i - 1] = static_cast<float>(testing::SyntheticReading(i));
+  for (int i = 1; i <= 15; ++i) r[i - 1] = static_cast<float>(testing::SyntheticReading(i));
   return r;
 }
 
@@ -92,10 +91,9 @@ TEST(PosimResultPage, StatisticsBlockInPosimsLayout) {
   EXPECT_EQ(lines[4].substr(0, fieldMeanError.size()), fieldMeanError) << lines[4];
   EXPECT_EQ(fieldMeanError.substr(23), "      0.16");
   EXPECT_EQ(lines[9], "          susceptibilities                   E12        E23        E13");
-  EXPECT_EQ(lines[11].substr(37), platform::FormatUsing("#########.#",
-                                                        s.confidenceAngles[0].number,
-                                                        s.confidenceAngles[1].number,
-                                                        s.confidenceAngles[2].number));
+  EXPECT_EQ(lines[11].substr(37),
+            platform::FormatUsing("#########.#", s.confidenceAngles[0].number,
+                                  s.confidenceAngles[1].number, s.confidenceAngles[2].number));
   EXPECT_EQ(lines[13], "+-" + platform::FormatUsing("##.####", s.normed.errors[0].number) +
                            platform::FormatUsing("#######.####", s.normed.errors[1].number,
                                                  s.normed.errors[2].number));

@@ -19,8 +19,8 @@
 #include "manual_position/posim.h"
 #include "manual_position/specimen.h"
 #include "manual_position/tests/page_reference.h"
-#include "manual_position/tests/position_geometry.h"
 #include "manual_position/tests/posim_rig.h"
+#include "manual_position/tests/position_geometry.h"
 #include "measurement_library/tzani12/data_blocks.h"
 #include "platform/events.h"
 #include "rotator/core/tests/specimen_chain_checks.h"
@@ -47,8 +47,7 @@ std::array<std::string, 15> TypedValues(const simulator::Config& config) {
   std::array<std::string, 15> typed;
   for (int i = 1; i <= 15; ++i) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.7E",
-                  testing::SyntheticReading(i) + config.holderBulk);
+    std::snprintf(text, sizeof text, "%.7E", testing::SyntheticReading(i) + config.holderBulk);
     typed[i - 1] = text;
   }
   return typed;
@@ -108,13 +107,12 @@ TEST(PosimSpecimenChain, TypedValuesToPageRecordAscAndPrintout) {
   const std::vector<std::string> lines = Lines(page);
   ASSERT_GT(lines.size(), 40u) << page;
   EXPECT_EQ(lines[0], "P1               ANISOTROPY OF SUSCEPTIBILITY    Program POSIM ver.1.1");
-  EXPECT_EQ(lines[5],
-            "Dip     0      Demag. fac. : YES   Holder -3.00E-06   Act. vol.  8.00");
+  EXPECT_EQ(lines[5], "Dip     0      Demag. fac. : YES   Holder -3.00E-06   Act. vol.  8.00");
   EXPECT_EQ(lines[10].substr(0, 27), "F0        40/30       310/0");
   EXPECT_EQ(lines.back(), "01-15-2026");
 
-  const testing::PageReference reference = testing::ReferenceOf(
-      r.state.positionReadings, kNominalVolume, r.state.actualVolume, true);
+  const testing::PageReference reference =
+      testing::ReferenceOf(r.state.positionReadings, kNominalVolume, r.state.actualVolume, true);
   testing::ExpectPageOf(lines, reference, 300, "typed");
   // Azimuth and dip 0 with P1 = P3 = 6, P2 = P4 = 0: the geographic frame is the specimen's.
   ExpectDirections(lines, "Geograph", reference.axes);
@@ -159,8 +157,8 @@ TEST(PosimSpecimenChain, AKnownTensorTurnedThroughThePositionsToItsPageAndRecord
   EXPECT_EQ(lines[10].substr(0, 27), "F0       300/20       210/0");
 
   // Against the double-precision solution of the readings the bridge gave ...
-  const testing::PageReference reference = testing::ReferenceOf(
-      r.state.positionReadings, kNominalVolume, r.state.actualVolume, true);
+  const testing::PageReference reference =
+      testing::ReferenceOf(r.state.positionReadings, kNominalVolume, r.state.actualVolume, true);
   testing::ExpectPageOf(lines, reference, r.rig.bridge.field(), "measured", 2e-3);
   // ... and of the known tensor in the field the bridge set, which they carry to within the
   // converter's units (the weights of a component add up to at most 2.2 readings' worth).
@@ -168,8 +166,8 @@ TEST(PosimSpecimenChain, AKnownTensorTurnedThroughThePositionsToItsPageAndRecord
   for (double& x : truth) x *= r.rig.bridge.field() / 300;
   const testing::Mat3 k = testing::ToMat3(truth);
   const testing::Vec3 lambda = testing::reference::SymmetricEigenvalues(k);
-  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) *
-                      r.state.lib.bulkGain;
+  const double unit =
+      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
   const double c = kNominalVolume / r.state.actualVolume;
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(reference.principalValues[i], lambda[i], 2.2 * 0.5 * unit * c) << "k" << i + 1;
@@ -310,9 +308,10 @@ TEST(PosimSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   testing::PosimRig rig;
   PosimState state(rig.pc());
   core::SpecimenChainContext context = SpecimenContext(state);
-  EXPECT_EQ(AscSeenByKillDuringTheWrite(
-                rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
-            "K1\r\n\r\n01-15-2026\r\n\f\r\n");
+  EXPECT_EQ(
+      AscSeenByKillDuringTheWrite(
+          rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
+      "K1\r\n\r\n01-15-2026\r\n\f\r\n");
 }
 
 // A .RAN file whose header cannot be right is refused and the path asked again; an empty file
@@ -347,15 +346,12 @@ TEST(PosimSpecimenChain, DamagedRanFileOrEmptyNameAsksAgain) {
 // A geological file from outside that cannot serve: the specimen entry goes on with the
 // memo-book, a damaged file stays as it came, only an empty one is deleted.
 TEST(PosimSpecimenChain, GeologicalFileThatCannotServe) {
-  for (const GeologicalFileCase& c :
-       GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
+  for (const GeologicalFileCase& c : GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
     ManualRun r;
     WriteFile(r.rig.file("SITE.GED"), c.bytes);
-    ASSERT_EQ(r.run(kMain + r.series() + GeologicalLookupFallingBack(c)), "")
-        << c.what << "\n"
-        << r.rig.screenText();
-    ExpectAfterGeologicalFallback(
-        c, [&](const std::string& name) { return r.rig.file(name); });
+    ASSERT_EQ(r.run(kMain + r.series() + GeologicalLookupFallingBack(c)), "") << c.what << "\n"
+                                                                              << r.rig.screenText();
+    ExpectAfterGeologicalFallback(c, [&](const std::string& name) { return r.rig.file(name); });
   }
 }
 
@@ -364,7 +360,8 @@ TEST(PosimSpecimenChain, GeologicalFileThatCannotServe) {
 TEST(PosimSpecimenChain, OrientationParametersChangedAfterTheSelectionEndTheProgram) {
   ManualRun r;
   ASSERT_EQ(r.run(kMain + r.series() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                  Output(true, false) + kChangeP1To3 + "wait \"MAIN\"\n" + r.series() + Specimen("A2") + kToFileOnly +
+                  Output(true, false) + kChangeP1To3 + "wait \"MAIN\"\n" + r.series() +
+                  Specimen("A2") + kToFileOnly +
                   "wait \"in configuration file and in data file are different\"\n"
                   "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
             "")
@@ -387,10 +384,11 @@ TEST(PosimSpecimenChain, AKeyTypedBeforeTheParameterWarningEndsTheProgram) {
     pc.pressKey(platform::KeyEvent::Character(' '));
   });
   std::ostringstream out;
-  const session::ScriptOutcome outcome = r.rig.play(
-      session::ParseScript(kMain + r.series() + "wait \"Path ?\"\ntype \"\\r\"\n"
-                           "wait \"Press any key to abort program\"\nsleep 1\n"),
-      out, [&](platform::Pc&) { return RunPosim(r.state); });
+  const session::ScriptOutcome outcome =
+      r.rig.play(session::ParseScript(kMain + r.series() +
+                                      "wait \"Path ?\"\ntype \"\\r\"\n"
+                                      "wait \"Press any key to abort program\"\nsleep 1\n"),
+                 out, [&](platform::Pc&) { return RunPosim(r.state); });
   EXPECT_EQ(outcome.kind, session::ScriptOutcome::Kind::kFinished) << outcome.reason;
   EXPECT_TRUE(outcome.ended) << r.rig.screenText();
   const std::string screen = r.rig.screenText();

@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +22,9 @@ namespace rotator {
 namespace {
 
 namespace reference = measurement::reference;
+using core::testing::ExpectDirections;
 using reference::Mat3;
 using reference::Vec3;
-using core::testing::ExpectDirections;
 
 const std::string kGoldenPage = std::string(QMB_TEST_DATA_DIR) + "/romis_result_page.txt";
 

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,17 +173,14 @@ TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
 
 // --- The geological file from outside ---
 
-
 TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
-  for (const GeologicalFileCase& c :
-       GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
+  for (const GeologicalFileCase& c : GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
     RomisRig rig;
     WriteFile(rig.file("SITE.GED"), c.bytes);
     ASSERT_EQ(rig.runScript(kStart + Measure() + GeologicalLookupFallingBack(c)), "")
         << c.what << "\n"
         << rig.screenText();
-    ExpectAfterGeologicalFallback(
-        c, [&](const std::string& name) { return rig.file(name); });
+    ExpectAfterGeologicalFallback(c, [&](const std::string& name) { return rig.file(name); });
   }
 }
 
@@ -207,7 +201,6 @@ TEST(RomisSpecimenChain, GeologicalFileOfOtherParametersEndsTheProgram) {
 }
 
 // --- The data files from outside ---
-
 
 TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
   struct Case {
@@ -275,7 +268,6 @@ TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
   EXPECT_NE(screen.find("   3   0   6   0"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
 }
-
 
 TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   // A file with records: the next record would mix conventions under one header.
@@ -348,9 +340,10 @@ TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   RomisRig rig;
   RomisState state(rig.pc());
   core::SpecimenChainContext context = SpecimenContext(state);
-  EXPECT_EQ(AscSeenByKillDuringTheWrite(
-                rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
-            "K1\r\n\r\n01-15-2026\r\n\f");
+  EXPECT_EQ(
+      AscSeenByKillDuringTheWrite(
+          rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
+      "K1\r\n\r\n01-15-2026\r\n\f");
 }
 
 // --- A full disk ---
@@ -397,8 +390,8 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
   const std::string lastPage = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n";
   WriteFile(rig.file("ROMIS.TMP"), lastPage);
   rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
-                          Source('3') + FullDiskReported("ROMIS.TMP")),
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          FullDiskReported("ROMIS.TMP")),
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);

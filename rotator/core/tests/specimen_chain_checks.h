@@ -64,8 +64,7 @@ inline RanSpecimenRecord RanRecord(const std::string& ran, int number) {
 }
 
 // A .RAN header without locality, its next free record `next`, its parameters as stored.
-inline std::string RanHeaderBytes(std::int16_t next,
-                                  std::string_view parameters = " 6  0  6  0 ") {
+inline std::string RanHeaderBytes(std::int16_t next, std::string_view parameters = " 6  0  6  0 ") {
   RanHeaderRecord h;
   h.nextFreeRecord = next;
   h.locality = DecodeLocalityBlock(std::string(46, ' '));
