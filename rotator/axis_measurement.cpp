@@ -95,6 +95,17 @@ core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command)
   }
 }
 
+AxisResult ReduceWithState(RomisState& state, const core::ExchangeResult& block) {
+  ReductionInputs in;
+  in.range = block.range;
+  in.factor = state.anisotropyGain * block.blockScale;
+  in.delta = state.delta;
+  in.holderC = state.holderC;
+  in.holderS = state.holderS;
+  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+  return state.axisResult;
+}
+
 bool IsFinite(const AxisResult& r) {
   for (float v : {r.cosineFirstHalf, r.cosineSecondHalf, r.sineFirstHalf, r.sineSecondHalf,
                   r.cosine, r.sine, r.error}) {
@@ -117,14 +128,7 @@ void MeasureRotatorAxis(RomisState& state) {
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  const core::ExchangeResult block = MeasureUntilBlock(state, core::Command::kAnisotropy);
-  ReductionInputs in;
-  in.range = block.range;
-  in.factor = state.anisotropyGain * block.blockScale;
-  in.delta = state.delta;
-  in.holderC = state.holderC;
-  in.holderS = state.holderS;
-  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+  ReduceWithState(state, MeasureUntilBlock(state, core::Command::kAnisotropy));
   const bool valid = IsFinite(state.axisResult);
 
   state.pc.screen().locate(2 * job + 3, 1);

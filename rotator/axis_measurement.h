@@ -40,6 +40,10 @@ struct ReductionInputs {
 AxisResult ReduceAnisotropyData(const measurement::Vector& samples, const ReductionInputs& in,
                                 measurement::FitState& fits);
 
+// A block of "A" reduced with the state's anisotropy gain of the field step, its phase and its
+// holder terms, into the state's `axisResult` (which it returns).
+AxisResult ReduceWithState(RomisState& state, const core::ExchangeResult& block);
+
 // Whether every value a reduction stores is a number: a result that is not is never stored.
 bool IsFinite(const AxisResult& result);
 

@@ -71,6 +71,13 @@ RotatingCalibration ComputeRotatingCalibration(float standardAmplitude, float ol
   return r;
 }
 
+AxisResult MeasureStandardRotating(RomisState& state) {
+  state.measuringFlag = -1;
+  const core::ExchangeResult block = MeasureUntilBlock(state, Command::kAnisotropy);
+  state.measuringFlag = 0;
+  return ReduceWithState(state, block);
+}
+
 bool IsFinite(const BulkCalibration& bulk, const RotatingCalibration& rotating) {
   for (float v : {bulk.gain, rotating.gain, rotating.delta}) {
     if (!std::isfinite(v)) return false;
@@ -216,13 +223,7 @@ void RunUserCalibration(RomisState& state) {
   core::PrintTested(screen, 9, measurement::FormatEngineering(bulk.measuredBulk, 4),
                     tally.note(core::StandardWithinTolerance(bulk.measuredBulk, state.etalb)));
 
-  state.measuringFlag = -1;
-  const core::ExchangeResult rotatingBlock = MeasureUntilBlock(state, Command::kAnisotropy);
-  state.measuringFlag = 0;
-  ReductionInputs in;
-  in.range = rotatingBlock.range;
-  in.factor = state.anisotropyGain * rotatingBlock.blockScale;
-  state.axisResult = ReduceAnisotropyData(rotatingBlock.samples, in, state.lib.fits);
+  MeasureStandardRotating(state);
   const RotatingCalibration rotating =
       ComputeRotatingCalibration(state.standardAmplitude, oldDeltaDegrees, tableAnisotropyGain,
                                  state.axisResult.cosine, state.axisResult.sine);

@@ -61,6 +61,12 @@ RotatingCalibration ComputeRotatingCalibration(float standardAmplitude, float ol
                                                float tableAnisotropyGain, float cosine,
                                                float sine);
 
+// The calibrations' rotating measurement of the standard: "A" until a block of its own comes, with
+// `measuringFlag` set meanwhile (every reply may take 25 s, an abandon sets the rotator in
+// position), reduced with the anisotropy gain, phase and holder terms in use (the calibrations
+// set them to 1 and 0); the result is also the state's `axisResult`.
+AxisResult MeasureStandardRotating(RomisState& state);
+
 // Whether every value a calibration would store is a number.
 bool IsFinite(const BulkCalibration& bulk, const RotatingCalibration& rotating);
 

@@ -82,12 +82,8 @@ void MeasureHolder(RomisState& state) {
   std::array<float, kReadings> sines{};
   for (int i = 1; i <= kReadings; ++i) {
     state.measuringFlag = -1;
-    const core::ExchangeResult block = MeasureUntilBlock(state, Command::kAnisotropy);
-    ReductionInputs in;
-    in.range = block.range;
-    in.factor = state.anisotropyGain * block.blockScale;
-    in.delta = state.delta;
-    state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
+    // (The holder terms are 0 while they are measured.)
+    ReduceWithState(state, MeasureUntilBlock(state, Command::kAnisotropy));
     cosines[static_cast<std::size_t>(i - 1)] = state.axisResult.cosine;
     sines[static_cast<std::size_t>(i - 1)] = state.axisResult.sine;
     PrintAt(screen, 7 + i, 42, FormatEngineering(state.axisResult.cosine, 2));

@@ -57,6 +57,8 @@ core::ProgramProfile MakeRomisProfile() {
   p.specimenChain.viewerBeforeHelpOff = false;
   p.specimenChain.hideKeyLineWhilePrinting = false;
   p.specimenChain.entry = static_cast<core::Continuation>(Continuation::kSpecimenEntry);
+  // The service screen's terminal and factory calibration are the defaults of the profile.
+  p.service.screen = static_cast<core::Continuation>(Continuation::kServiceScreen);
   return p;
 }
 

@@ -11,6 +11,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
+#include "rotator/factory_calibration.h"
 #include "rotator/holder.h"
 #include "rotator/settings.h"
 #include "rotator/specimen.h"
@@ -20,8 +21,6 @@ namespace rotator {
 using core::Command;
 using core::SoftKey;
 using platform::Abandon;
-using platform::Events;
-using platform::TrapState;
 
 namespace {
 
@@ -37,12 +36,22 @@ void WriteStop(RomisState& state) {
   state.pc.serial().write(core::Encode(core::BridgeCommand::Of(Command::kStop)));
 }
 
+// No calibration, holder or factory measurement runs at a screen's entry: whatever way the
+// last one was left by (a screen key, the service combination, a zeroing error, a write that
+// failed), its modes end here. A factory mode left on would keep the potentiometer check off
+// and make every later table write keep the gains and flags as held.
+void EndMeasuringModes(RomisState& state) {
+  state.factoryMode = 0;
+  state.measuringFlag = 0;
+}
+
 // --- Main screen -------------------------------------------------------------------------
 
 [[noreturn]] void MainScreen(RomisState& state, bool fullEntry) {
   platform::Screen& screen = state.pc.screen();
   if (fullEntry) {
     screen.setPalette(0, 0);
+    EndMeasuringModes(state);
     LoadSettings(state);
     core::LoadOrientationAndFactors(state, state.orientation, state.factors);
     core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
@@ -191,6 +200,7 @@ void RunDirectCommandMenu(RomisState& state) {
 // --- Service screen ----------------------------------------------------------------------
 
 [[noreturn]] void ServiceScreen(RomisState& state) {
+  EndMeasuringModes(state);
   LoadSettings(state);
   core::ShowServiceScreenName(state);
   ShowUpDownState(state);
@@ -248,16 +258,17 @@ core::KeyTable AuxScreenKeys(RomisState& state) {
 core::KeyTable ServiceScreenKeys(RomisState& state) {
   core::KeyTable keys;
   for (int n = 1; n <= 10; ++n) keys[n] = {"      ", true, {}};
-  // DirCom and the factory calibration (F11): not part of this program yet.
-  keys[5] = {"DirCom", true, {}};
+  keys[5] = {"DirCom", true, [&state] { core::RunServiceTerminal(state); }};
   keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
   keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
   keys[10] = {" Main ", true, [&state] {
+                // No other key may start anything inside the exchange that leaves the screen.
+                core::HoldSoftKeysForRecovery(state);
                 SendCommandAndWait(state, Command::kAutoRange);
                 measurement::WaitSeconds(state.lib, 1);
                 Abandon(Continuation::kMainScreen);
               }};
-  keys[11] = {"", true, {}};
+  keys[11] = {"", true, [&state] { StartFactoryCalibration(state); }};
   return keys;
 }
 
@@ -295,9 +306,7 @@ void DisableUpDown(RomisState& state) {
 }
 
 void EnableAuxKill(RomisState& state) {
-  core::ClearSoftKeys(state.pc);
-  state.pc.screen().setKeyLabel(9, " Kill ");
-  state.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
+  core::HoldSoftKeysButKill(state);
 }
 
 void StopMeasurement(RomisState& state) {

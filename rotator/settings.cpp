@@ -71,18 +71,29 @@ void WriteSetting(RomisState& state, float RomisSettings::*member, float value) 
   core::SaveSetting<RomisSettings>(state, RomisSettingsMap(), member, value);
 }
 
-void SaveCalibrationTable(RomisState& state) {
-  platform::Pc& pc = state.pc;
-  const core::CalibrationRow& reference = state.table[core::kReferenceStep];
-  core::CalibrationTable written = state.table;
+core::CalibrationTable CalibrationTableAsWritten(const core::CalibrationTable& table,
+                                                 bool factoryMode) {
+  const core::CalibrationRow& reference = table[core::kReferenceStep];
+  core::CalibrationTable written = table;
   for (int i = 1; i <= core::kFieldSteps; ++i) {
     core::CalibrationRow& row = written[i];
-    if (state.factoryMode == 0) {
+    if (!factoryMode) {
       row.bulkGain = reference.bulkGain * 300 / row.field;
-      state.table[i].flag = reference.flag;
       row.flag = reference.flag;
     }
     row.anisotropyGain = reference.anisotropyGain * 300 / row.field;
+  }
+  return written;
+}
+
+void SaveCalibrationTable(RomisState& state) {
+  platform::Pc& pc = state.pc;
+  const core::CalibrationRow& reference = state.table[core::kReferenceStep];
+  const bool factoryMode = state.factoryMode != 0;
+  const core::CalibrationTable written = CalibrationTableAsWritten(state.table, factoryMode);
+  // Outside the factory calibration the flags change in memory too.
+  if (!factoryMode) {
+    for (int i = 1; i <= core::kFieldSteps; ++i) state.table[i].flag = reference.flag;
   }
   try {
     core::WriteCalibrationFile(

@@ -24,6 +24,12 @@ float ReadSetting(RomisState& state, float RomisSettings::*member);
 // follows; the file stays as it was).
 void WriteSetting(RomisState& state, float RomisSettings::*member, float value);
 
+// The rows CALQMB4.SAV gets from the table: every anisotropy gain from step 18's (gain x 300 /
+// the row's field); the bulk gains likewise and every flag step 18's, unless the factory
+// calibration runs (`factoryMode`), which keeps each step's measured bulk gain and flag.
+core::CalibrationTable CalibrationTableAsWritten(const core::CalibrationTable& table,
+                                                 bool factoryMode);
+
 // Rewrites CALQMB4.SAV from the table (gains from step 18 unless the factory calibration runs),
 // then records 3, 5 and 6. The table goes first: it is the write that needs room on the disk,
 // and when it fails nothing has changed.

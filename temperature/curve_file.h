@@ -1,15 +1,25 @@
 #pragma once
-// The curve-file dialog that precedes every run.
+// The curve-file dialog that precedes every run: where the curve goes (the path question), under
+// which name (the name question; an existing curve is not replaced without a question), whether
+// the run measures the empty furnace (cryostat) or a specimen; the file is created with its
+// header line and the run screen follows.
+
+#include <string>
+#include <string_view>
 
 #include "temperature/state.h"
 
 namespace temperature {
 
-// Where the start-up hands over. The dialog itself, the run screen and the run come with the
-// run's own code; until then the program stops here, on a screen that says so, until Ctrl+Q.
+// The dialog from the path question (the start-up hands over here).
 [[noreturn]] void SelectCurveFile(TemperatureState& state);
+// The dialog from the name question, the path kept (after a run, after STOP).
+[[noreturn]] void AskCurveFileName(TemperatureState& state);
 
-// The run screen's entry (a refused field during a run continues here).
-[[noreturn]] void TemperatureRunMenu(TemperatureState& state);
+// The output path of an answer: the current directory for an empty one, a backslash appended.
+std::string OutputPathOf(std::string_view answer, std::string_view currentDirectory);
+// Whether the first line of an existing file marks it as a curve file (one not to be replaced
+// without asking).
+bool LooksLikeCurveFile(std::string_view firstLine);
 
 }  // namespace temperature

@@ -4,6 +4,7 @@
 #include "rotator/core/exchange.h"
 #include "rotator/core/program_ends.h"
 #include "temperature/exchange.h"
+#include "measurement_library/tzani12/serial_drain.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 
 namespace temperature {
@@ -20,10 +21,12 @@ void FailureColour(TemperatureState& state) {
 
 void ClearSoftKeys(TemperatureState& state) {
   core::ClearSoftKeys(state.pc, state.profile.console);
+  state.offeredKeys = 0;
 }
 
 void BeginFatalEnd(TemperatureState& state) {
   core::EnterFatalEnd(state);
+  state.offeredKeys = 0;
   state.ending = true;
 }
 
@@ -80,6 +83,13 @@ void SwitchHeaterOffAtEnd(core::ProgramCore& core) {
   if (state.lastHeatingDigits && *state.lastHeatingDigits == core::HeatingDigits(0)) return;
   try {
     platform::SerialPort& line = state.pc.serial();
+    if (state.measuringBulk) {
+      // The bridge is in the middle of a bulk measurement: stopped first, so that it takes the
+      // heating command rather than going on with its block.
+      line.write(core::Encode(core::BridgeCommand::Of(core::Command::kStop)));
+      hx3lib7::DrainSerialInput(state.lib);
+      state.measuringBulk = false;
+    }
     try {
       line.read(line.waiting());
     } catch (const platform::SerialReadError&) {
@@ -89,6 +99,8 @@ void SwitchHeaterOffAtEnd(core::ProgramCore& core) {
     core::ReadReplyLine(state, state.pc.clock().now() + kHeaterOffReplySeconds);
   } catch (const platform::RuntimeError&) {
     // A line that is gone takes nothing more; the end goes on.
+  } catch (const measurement::LineNeverQuiet&) {
+    // Nor does one that never falls quiet.
   }
 }
 

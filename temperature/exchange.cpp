@@ -8,14 +8,12 @@
 #include "temperature/ends.h"
 #include "temperature/heating.h"
 #include "temperature/hx3lib7/hx3lib7.h"
+#include "temperature/soft_keys.h"
 #include "temperature/temperature_reading.h"
 
 namespace temperature {
 
 using core::Command;
-using platform::Events;
-using platform::TrapState;
-
 namespace {
 
 constexpr int kRetriesAllowed = 5;
@@ -141,13 +139,11 @@ void Send(TemperatureState& state, const SentCommand& sent) {
 }
 
 void HoldMenuKey(TemperatureState& state) {
-  if (state.ending) return;
-  state.pc.events().setState(Events::FunctionKey(1), TrapState::kStopped);
+  HoldKeys(state, Keys({1}));
 }
 
 void ReleaseMenuKey(TemperatureState& state) {
-  if (state.ending) return;
-  state.pc.events().setState(Events::FunctionKey(1), TrapState::kOn);
+  ReleaseKeys(state, Keys({1}));
 }
 
 void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited) {
@@ -181,17 +177,18 @@ void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited) {
   }
 }
 
-void CheckReplyStatus(TemperatureState& state) {
+ReplyStatus CheckReplyStatus(TemperatureState& state) {
   state.lastStatus = TrimmedRight(state.lastReply);
-  switch (ClassifyReplyStatus(state.lastStatus, state.profile.exchange.statusList)) {
+  const ReplyStatus status = ClassifyReplyStatus(state.lastStatus, state.profile.exchange.statusList);
+  switch (status) {
     case ReplyStatus::kAccepted:
-      return;
+      return status;
     case ReplyStatus::kBadCooling:
       // Everything pending is abandoned; the cooling test counts the reply.
       platform::Abandon(Continuation::kBadCooling);
     case ReplyStatus::kZeroingError:
       ClearZeroingError(state);
-      return;
+      return status;
     case ReplyStatus::kErrorReply:
       EndOnErrorReply(state);
     case ReplyStatus::kBulk: {
@@ -201,14 +198,15 @@ void CheckReplyStatus(TemperatureState& state) {
       hx3lib7::ReceiveBulkResult(state.lib, state.bulkValue, state.bulkDrift,
                                  state.bulkStandardError, state.currentRange,
                                  state.profile.exchange.timeouts.of(Command::kBulk));
-      return;
+      return status;
     }
     case ReplyStatus::kIllegal:
       EndWithFatalError(state, "Illegal message : " + state.lastReply);
   }
+  return status;
 }
 
-void ExchangeCommand(TemperatureState& state, Command command) {
+ReplyStatus ExchangeCommand(TemperatureState& state, Command command) {
   platform::Screen& screen = state.pc.screen();
   const platform::CursorPosition cursor = screen.cursor();
   const SentCommand sent = SentCommand::Of(command);
@@ -217,8 +215,9 @@ void ExchangeCommand(TemperatureState& state, Command command) {
   hx3lib7::DrainSerialInput(state.lib);
   Send(state, sent);
   ReceiveReplyLine(state, sent);
-  CheckReplyStatus(state);
+  const ReplyStatus status = CheckReplyStatus(state);
   screen.locate(cursor.row, cursor.column);
+  return status;
 }
 
 void AwaitReplyWithoutCommand(TemperatureState& state) {

@@ -47,18 +47,21 @@ void Send(TemperatureState& state, const SentCommand& sent);
 void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited);
 
 // Saves the cursor, sets the command's time limit, drains, sends, reads and checks the reply,
-// and puts the cursor back. Returns for an accepted reply, a bulk block (its result in the
-// state) or a zeroing error cleared by zeroing again; every other reply ends the program or
-// continues elsewhere (bad cooling: the cooling test).
-void ExchangeCommand(TemperatureState& state, core::Command command);
+// and puts the cursor back. Returns for an accepted reply (kAccepted), a bulk block (kBulk: its
+// result in the state, range 0 when the block failed) or a zeroing error cleared by zeroing
+// again (kZeroingError: no block came, whatever the command); every other reply ends the
+// program or continues elsewhere (bad cooling: the cooling test).
+ReplyStatus ExchangeCommand(TemperatureState& state, core::Command command);
 
-// `lastStatus` from `lastReply`, and what the reply means for the exchange that got it.
-void CheckReplyStatus(TemperatureState& state);
+// `lastStatus` from `lastReply`, and what the reply means for the exchange that got it (as
+// ExchangeCommand returns it).
+ReplyStatus CheckReplyStatus(TemperatureState& state);
 
 // The one character that answers "XP1" within `replyTimeout` (a read error leaves it empty).
 void AwaitReplyWithoutCommand(TemperatureState& state);
 
-// Menu (F1) held while a reply is read, and switched on once the line is complete.
+// Menu (F1) held while a reply is read, and switched on once the line is complete (where the
+// screen offers it).
 void HoldMenuKey(TemperatureState& state);
 void ReleaseMenuKey(TemperatureState& state);
 

@@ -15,10 +15,10 @@
 
 namespace temperature {
 
-void SetField(TemperatureState& state) {
+bool SetField(TemperatureState& state) {
   // A refused potentiometer value abandons to the run screen, which ends the program while the
   // start-up has not handed over yet (see TemperatureRunMenu).
-  core::SetField(state);
+  return core::SetField(state);
 }
 
 void EnterField(TemperatureState& state, int inputRow) {

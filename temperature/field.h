@@ -7,11 +7,11 @@
 namespace temperature {
 
 // The core's SetField with the programs' profile: "** FIELD SET" (12 characters) takes over
-// the step's gain and waits 1 s; "** STOP" keeps the field the bridge holds. A value that
-// disagrees with the table is refused (nothing is sent): before the start-up has handed over to
-// the curve-file dialog the program ends, later the run screen follows. No reply, or another
-// one, ends the program.
-void SetField(TemperatureState& state);
+// the step's gain and waits 1 s (true); "** STOP" keeps the field, the step and the gain the
+// bridge holds (false). A value that disagrees with the table is refused (nothing is sent):
+// before the start-up has handed over to the curve-file dialog the program ends, later the run
+// screen follows. No reply, or another one, ends the program.
+bool SetField(TemperatureState& state);
 
 // F6 of the run-parameter screen: a field of 2 to 450 A/m asked at `inputRow`, set, and the
 // warm-up note for low fields.

@@ -1,15 +1,31 @@
 #include "temperature/heating.h"
 
-#include "platform/events.h"
 #include "rotator/core/console.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
+#include "temperature/heating_programme.h"
 #include "temperature/hx3lib7/hx3lib7.h"
+#include "temperature/soft_keys.h"
 
 namespace temperature {
 
-using platform::Events;
-using platform::TrapState;
+namespace {
+
+constexpr double kPowerReplySeconds = 15;
+constexpr double kHeaterReplySeconds = 10;
+constexpr double kHeatingOffReplySeconds = 20;
+
+bool ErrorReply(const TemperatureState& state) {
+  return !state.lastReply.empty() && state.lastReply.front() == 'E';
+}
+
+void ShowPower(TemperatureState& state) {
+  platform::Screen& screen = state.pc.screen();
+  screen.locate(2, 48);
+  screen.print(HeatText(state.heatingPowerString));
+}
+
+}  // namespace
 
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout) {
   const SentCommand sent = SentCommand::Heating(digits);
@@ -19,6 +35,33 @@ void SendHeatingPower(TemperatureState& state, const std::string& digits, double
   ReceiveReplyLine(state, sent);
 }
 
+void SendFurnacePower(TemperatureState& state) {
+  HoldKeys(state, Keys({1, 5}));
+  FurnaceStep step;
+  step.temperature = state.currentTemperature;
+  step.elapsed = state.elapsedRunTime;
+  step.pointCount = state.pointCount;
+  step.rate = state.run.heatingRate;
+  step.tmax = state.run.tmax;
+  step.changePoint = state.run.changePoint;
+  step.linger = state.run.lingerTime;
+  state.heatingPowerString = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
+  ShowPower(state);
+  SendHeatingPower(state, state.heatingPowerString, kPowerReplySeconds);
+  if (ErrorReply(state)) AbortWithLastReply(state);
+  ReleaseKeys(state, Keys({1, 5}));
+}
+
+void SendHeaterStep(TemperatureState& state) {
+  HoldKeys(state, kAllSoftKeys);
+  state.heatingPowerString = core::HeatingDigits(
+      CryostatHeaterPower(state.currentTemperature, state.heating.heatingState));
+  ShowPower(state);
+  SendHeatingPower(state, state.heatingPowerString, kHeaterReplySeconds);
+  if (ErrorReply(state)) AbortWithLastReply(state);
+  ReleaseKeys(state, kAllSoftKeys);
+}
+
 void SwitchHeatingOff(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
@@ -26,17 +69,15 @@ void SwitchHeatingOff(TemperatureState& state) {
   screen.locate(1, 55);
   screen.print(cryostat ? "Heating is switching off  " : "Heating is switching off");
   core::Pause(pc, 1);
-  if (!state.ending) {
-    pc.events().setState(Events::FunctionKey(1), TrapState::kStopped);
-    pc.events().setState(Events::FunctionKey(5), TrapState::kStopped);
-  }
+  HoldKeys(state, Keys({1, 5}));
   if (!cryostat) state.heating.changePointPassed = 0;
   hx3lib7::DrainSerialInput(state.lib);
-  SendHeatingPower(state, core::HeatingDigits(0), 20);
+  state.heatingPowerString = core::HeatingDigits(0);
+  SendHeatingPower(state, state.heatingPowerString, kHeatingOffReplySeconds);
   if (cryostat) hx3lib7::DrainSerialInput(state.lib);
   screen.locate(1, 55);
   screen.print(std::string(24, ' '));
-  if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
+  if (ErrorReply(state)) AbortWithLastReply(state);
 }
 
 }  // namespace temperature

@@ -6,8 +6,16 @@
 namespace temperature {
 
 // Sends the power (four digits; "0000" switches the heating off) with `CurrentCommand` "H" and
-// reads the reply within `replyTimeout`; a reply beginning with "E" is fatal.
+// reads the reply within `replyTimeout`; the caller looks at the reply.
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout);
+
+// THERV's run step: the heating programme's next power sent (Menu and STOP held meanwhile) and
+// shown as "Heat: " at row 2, column 48; a reply beginning with "E" is fatal.
+void SendFurnacePower(TemperatureState& state);
+
+// CRYVAL: the heater rule's power sent (every key held meanwhile, then the offered ones switched
+// on again) and shown; a reply beginning with "E" is fatal.
+void SendHeaterStep(TemperatureState& state);
 
 // "Heating is switching off" at row 1, column 55, then the power "0000" (reply within 20 s);
 // F1 and F5 stay held afterwards.

@@ -50,6 +50,7 @@ TemperatureProfile MakeProfile(Instrument instrument) {
   p.field.badReplyBeforeTitle = true;
   p.field.showOnStatusLine = false;
   p.field.settleSeconds = 1;
+  p.calibration.ratedFlag = 'U';
   p.ends.abortPrompt = "Press any key to abort program ";
   p.ends.versionAbortPrompt = "Press any key to abort program ";
   p.ends.restartAdvice = furnace ? "Switch off and on QMB-4S and run THERV program again"

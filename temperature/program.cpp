@@ -1,7 +1,13 @@
 #include "temperature/program.h"
 
+#include <exception>
+
+#include "measurement_library/tzani12/serial_drain.h"
 #include "platform/control.h"
+#include "rotator/core/program_ends.h"
 #include "temperature/curve_file.h"
+#include "temperature/ends.h"
+#include "temperature/run.h"
 #include "temperature/startup.h"
 
 namespace temperature {
@@ -9,20 +15,35 @@ namespace temperature {
 int RunTemperatureProgram(platform::Pc& pc, const TemperatureProfile& profile) {
   TemperatureState state(pc, profile);
   try {
-    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
-      switch (where) {
-        case Continuation::kStartUp:
-          StartTemperatureProgram(state);
-          ContinueAfterCoolingTest(state);
-        case Continuation::kBadCooling:
-          RunCoolingTest(state, true);
-          ContinueAfterCoolingTest(state);
-        case Continuation::kAfterCoolingTest:
-          ContinueAfterCoolingTest(state);
-        case Continuation::kRunScreen:
-          TemperatureRunMenu(state);
-      }
-    });
+    try {
+      platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
+        switch (where) {
+          case Continuation::kStartUp:
+            StartTemperatureProgram(state);
+            ContinueAfterCoolingTest(state);
+          case Continuation::kBadCooling:
+            RunCoolingTest(state, true);
+            ContinueAfterCoolingTest(state);
+          case Continuation::kAfterCoolingTest:
+            ContinueAfterCoolingTest(state);
+          case Continuation::kRunScreen:
+            TemperatureRunMenu(state);
+          case Continuation::kNameQuestion:
+            AskCurveFileName(state);
+          case Continuation::kAfterStop:
+            FinishStoppedRun(state);
+        }
+      });
+    } catch (const measurement::LineNeverQuiet&) {
+      // Noise on the line, or a device that never stops talking: the communication error.
+      CommunicationError(state);
+    } catch (const std::exception&) {
+      // A run-time error nothing was armed for ends the program as the runtime reports it, but
+      // not with the furnace heating.
+      BeginFatalEnd(state);
+      core::CloseAllFiles(state);
+      throw;
+    }
   } catch (const platform::ProgramEnd& end) {
     return end.status;
   }

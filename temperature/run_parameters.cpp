@@ -136,6 +136,8 @@ void Screen::Draw() {
     state.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
     s.setKeyLabel(n, "");
   }
+  // Row 25 carries the screen's own key hints (on the run screen in place of the key line).
+  s.showKeyLine(false);
   const std::string_view keys = state.pointCount == 0 ? texts.keysBeforeRun : texts.keysDuringRun;
   if (state.runScreenActive == 1) {
     s.viewPrint(25, 25);
@@ -338,7 +340,9 @@ std::optional<std::int16_t> CryvalTmax(const std::string& answer, std::int16_t c
 }
 
 bool AxisLimitsAccepted(float minimum, float maximum) {
-  return minimum + maximum == 0 || maximum > minimum;
+  // Both 0 is the automatic axis; otherwise the top must lie above the bottom (a pair that only
+  // adds up to 0, such as 1E-3 and -1E-3, would draw the graph upside down).
+  return (minimum == 0 && maximum == 0) || maximum > minimum;
 }
 
 std::string FieldLimitsText(std::string_view between) {

@@ -22,7 +22,7 @@ std::optional<std::int16_t> ChangePoint(float answer, std::int16_t current, std:
 // Typed texts: an empty one keeps `current`, otherwise its number (0 is an answer).
 std::optional<std::int16_t> LingerTime(const std::string& answer, std::int16_t current);
 std::optional<std::int16_t> CryvalTmax(const std::string& answer, std::int16_t current);
-// Both 0 (the automatic axis), a pair that adds up to 0, or a maximum above the minimum.
+// Both 0 (the automatic axis), or a maximum above the minimum.
 bool AxisLimitsAccepted(float minimum, float maximum);
 
 // "2" and "450" joined by `between`.

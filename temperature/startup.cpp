@@ -35,7 +35,9 @@ void PrintLine(TemperatureState& state, std::string_view text) {
   core::PrintLines(state.pc, {text});
 }
 
-[[noreturn]] void CommunicationError(TemperatureState& state) {
+}  // namespace
+
+void CommunicationError(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   BeginFatalEnd(state);
   pc.screen().clearScreen();
@@ -49,6 +51,8 @@ void PrintLine(TemperatureState& state, std::string_view text) {
   pc.screen().color(7);
   CloseAndAbort(state);
 }
+
+namespace {
 
 // Record 1 under a handler: a settings file that cannot give it is missing.
 void CheckSettingsFile(TemperatureState& state) {
@@ -356,6 +360,13 @@ CoolingVerdict CountCoolingReply(CoolingCounts& counts, CoolingReply reply, floa
 }
 
 void RunCoolingTest(TemperatureState& state, bool badReplyFirst) {
+  if (badReplyFirst && state.pc.graphics().mode() == platform::ScreenMode::kGraphics &&
+      state.pointCount == 0) {
+    // From the run screen before a run's first point: the test goes on on the text screen.
+    state.pc.graphics().setMode(platform::ScreenMode::kText);
+    state.pc.screen().viewPrint(1, 24);
+    state.pc.screen().clearScreen();
+  }
   for (;;) {
     CoolingReply reply = CoolingReply::kBad;
     if (!badReplyFirst) {
@@ -382,6 +393,9 @@ void RunCoolingTest(TemperatureState& state, bool badReplyFirst) {
 
 void ContinueAfterCoolingTest(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
+  // (A bad cooling reply before a run's first point comes back here from the run screen.)
+  state.pc.graphics().setMode(platform::ScreenMode::kText);
+  screen.viewPrint(1, 24);
   screen.clearScreen();
   state.outputPath = state.pc.files().currentDirectory();
   EditRunParameters(state);

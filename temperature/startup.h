@@ -24,6 +24,10 @@ void RunCoolingTest(TemperatureState& state, bool badReplyFirst);
 // Step 20, after the cooling test: the run-parameter screen, the fonts, the curve-file dialog.
 [[noreturn]] void ContinueAfterCoolingTest(TemperatureState& state);
 
+// The line failed (no reply to the first contact, no such port, a line that never falls quiet):
+// "####  RS-232  COMMUNICATION  ERROR" with the port and where it is set, then the end.
+[[noreturn]] void CommunicationError(TemperatureState& state);
+
 // The graph fonts from "tmsre.fon" (stand-ins when the file is missing); none ends the program.
 void LoadGraphFonts(TemperatureState& state);
 

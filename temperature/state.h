@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rotator/core/program_core.h"
 
@@ -19,6 +20,8 @@ enum class Continuation : core::Continuation {
   kBadCooling,        // the cooling test's bad-reply step, with the counts as they are
   kAfterCoolingTest,  // the run-parameter screen, the fonts and the curve-file dialog
   kRunScreen,         // the run screen (its entry, after a refused field during a run)
+  kNameQuestion,      // the curve-file dialog's name question (after a run, after STOP)
+  kAfterStop,         // STOP's wait for the furnace to cool, then the name question
 };
 
 enum class Instrument { kFurnace, kCryostat };
@@ -68,10 +71,47 @@ struct ThermalRunParameters {
   float tmaxLimit = 0;
 };
 
-// The furnace's heating programme as far as the parameter screen reads it.
+// THERV: the furnace's heating programme, one step per point; 0 heating, 1 cooling, 2 linger.
+// CRYVAL: `heatingState` alone, 1 waiting for the start temperature, 0 argon asked for and START
+// armed, 2 a run in progress.
 struct HeatingProgramState {
   std::int16_t heatingState = 0;
-  float changePointPassed = 0;
+  std::int16_t rampStartTime = 0;  // run time at which the current heating ramp began
+  float rampStartPower = 0;
+  std::int16_t basePower = 0;  // held during the linger; the cooling ramp descends from it
+  std::int16_t baseTime = 0;
+  float crossingPower = 0;  // the cooling ramp below the change point descends from it
+  std::int16_t crossingTime = 0;
+  float changePointPassed = 0;  // -1 once a heating step found the change point reached
+};
+
+// One stored point of a run: its temperature (degrees Celsius), its bulk susceptibility (SI)
+// and the whole seconds since the run's first point.
+struct CurvePoint {
+  float temperature = 0;
+  float susceptibility = 0;
+  std::int16_t time = 0;
+};
+
+// The points of the current run, as many as it makes, and how many of them the curve file
+// holds (the rest wait for a disk that has room again).
+struct TemperatureCurve {
+  std::vector<CurvePoint> points;
+  std::size_t written = 0;
+};
+
+// The graph's coordinates: temperature from left to right, susceptibility from bottom to top in
+// units of 10^exponent SI.
+struct CurveWindow {
+  float left = -80;
+  float right = 870;
+  float top = 0;
+  float bottom = 0;
+};
+
+struct PlottedPoint {
+  float temperature = 0;
+  float y = 0;
 };
 
 // What the cooling test has counted: OK replies in a row, bad replies since the last OK one.
@@ -106,18 +146,39 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   // A fatal end has begun: no trap is switched on again.
   bool ending = false;
 
-  // The temperature.
+  // A bulk exchange of a run or a calibration is under way: an end stops the bridge first.
+  bool measuringBulk = false;
+
+  // The soft keys the screen shown offers (bit n for Fn): only these are ever switched on or
+  // held, so a press of any other is not kept for a later screen.
+  std::uint16_t offeredKeys = 0;
+
+  // The temperature and the heating.
   float sensorReading = 0;
   float currentTemperature = 0;
-  float lastPlottedTemperature = 0;  // of the graph's last point
+  std::string heatingPowerString = "0000";
+  std::int16_t elapsedRunTime = 0;
 
   // The start-up and the run.
   bool startUpDone = false;  // the hand-over to the curve-file dialog has happened
   CoolingCounts cooling;
   float pointCount = 0;
+  TemperatureCurve curve;
+  float pointSusceptibility = 0;
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
+  float runStartClock = 0;
+  float checkTemperature = 0;
+  float checkTime = 0;
   std::string outputPath;
+  std::string curveFileName;
+  std::string correctionCurveName;
+
+  // The graph.
+  CurveWindow curveWindow;
+  float axisExponent = 0;
+  float axisTopValue = 0;
+  PlottedPoint lastPlottedPoint;
 };
 
 const TemperatureProfile& ThervProfile();

@@ -3,18 +3,15 @@
 #include <cmath>
 
 #include "platform/basic_text.h"
-#include "platform/events.h"
 #include "rotator/core/console.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/wire.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/hx3lib7/hx3lib7.h"
+#include "temperature/soft_keys.h"
 
 namespace temperature {
-
-using platform::Events;
-using platform::TrapState;
 
 namespace {
 
@@ -45,19 +42,15 @@ enum class SensorFault { kFromBridge, kImpossibleReading };
   CloseAndAbort(state);
 }
 
+// On the run screen after its Menu key and during a run only Menu and START or STOP, and the
+// calibration keys before the first point; elsewhere every key the screen offers. A key left
+// held keeps its press for a later release.
 void EnableSoftKeysAfterReading(TemperatureState& state) {
-  if (state.ending) return;
-  platform::Events& events = state.pc.events();
   if (state.runScreenActive == 1) {
-    events.setState(Events::FunctionKey(1), TrapState::kOn);
-    events.setState(Events::FunctionKey(5), TrapState::kOn);
-    if (state.pointCount == 0) {
-      events.setState(Events::FunctionKey(2), TrapState::kOn);
-      events.setState(Events::FunctionKey(3), TrapState::kOn);
-    }
+    ReleaseKeys(state, state.pointCount == 0 ? Keys({1, 2, 3, 5}) : Keys({1, 5}));
     return;
   }
-  events.setSoftKeys(TrapState::kOn);
+  ReleaseKeys(state, kAllSoftKeys);
 }
 
 }  // namespace
@@ -103,9 +96,7 @@ void ConvertSensorReading(TemperatureState& state) {
 void ReadTemperature(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
-  if (!state.ending) {
-    for (int n = 1; n <= 10; ++n) pc.events().setState(Events::FunctionKey(n), TrapState::kStopped);
-  }
+  HoldKeys(state, kAllSoftKeys);
   hx3lib7::DrainSerialInput(state.lib);
   const SentCommand sent = SentCommand::Of(core::Command::kTemperature);
   state.currentCommand = sent.text();
@@ -122,7 +113,7 @@ void ReadTemperature(TemperatureState& state) {
   if (state.colourSwitch != 0) {
     colour = 14;
     if (state.runScreenActive == 1 && state.pointCount > 1) {
-      colour = state.currentTemperature >= state.lastPlottedTemperature ? 12 : 11;
+      colour = state.currentTemperature >= state.lastPlottedPoint.temperature ? 12 : 11;
     }
   }
   screen.locate(2, 35);

@@ -67,12 +67,17 @@ TEST(TerminalReplyView, MarkedWordsAndTheTimingWord) {
   Shown(p, kReady);
   EXPECT_EQ(Shown(p, words), "     1|{15: 32222}{15:-32768}-32555");
 
-  // "w": the word comes at once, nine times it in milliseconds, formed wide enough for any word.
-  for (auto [word, text] : {std::pair{1000, "  9.0 [ms]"}, std::pair{5000, " 45.0 [ms]"},
+  // "w": the word comes at once, nine times it in milliseconds on a line of its own, formed
+  // wide enough for any word (nine times 3641 and more no longer fits 16 bits).
+  for (auto [word, text] : {std::pair{1000, "  9.0 [ms]"}, std::pair{3640, " 32.8 [ms]"},
+                            std::pair{3641, " 32.8 [ms]"}, std::pair{5000, " 45.0 [ms]"},
                             std::pair{30000, "270.0 [ms]"}}) {
     TerminalReplyView w(TerminalMode::kDecimal, 'w', romis);
     EXPECT_EQ(w.byteCounter(), 20);
-    EXPECT_EQ(Shown(w, BlockEncoder().word(word).bytes()), std::string("|") + text + "|") << word;
+    EXPECT_EQ(Shown(w, BlockEncoder().word(word).bytes()), std::string(text) + "|") << word;
+    TerminalReplyView mid(TerminalMode::kDecimal, 'w', romis);
+    EXPECT_EQ(Shown(mid, BlockEncoder().word(word).bytes(), 9), std::string("|") + text + "|")
+        << word;
   }
   // Without the timing display "w" is a command like any other.
   TerminalReplyView plain(TerminalMode::kDecimal, 'w', posim);
@@ -109,6 +114,17 @@ TEST(TerminalReplyView, RepliesEndAfterTheirQuietTime) {
   }
 }
 
+TEST(TerminalReplyView, BytesAfterTheEndLineAreShownOn) {
+  TerminalReplyView view(TerminalMode::kDecimal, 'i', TerminalProfile{});
+  Shown(view, kReady);
+  ASSERT_TRUE(view.ended(0.2));
+  view.endShown();
+  EXPECT_FALSE(view.ended(100));
+  // Counted on from byte 20: the first word stands alone on its line.
+  EXPECT_EQ(Shown(view, BlockEncoder().word(5).word(6).bytes()), "     5|     6");
+  EXPECT_EQ(view.byteCounter(), 24);
+}
+
 struct TerminalRun {
   platform::testing::VirtualPc v;
   Library lib{v.pc};
@@ -130,10 +146,21 @@ TEST(DirectControlTerminal, AStatusReplyGetsItsTimeAndLength) {
   t.type(1, "\r");  // mode D
   t.type(2, "i");
   t.v.device.send(2.2, kReady);
-  t.type(5, "Q");
+  t.type(5, "u");
+  t.v.device.send(5.2, kReady);
+  t.type(8, "d");
+  t.type(30, "Q");
+  t.v.pc.events().setState(platform::Events::FunctionKey(11), platform::TrapState::kOn);
   RunDirectControlTerminal(t.lib);
-  EXPECT_EQ(t.v.device.writtenText(), "i");
+  EXPECT_EQ(t.v.device.writtenText(), "iud");
+  // Every key went to the bridge: the service screen's F11 too was off.
+  EXPECT_EQ(t.v.pc.events().state(platform::Events::FunctionKey(11)), platform::TrapState::kOff);
   const std::string screen = t.screen();
+  // The time line ends its row and one empty line follows: the next command stands below it.
+  EXPECT_NE(screen.find(" bytes\n\nu\n"), std::string::npos) << screen;
+  // No answer to "d": its time line after 15 s, with no bytes.
+  EXPECT_NE(screen.find("Time : 14.9"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Length :  0 bytes"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Select control command:"), std::string::npos) << screen;
   // On the message's row from column 20: the time from the send (after the 0.1 s drain) to
   // the last byte, and the 19 bytes.

@@ -136,7 +136,8 @@ std::vector<TerminalOutput> TerminalReplyView::take(std::uint8_t byte, int curso
       if (timeWordPending_) {
         // Formed wide: nine times a word above 3640 no longer fits 16 bits.
         const double milliseconds = 9.0 * static_cast<double>(value) / 1000.0;
-        out.push_back(LineEnd());
+        // On a line of its own: the command's echo has ended its line already.
+        if (cursorColumn > 1 && out.empty()) out.push_back(LineEnd());
         out.push_back(Text(platform::FormatUsing("###.#", milliseconds) + " [ms]", colour));
         out.push_back(LineEnd());
         timeWordPending_ = false;
@@ -216,6 +217,9 @@ void RunDirectControlTerminal(Library& lib, const TerminalProfile& profile) {
     events.setState(platform::Events::FunctionKey(n), platform::TrapState::kOff);
     screen.setKeyLabel(n, " ");
   }
+  // The service screens' unlabelled F11 too: every key typed here goes to the bridge, none may
+  // start a calibration inside the terminal.
+  events.setState(platform::Events::FunctionKey(11), platform::TrapState::kOff);
   screen.showKeyLine(false);
   screen.clearScreen();
   screen.locate(1, 1);
@@ -265,10 +269,12 @@ void RunDirectControlTerminal(Library& lib, const TerminalProfile& profile) {
               platform::PrintedNumber(static_cast<std::int32_t>(reply->byteCounter() - 1)) +
               "bytes";
           if (reply->ending() == TerminalReplyView::Ending::kShort) {
+            // Two rows up, on the message's row; its line ends, and an empty line follows, which
+            // brings the cursor back to its row.
             const platform::CursorPosition here = screen.cursor();
             screen.locate(here.row > 2 ? here.row - 2 : 1, 20);
             screen.print("Time : " + ElapsedText(took) + " s     Length : " + length);
-            screen.locate(here.row, 1);
+            screen.newline();
             screen.newline();
           } else {
             screen.newline();
@@ -278,7 +284,7 @@ void RunDirectControlTerminal(Library& lib, const TerminalProfile& profile) {
             screen.newline();
             screen.print("Select command : ");
           }
-          reply.reset();
+          reply->endShown();
           continue;
         }
       }

@@ -66,6 +66,9 @@ class TerminalReplyView {
   // Whether the reply has ended: nothing came for longer than its quiet time (15 s before the
   // first byte of a short reply, 0.1 s after it).
   bool ended(double quietSeconds) const;
+  // The end line has been shown: bytes that still come are shown on, counted from where the
+  // reply stopped, and get no end line of their own.
+  void endShown() { ending_ = Ending::kNone; }
 
  private:
   bool marked(std::uint16_t word) const;
@@ -80,8 +83,8 @@ class TerminalReplyView {
 };
 
 // The terminal itself; returns when the operator quits. The byte-arrival event is off while it
-// runs (replies are polled) and on again afterwards; the soft keys are off and their line
-// hidden, the calling screen sets them up again.
+// runs (replies are polled) and on again afterwards; the soft keys (F11 too) are off and their
+// line hidden, F9 is on again at the end, the calling screen sets up the rest.
 void RunDirectControlTerminal(Library& lib, const TerminalProfile& profile = {});
 
 // The warning before the factory field calibration; the caller reads the answer.

@@ -1,5 +1,6 @@
 #include "rotator/core/calibration_file.h"
 
+#include <cmath>
 #include <optional>
 
 #include "platform/basic_text.h"
@@ -29,6 +30,18 @@ std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns) {
   line += ' ';
   line += row.flag;
   return line;
+}
+
+bool AllFinite(const CalibrationTable& table, GainColumns columns) {
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    const CalibrationRow& row = table[i];
+    if (!std::isfinite(row.potentiometer) || !std::isfinite(row.field) ||
+        !std::isfinite(row.bulkGain) ||
+        (columns == GainColumns::kTwo && !std::isfinite(row.anisotropyGain))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {

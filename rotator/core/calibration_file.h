@@ -35,6 +35,10 @@ std::string CalibrationTitleLine(std::string_view title, float field, std::strin
 // One row without its line end: "###  #####.#", the gain(s) "  ###.#####", a blank and the flag.
 std::string CalibrationRowLine(const CalibrationRow& row, GainColumns columns);
 
+// Whether every number the 21 rows write is a number (neither infinite nor NaN): no calibration
+// writes a table that is not, since the next start could not read it.
+bool AllFinite(const CalibrationTable& table, GainColumns columns);
+
 // Reads the table from `dosPath` on `channel` (closed again afterwards). False when the file is
 // missing, unreadable at its title line, holds a row that cannot be read, or does not hold
 // exactly 21 rows; the table may then be partly overwritten. Blank lines after the last row

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "measurement_library/tzani12/direct_terminal.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "measurement_library/tzorf/factor_dialog.h"
@@ -61,6 +62,18 @@ void ShowServiceScreenName(ProgramCore& core) {
 void HoldSoftKeysForRecovery(ProgramCore& core) {
   ClearSoftKeys(core.pc);
   core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);
+}
+
+void HoldSoftKeysButKill(ProgramCore& core) {
+  HoldSoftKeysForRecovery(core);
+  core.pc.screen().setKeyLabel(9, " Kill ");
+  core.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
+}
+
+void RunServiceTerminal(ProgramCore& core) {
+  HoldSoftKeysForRecovery(core);
+  measurement::RunDirectControlTerminal(core.lib, core.profile.service.terminal);
+  platform::Abandon(core.profile.service.screen);
 }
 
 void StopAndAbandon(ProgramCore& core, Continuation then) {
@@ -209,7 +222,8 @@ void ListParameterFiles(ProgramCore& core) {
   platform::Screen& screen = pc.screen();
   platform::Files& files = pc.files();
   const platform::CursorPosition cursor = screen.cursor();
-  ClearSoftKeys(pc);
+  // F11 too: the service screen's factory calibration may not start on the listing's page.
+  HoldSoftKeysForRecovery(core);
   screen.showKeyLine(false);
   screen.setPages(2, 2);
   screen.clearScreen();

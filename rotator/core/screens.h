@@ -54,6 +54,14 @@ void ShowServiceScreenName(ProgramCore& core);
 // keys stay as they are.
 void HoldSoftKeysForRecovery(ProgramCore& core);
 
+// A job's keys from its key press on: every soft key off and blank (the unlabelled F11 too) but
+// F9 " Kill ", so no other job can start inside it.
+void HoldSoftKeysButKill(ProgramCore& core);
+
+// The service screen's direct-control terminal with the profile's differences, every soft key
+// held while it runs; its end continues at the service screen's entry.
+[[noreturn]] void RunServiceTerminal(ProgramCore& core);
+
 // The abandon keys' first steps: the soft keys held, "S" written (its reply is not awaited but
 // drained), the byte-arrival event armed, everything pending abandoned for `then`.
 [[noreturn]] void StopAndAbandon(ProgramCore& core, Continuation then);

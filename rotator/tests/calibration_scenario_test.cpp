@@ -23,44 +23,28 @@
 #include "rotator/seed.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
+#include "rotator/tests/calibration_files.h"
 #include "rotator/tests/romis_rig.h"
 #include "session/script/script_runner.h"
 
 namespace rotator {
 namespace {
 
+using testing::At;
+using testing::Count;
+using testing::Files;
+using testing::FilesOf;
+using testing::Record;
 using testing::RomisRig;
+using testing::RunWithState;
+using testing::Shown;
+using testing::Slurp;
+using testing::StandardInCoil;
+using testing::Table;
+using testing::TitleOf;
 using testing::TextOn;
 
 constexpr const char* kAtAux = "timeout 200\nwait \"MAIN\"\nkey F10\nwait \" AUX\"\n";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The two files a calibration may change, byte for byte.
-struct Files {
-  std::string settings;
-  std::string table;
-  friend bool operator==(const Files&, const Files&) = default;
-};
-Files FilesOf(const RomisRig& rig) {
-  return {Slurp(rig.file("ROMIS.SAV")), Slurp(rig.file("CALQMB4.SAV"))};
-}
-
-// ROMIS.SAV record `n` as the file holds it.
-float Record(const RomisRig& rig, int n) {
-  const std::string bytes = Slurp(rig.file("ROMIS.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
-      << n;
-  return value;
-}
 
 void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
   platform::Files files(rig.directory());
@@ -68,18 +52,6 @@ void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
                    platform::RandomOpen::kMustExist);
   files.putRecord(3, n, measurement::EncodeSettingsRecord(value, label));
   files.close(3);
-}
-
-core::CalibrationTable Table(const RomisRig& rig) {
-  platform::Files files(rig.directory());
-  core::CalibrationTable t;
-  EXPECT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4.SAV", core::GainColumns::kTwo, 1, t));
-  return t;
-}
-
-std::string TitleOf(const RomisRig& rig) {
-  const std::string bytes = Slurp(rig.file("CALQMB4.SAV"));
-  return bytes.substr(0, bytes.find('\r'));
 }
 
 // A fresh directory for an instrument whose files say something else than the bridge is.
@@ -97,38 +69,10 @@ std::vector<std::string> DumpedRows(const RomisRig& rig) {
   return rows;
 }
 
-// The text at `column` (1-based) of a row, `width` characters.
-std::string At(const std::string& row, int column, std::size_t width) {
-  const std::size_t from = static_cast<std::size_t>(column - 1);
-  return from < row.size() ? row.substr(from, width) : std::string();
-}
-
-// A number as the screen shows it.
-double Shown(const std::string& row, int column, std::size_t width) {
-  return std::stod(At(row, column, width));
-}
-
 bool Blinks(RomisRig& rig, int row, int column) {
   return platform::BlinksIn(rig.pc().screen().cell(row, column).attribute);
 }
 
-std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
-}
-
-// The calibration standard in the coil and a holder that adds nothing: what the calibration
-// finds is then the bridge's own gains and phase.
-simulator::Config StandardInCoil() {
-  simulator::Config c;
-  c.load = simulator::Load::kStandard;
-  c.holderBulk = 0;
-  c.holderCosine = 0;
-  c.holderSine = 0;
-  // Enough noise to spread the converter's steps, so that their rounding averages out.
-  c.noise = 5e-7;
-  c.device = simulator::TemperatureDevice::kNone;
-  return c;
-}
 
 // How closely one measurement of the standard gives a gain of about 1: its reading spans a few
 // thousand steps of the converter, and the bridge's noise spreads them.

@@ -76,6 +76,11 @@ TEST(RomisKeyTables, TheServiceScreenHasEveryKeyOnAndAnUnlabelledF11) {
               {true, true, true, true, true, true, true, true, true, true}},
              "service");
   EXPECT_TRUE(keys[11].enabled);
+  // DirCom, Lst, Kill, Main and the factory calibration act; the blank keys only return.
+  for (int n = 1; n <= 11; ++n) {
+    const bool acts = n == 5 || n == 6 || n == 9 || n == 10 || n == 11;
+    EXPECT_EQ(static_cast<bool>(keys[n].handler), acts) << n;
+  }
 }
 
 TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {

@@ -25,7 +25,7 @@ class RomisRig : public session::ProgramRig {
 };
 
 // ROMIS under a key script with a state record of the test's own, so that the state can be read
-// while the script runs and when it has run to its end.
+// while the script runs and when it has run to its end. "" when the script ran to its end.
 inline std::string RunWithState(RomisRig& rig, RomisState& state, const std::string& script) {
   std::ostringstream out;
   session::ScriptRunner runner(rig.pc(), rig.machine.display(), session::ParseScript(script), out);

@@ -51,7 +51,8 @@ struct Measurement {
 Measurement MeasureSpecimen(const simulator::Config& config) {
   testing::RomisRig rig(config);
   RomisState state(rig.pc());
-  EXPECT_EQ(testing::RunWithState(rig, state, kMeasureAllFour), "") << rig.screenText();
+  const std::string failure = testing::RunWithState(rig, state, kMeasureAllFour);
+  EXPECT_EQ(failure, "") << rig.screenText();
   for (int job = 1; job <= 4; ++job) EXPECT_TRUE(state.doneFlags[job]) << job;
 
   Measurement m;

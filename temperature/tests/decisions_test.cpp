@@ -119,7 +119,8 @@ TEST(TemperatureRunParameters, AnswersKeptOrRefused) {
   EXPECT_EQ(v(CryvalTmax("41", 20)), none);
   EXPECT_EQ(v(CryvalTmax("-11", 20)), none);
   EXPECT_TRUE(AxisLimitsAccepted(-1e-3f, 1e-3f));
-  EXPECT_TRUE(AxisLimitsAccepted(1e-3f, -1e-3f));
+  EXPECT_FALSE(AxisLimitsAccepted(1e-3f, -1e-3f));  // upside down, though the sum is 0
+  EXPECT_FALSE(AxisLimitsAccepted(1e-3f, 1e-3f));
   EXPECT_TRUE(AxisLimitsAccepted(0, 0));
   EXPECT_FALSE(AxisLimitsAccepted(2e-3f, 1e-3f));
   EXPECT_EQ(FieldLimitsText(" to "), "2 to 450");

@@ -61,6 +61,10 @@ TEST(TemperatureRunParameterScreen, RateFourAsksForTheChangePointAndIsNotWritten
                              "type \"2E-3\\r1E-3\\r\"\n"
                              "wait \" #### Invalid y axis parameters\"\n"
                              "sleep 3\n"
+                             // Upside down, though the two add up to 0.
+                             "type \"1E-3\\r-1E-3\\r\"\n"
+                             "wait \" #### Invalid y axis parameters\"\n"
+                             "sleep 3\n"
                              "type \"-1E-3\\r1E-3\\r\"\n"
                              "wait \"y axis min. susceptibility [SI]                :-.001\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();

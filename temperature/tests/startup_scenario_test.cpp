@@ -28,29 +28,17 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// The committed exchange; QMB_UPDATE_GOLDEN=1 writes it anew from the run.
-void ExpectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(QMB_TEST_DATA_DIR) + "/" + name;
-  if (std::getenv("QMB_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "golden exchange " << path;
-}
-
 TEST(TemperatureStartUp, TheWireOrderIsTheGoldenExchange) {
   {
     ThervRig rig;
     EXPECT_EQ(rig.runScript(testing::kThroughTheStartUp), "") << rig.screenText();
-    ExpectGolden("therv_startup.log", Joined(rig.wire));
+    testing::ExpectGolden("therv_startup.log", Joined(rig.wire));
     EXPECT_EQ(rig.exchangeLog("THERV.LOG"), "");
   }
   {
     CryvalRig rig;
     EXPECT_EQ(rig.runScript(testing::kThroughTheStartUp), "") << rig.screenText();
-    ExpectGolden("cryval_startup.log", Joined(rig.wire));
+    testing::ExpectGolden("cryval_startup.log", Joined(rig.wire));
   }
 }
 

@@ -3,12 +3,17 @@
 // working directory seeded with the default files; the bridge's exchange kept as the log lines
 // qmb-session writes, and the program's own exchange log read back.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/display/headless/png.h"
 #include "session/rig/program_rig.h"
 #include "temperature/cryval7.h"
 #include "temperature/therv7.h"
@@ -17,6 +22,14 @@ namespace temperature::testing {
 
 using session::FaultOn;
 using session::TextOn;
+
+// A file's bytes (empty when there is none).
+inline std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class TemperatureRig : public session::ProgramRig {
  public:
@@ -30,12 +43,7 @@ class TemperatureRig : public session::ProgramRig {
   }
 
   // The program's exchange log (THERV.LOG or CRYVAL.LOG).
-  std::string exchangeLog(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string exchangeLog(const std::string& name) const { return Contents(file(name)); }
   // The heating commands the program sent ("H 0000"), in order.
   std::vector<std::string> heatingCommands() const {
     std::vector<std::string> out;
@@ -65,12 +73,57 @@ class CryvalRig : public TemperatureRig {
       : TemperatureRig(CryvalDescriptor(), WithCryostat(std::move(config))) {}
 };
 
+// A committed fixture in tests/data; QMB_UPDATE_GOLDEN=1 writes it anew from the run (then look
+// at it before committing it).
+inline std::string GoldenPath(const std::string& name) {
+  return std::string(QMB_TEST_DATA_DIR) + "/" + name;
+}
+inline bool UpdatingGolden() {
+  return std::getenv("QMB_UPDATE_GOLDEN") != nullptr;
+}
+
+inline void ExpectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) std::ofstream(path, std::ios::binary) << actual;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str()) << "golden file " << path;
+}
+
+// A picture against its committed PNG; a picture that differs is left in the temporary
+// directory to be looked at.
+inline void ExpectGoldenPicture(const std::string& name, const platform::RgbImage& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) platform::WritePng(path, actual);
+  const platform::RgbImage expected = platform::ReadPng(path);
+  if (actual == expected) return;
+  const std::string failed = (std::filesystem::temp_directory_path() / ("actual-" + name)).string();
+  platform::WritePng(failed, actual);
+  ADD_FAILURE() << name << " differs from " << path << "; the picture is in " << failed;
+}
+
+// From the start to the run screen of a new curve RUN of a specimen, before the first point.
+inline constexpr const char* kToTheRunScreen =
+    "timeout 900\n"
+    "wait \"Select Key\"\n"
+    "key F5\n"
+    "wait \"Output path\"\n"
+    "type \"\\r\"\n"
+    "wait \"Enter file name\"\n"
+    "type \"RUN\\r\"\n"
+    "wait \"or Specimen [F/S] ?\"\n"
+    "key S\n"
+    "wait \"for later correction\"\n"
+    "type \"\\r\"\n"
+    "wait \"5START\"\n";
+
 // Through the start-up to the hand-over and out again with Ctrl+Q.
 inline constexpr const char* kThroughTheStartUp =
     "timeout 1200\n"
     "wait \"Select Key\"\n"
     "key F5\n"
-    "wait \"Curve file dialog\"\n"
+    "wait \"Output path\"\n"
     "key Ctrl+Q\n"
     "sleep 10\n";
 

@@ -1,0 +1,70 @@
+#pragma once
+// The factory field calibration of the service screens: the calibration standard measured in
+// bulk at all 21 field steps with the potentiometer check off, every step's potentiometer value,
+// gain and flag derived from its reading, and every step's actual field from the readings
+// against the one at 300 A/m; then the program's own writer. The rotator and manual-position
+// programs run it with their own measurement, writer and layout (the profile's
+// `service.factory`); the rotator adds its rotating measurement at the reference step.
+//
+// Nothing is written when a result is not a number or the reading at 300 A/m is 0: the fields
+// divide by it, and a table with an infinite field or gain could not be read at the next start.
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "rotator/core/program_core.h"
+#include "rotator/core/tolerance.h"
+
+namespace core {
+
+// One value per field step, 1 to 21 (element 0 unused).
+using StepValues = std::array<float, kFieldSteps + 1>;
+
+// The actual field of every step from the standard's readings at the steps: reading k over the
+// reading at 300 A/m, times 300 (so step 18 gets exactly 300). Nothing when the reading at 300
+// A/m is 0 or any field is not a number.
+std::optional<StepValues> ActualFields(const StepValues& readings);
+
+// What the run measured, beside the table in memory.
+struct FactoryRun {
+  StepValues readings{};  // 1000 x the standard's bulk reading with gain 1
+  StepValues ratios{};    // the step's field before the run x its new gain / 300
+  ToleranceTally tally;
+};
+
+// The program's parts of the run.
+struct FactoryCalibrationSteps {
+  // The calibration standard's value (the gains are it over the readings).
+  float standard = 0;
+  // The standard's bulk reading with gain 1 and no holder correction at the field just set:
+  // the program's own measurement.
+  std::function<float()> measureBulk;
+  // "R" through the program's exchange.
+  std::function<void()> autoRange;
+  // At the reference step, once its bulk value is printed: the rotating measurement, which
+  // rates the step again and ends the line. None: the line ends.
+  std::function<void(FactoryRun&)> atReference;
+  // Whether what the program would write from the table in memory is all numbers.
+  std::function<bool()> writable;
+  // The program's calibration writer with the title "FACTORY CALIBRATION".
+  std::function<void(const FactoryRun&)> write;
+  // The settings and the table loaded afresh from the files.
+  std::function<void()> load;
+};
+
+enum class FactoryOutcome {
+  kWritten,
+  kNoReferenceReading,  // the reading at 300 A/m was 0 or not a number
+  kNotANumber,          // a value to be written was not a number
+  kFieldRefused,        // the bridge refused a step's field
+};
+
+// RunFactoryFieldCalibration: the working window cleared, the title, the steps measured in
+// their three bands (the factory mode on, the potentiometer check off), the actual fields, the
+// reference field set again, the table written, the files loaded afresh and the factory mode
+// off. When the run cannot be written: the files loaded as they are, the factory mode off, and
+// "** Calibration data not saved: " and why below the table, with the alarm.
+FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibrationSteps& steps);
+
+}  // namespace core

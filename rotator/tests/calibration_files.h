@@ -1,0 +1,91 @@
+#pragma once
+// The files a calibration changes, as a test reads them back from the rig's directory: whole
+// (to see that nothing changed), ROMIS.SAV's records, CALQMB4.SAV's rows and title; and the
+// text of a screen row at a column.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "measurement_library/tzani12/settings_records.h"
+#include "platform/files.h"
+#include "rotator/core/calibration_file.h"
+#include "rotator/tests/romis_rig.h"
+
+namespace rotator::testing {
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The two files a calibration may change, byte for byte.
+struct Files {
+  std::string settings;
+  std::string table;
+  friend bool operator==(const Files&, const Files&) = default;
+};
+inline Files FilesOf(const RomisRig& rig) {
+  return {Slurp(rig.file("ROMIS.SAV")), Slurp(rig.file("CALQMB4.SAV"))};
+}
+
+// ROMIS.SAV record `n` as the file holds it.
+inline float Record(const RomisRig& rig, int n) {
+  const std::string bytes = Slurp(rig.file("ROMIS.SAV"));
+  float value = 0;
+  std::string label;
+  EXPECT_TRUE(measurement::DecodeSettingsRecord(
+      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
+      << n;
+  return value;
+}
+
+inline core::CalibrationTable Table(const RomisRig& rig) {
+  platform::Files files(rig.directory());
+  core::CalibrationTable t;
+  EXPECT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4.SAV", core::GainColumns::kTwo, 1, t));
+  return t;
+}
+
+inline std::string TitleOf(const RomisRig& rig) {
+  const std::string bytes = Slurp(rig.file("CALQMB4.SAV"));
+  return bytes.substr(0, bytes.find('\r'));
+}
+
+// The text at `column` (1-based) of a row, `width` characters.
+inline std::string At(const std::string& row, int column, std::size_t width) {
+  const std::size_t from = static_cast<std::size_t>(column - 1);
+  return from < row.size() ? row.substr(from, width) : std::string();
+}
+
+// A number as the screen shows it.
+inline double Shown(const std::string& row, int column, std::size_t width) {
+  return std::stod(At(row, column, width));
+}
+
+// How often `command` was sent.
+inline std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
+  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+}
+
+// The calibration standard in the coil and a holder that adds nothing: what the calibration
+// finds is then the bridge's own gains and phase.
+inline simulator::Config StandardInCoil() {
+  simulator::Config c;
+  c.load = simulator::Load::kStandard;
+  c.holderBulk = 0;
+  c.holderCosine = 0;
+  c.holderSine = 0;
+  // Enough noise to spread the converter's steps, so that their rounding averages out.
+  c.noise = 5e-7;
+  c.device = simulator::TemperatureDevice::kNone;
+  return c;
+}
+
+}  // namespace rotator::testing

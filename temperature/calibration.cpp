@@ -1,0 +1,244 @@
+#include "temperature/calibration.h"
+
+#include <cmath>
+
+#include "measurement_library/tzmat1/engineering.h"
+#include "platform/basic_text.h"
+#include "platform/control.h"
+#include "platform/line_input.h"
+#include "rotator/core/calibration_steps.h"
+#include "rotator/core/console.h"
+#include "rotator/core/field.h"
+#include "rotator/core/program_ends.h"
+#include "temperature/ends.h"
+#include "temperature/exchange.h"
+#include "temperature/field.h"
+#include "temperature/graph.h"
+#include "temperature/hx3lib7/hx3lib7.h"
+#include "temperature/settings.h"
+
+namespace temperature {
+
+using core::Command;
+
+namespace {
+
+constexpr int kCalibrationChannel = 7;
+constexpr float kCalibrationField = 300;
+constexpr int kStep = core::kReferenceStep;
+
+bool Furnace(const TemperatureState& state) {
+  return state.own.instrument == Instrument::kFurnace;
+}
+
+void ToTextScreen(TemperatureState& state) {
+  state.pc.graphics().setMode(platform::ScreenMode::kText);
+  state.pc.screen().clearScreen();
+}
+
+[[noreturn]] void BackToRunScreen() {
+  platform::Abandon(Continuation::kRunScreen);
+}
+
+// What the calibration shows and tests, line by line.
+struct Calibration {
+  TemperatureState& state;
+  float standard = 0;   // S
+  float tableGain = 0;  // g, the gain of step 18 in the settings file
+  float bulk = 0;       // the bulk reading the line shows
+  core::ToleranceTally tally;
+
+  // The line on the cursor's row: the bulk reading against the standard, then the step's
+  // rating and the gain in use against the table's, with the gain in use (NEW) or the table's.
+  void PrintLine(std::string_view title, bool newGain) {
+    platform::Screen& s = state.pc.screen();
+    const int row = s.row();
+    s.locate(row, 20);
+    s.print(title);
+    core::PrintTested(s, 29, measurement::FormatEngineering(bulk, 4),
+                      tally.note(core::StandardWithinTolerance(bulk, standard)));
+    s.locate(row, 44);
+    core::PrintGainCell(state, tally, tableGain, state.lib.bulkGain,
+                        newGain ? state.lib.bulkGain : tableGain);
+    s.newline();
+    s.newline();
+    s.color(7, 0);
+  }
+};
+
+// "B" until a block of its own exchange comes; the bulk value of that block.
+float MeasureStandard(TemperatureState& state) {
+  for (;;) {
+    state.measuringBulk = true;
+    const ReplyStatus status = ExchangeCommand(state, Command::kBulk);
+    state.measuringBulk = false;
+    if (status == ReplyStatus::kBulk && state.currentRange != 0) return state.bulkValue;
+  }
+}
+
+// The table rewritten whole; false (and reported, the old file kept) when the disk refuses it.
+bool WriteCalibrationTable(TemperatureState& state, std::string_view title) {
+  platform::Pc& pc = state.pc;
+  const core::CalibrationTable table = UserCalibratedTable(state.table);
+  const std::string titleLine = core::CalibrationTitleLine(
+      title, kCalibrationField, pc.clock().dateText(), pc.clock().timeText());
+  try {
+    core::WriteCalibrationFile(pc.files(), kCalibrationChannel, state.profile.calibrationFile,
+                               titleLine, table, core::GainColumns::kOne);
+  } catch (const platform::FileError& e) {
+    core::ShowWriteError(state, state.profile.calibrationFile, e);
+    return false;
+  }
+  for (int i = 1; i <= core::kFieldSteps; ++i) state.table[i].flag = table[i].flag;
+  if (Furnace(state)) {
+    pc.screen().locate(22, 52);
+    pc.screen().print("** Calibration data saved");
+    core::Pause(pc, 2);
+  }
+  return true;
+}
+
+}  // namespace
+
+core::CalibrationTable UserCalibratedTable(const core::CalibrationTable& table) {
+  core::CalibrationTable out = table;
+  const float gain = table[kStep].bulkGain;
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    out[i].bulkGain = gain * 300 / table[i].field;
+    out[i].flag = table[kStep].flag;
+  }
+  return out;
+}
+
+void EditCalibrationStandard(TemperatureState& state) {
+  platform::Pc& pc = state.pc;
+  platform::Screen& screen = pc.screen();
+  ToTextScreen(state);
+  screen.viewPrint(1, 24);
+  ClearSoftKeys(state);
+  screen.clearWindow();
+  float standard = 0;
+  std::string scratch;
+  hx3lib7::ReadSettingsRecord(state.lib, 2, standard, scratch);
+  screen.newline();
+  screen.locate(5, 1);
+  core::PrintLines(pc, {"", ""});
+  screen.print("Standard");
+  screen.locate(screen.row(), 36);
+  screen.print("Susc.");
+  screen.newline();
+  screen.newline();
+  screen.locate(screen.row(), 30);
+  screen.print(measurement::FormatEngineering(standard, 4));
+  screen.newline();
+  screen.newline();
+  const int questionRow = screen.row();
+  screen.print("Any changes [Y/N] ");
+  state.answerText = core::AskYesNo(pc, state.profile.console);
+  if (state.answerText == "Y") {
+    screen.locate(questionRow, 29);
+    standard = platform::InputNumber(pc, "");
+    screen.newline();
+    screen.locate(screen.row(), 30);
+    screen.print(measurement::FormatEngineering(standard, 4));
+    WriteRunSetting(state, &TemperatureSettings::etal, standard);
+  }
+  core::Pause(pc, 1);
+  screen.showKeyLine(true);
+  screen.clearWindow();
+  BackToRunScreen();
+}
+
+void RunUserCalibration(TemperatureState& state) {
+  platform::Pc& pc = state.pc;
+  platform::Screen& screen = pc.screen();
+  ToTextScreen(state);
+  screen.viewPrint(1, 25);
+
+  // 2 and 3: 300 A/m, every key cleared (F9's "Kill" has no action in these programs).
+  state.previousField = state.currentField;
+  state.currentField = kCalibrationField;
+  if (!SetField(state)) {
+    // The bridge kept its field: a calibration there would be taken for 300 A/m.
+    state.currentField = state.previousField;
+    BackToRunScreen();
+  }
+  ClearSoftKeys(state);
+  screen.setKeyLabel(9, " Kill ");
+  screen.clearScreen();
+
+  // 4: the standard into the coil.
+  screen.locate(1, 1);
+  screen.print("Calibration : " + platform::FormatUsing("### A/m", std::trunc(state.currentField)));
+  screen.newline();
+  core::PrintLines(pc, {"", "->  Insert calibration standard", "",
+                        "    Press <SPACE> bar if you are ready to continue"});
+  while (core::WaitAnyKey(pc, state.profile.console).ascii != ' ') {
+  }
+
+  // 5 to 9: the OLD, MEAS and NEW lines.
+  screen.clearWindow();
+  screen.locate(5, 20);
+  screen.print("CALIBRATION : ");
+  screen.newline();
+  screen.newline();
+  const int headRow = screen.row();
+  screen.locate(headRow, 32);
+  screen.print("Bulk");
+  screen.locate(headRow, 49);
+  screen.print("Gain");
+  screen.newline();
+  screen.newline();
+
+  Calibration c{state, 0, 0, 0, {}};
+  std::string scratch;
+  hx3lib7::ReadSettingsRecord(state.lib, 2, c.standard, scratch);
+  hx3lib7::ReadSettingsRecord(state.lib, 3, c.tableGain, scratch);
+  state.table[kStep].bulkGain = c.tableGain;
+  c.bulk = c.standard;
+  state.lib.bulkGain = c.tableGain;
+  c.PrintLine("OLD", false);
+
+  state.lib.bulkGain = 1;
+  ExchangeCommand(state, Command::kAutoRange);
+  c.bulk = MeasureStandard(state);
+  const float newGain = c.standard / (c.bulk + 1e-8f);
+  state.lib.bulkGain = newGain;
+  c.bulk = c.tableGain * c.bulk;
+  c.tally = core::ToleranceTally{};
+  c.PrintLine("MEAS", false);
+
+  c.bulk = c.bulk / c.tableGain * newGain;
+  c.PrintLine("NEW", true);
+  core::PrintLines(pc, {"", "", ""});
+
+  // 11 and 12: saved, or the warning.
+  if (c.tally.allWithinTolerance) {
+    screen.color(core::kOutsideColour, 0);
+    screen.print("--> Do not forget to remove calibration standard ! ");
+    screen.newline();
+    screen.newline();
+    screen.color(7, 0);
+    core::WaitForEnter(state, "--> Press <CR> to save calibration data");
+    state.table[kStep].bulkGain = newGain;
+    state.table[kStep].flag = 'U';
+    // The table first: a table the disk refuses keeps the old gain record with it.
+    if (WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION")) {
+      WriteRunSetting(state, &TemperatureSettings::gain, newGain);
+    }
+  } else {
+    core::ShowSuspiciousCalibration(state);
+  }
+
+  // 13: the field as it was, the settings and the table as the files hold them.
+  state.currentField = state.previousField;
+  SetField(state);
+  const ThermalRunParameters run = state.run;
+  LoadRunSettings(state);
+  state.run = run;  // what the operator set for this run stays
+  ExchangeCommand(state, Command::kAutoRange);
+  screen.clearWindow();
+  BackToRunScreen();
+}
+
+}  // namespace temperature

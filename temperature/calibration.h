@@ -1,0 +1,24 @@
+#pragma once
+// The run screen's two calibration keys before the first point: F2 " CStd " (the value of the
+// calibration standard) and F3 "CALIB" (a user calibration at 300 A/m with the standard put into
+// the coil by hand, which rewrites the whole calibration table CALQMB4M.SAV from the gain found
+// at 300 A/m). Both end in the run screen.
+
+#include <string_view>
+
+#include "rotator/core/calibration_file.h"
+#include "temperature/state.h"
+
+namespace temperature {
+
+// The calibration's lines are tested with the core's tolerances (rotator/core/tolerance.h) and
+// rated with its step rating; the flag of a rated step is "U".
+
+// The table as the calibration writes it: every row's gain the gain of step 18 times 300 over
+// the row's field, every flag step 18's; potentiometer values and fields as they were.
+core::CalibrationTable UserCalibratedTable(const core::CalibrationTable& table);
+
+[[noreturn]] void EditCalibrationStandard(TemperatureState& state);
+[[noreturn]] void RunUserCalibration(TemperatureState& state);
+
+}  // namespace temperature

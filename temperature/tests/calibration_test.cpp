@@ -1,0 +1,229 @@
+// THERV's and CRYVAL's calibration keys: the tolerances and the rewritten table from tables, and
+// the two keys against the simulated bridge with the standard put into its coil.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "measurement_library/tzani12/settings_records.h"
+#include "temperature/calibration.h"
+#include "temperature/tests/temperature_rig.h"
+
+namespace temperature {
+namespace {
+
+using testing::CryvalRig;
+using testing::TextOn;
+using testing::Contents;
+using testing::ThervRig;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+float RecordValue(const std::string& path, int n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string record(50, '\0');
+  in.seekg((n - 1) * 50);
+  in.read(record.data(), 50);
+  return std::stof(record.substr(0, 25));
+}
+
+TEST(TemperatureCalibration, TheTableIsRewrittenFromTheGainOfThreeHundred) {
+  core::CalibrationTable table;
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    table[i].potentiometer = static_cast<float>(i);
+    table[i].field = core::NominalField(i);
+    table[i].bulkGain = 7;
+    table[i].flag = 'F';
+  }
+  table[core::kReferenceStep].bulkGain = 1.25f;
+  table[core::kReferenceStep].flag = 'U';
+  const core::CalibrationTable out = UserCalibratedTable(table);
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    EXPECT_FLOAT_EQ(out[i].bulkGain, 1.25f * 300 / core::NominalField(i)) << i;
+    EXPECT_EQ(out[i].flag, 'U');
+    EXPECT_EQ(out[i].potentiometer, table[i].potentiometer);
+    EXPECT_EQ(out[i].field, table[i].field);
+  }
+  EXPECT_FLOAT_EQ(out[15].bulkGain, 2 * 1.25f);  // the row of 150 A/m: twice
+}
+
+const std::string kAtTheRunScreen = testing::kToTheRunScreen;
+
+// F3 with the standard in the coil for the calibration's "B", then back on the run screen.
+const std::string kCalibration =
+    "key F3\n"
+    "wait \"->  Insert calibration standard\"\n"
+    "sleep 1\n"
+    "key F9\n"  // "Kill" has no action in these programs
+    "sleep 1\n"
+    "key Space\n"
+    "wait \"--> Press <CR> to save calibration data\"\n"
+    "sleep 1\n"
+    "key Enter\n";
+
+// The standard sits in the coil from the calibration's "R" until the one that ends it.
+void StandardForTheCalibration(testing::TemperatureRig& rig) {
+  auto ranges = std::make_shared<int>(0);
+  rig.addLogSink([&rig, ranges](const simulator::Bridge::LogEntry& e) {
+    if (!e.fromProgram || e.text != "R") return;
+    ++*ranges;
+    if (*ranges == 2) rig.bridge.setLoad(simulator::Load::kStandard);
+    if (*ranges == 3) rig.bridge.setLoad(simulator::Load::kSpecimen);
+  });
+}
+
+TEST(TemperatureCalibration, AUserCalibrationRewritesTheWholeTableFromThreeHundred) {
+  // The bridge's true gain is 1.2 (and so is the table's): the standard read with gain 1 comes
+  // out 1.2 times too small, and 300.03 A/m of the potentiometer's 150 make it that much larger.
+  simulator::Config config;
+  config.bulkGain = 1.2;
+  ThervRig rig(config);
+  StandardForTheCalibration(rig);
+  const std::string script = kAtTheRunScreen + kCalibration +
+                             "wait \"** Calibration data saved\"\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  const double field = (150 + 1.2) / 0.50395;
+  const double expected = 1.2 * 300 / field;
+  const float gain = RecordValue(rig.file("THERV.SAV"), 3);
+  EXPECT_NEAR(gain, expected, 3e-4);
+  const std::vector<std::string> lines = Lines(Contents(rig.file("CALQMB4M.SAV")));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0].substr(0, 43), "HX-3 USER CALIBRATION : 300 A/m  01-15-2026");
+  for (int i = 1; i <= core::kFieldSteps; ++i) {
+    const std::string& row = lines[static_cast<std::size_t>(i)];
+    const float rowField = std::stof(row.substr(5, 7));
+    EXPECT_NEAR(std::stof(row.substr(12, 11)), gain * 300 / rowField, 5e-5) << row;
+    EXPECT_EQ(row.back(), 'U') << row;
+  }
+  // The run measures with the new gain of 300 A/m (the table loaded again).
+  EXPECT_EQ(std::count(rig.commands.begin(), rig.commands.end(), "B"), 1);
+  EXPECT_EQ(std::count(rig.commands.begin(), rig.commands.end(), "R"), 3);
+}
+
+TEST(TemperatureCalibration, AZeroingErrorInTheCalibrationIsMeasuredAgain) {
+  // A short run first, so that a block from before exists; then the calibration's first "B" is
+  // answered with a zeroing error: the gain comes from the block that follows, not from the
+  // standard's value divided by itself.
+  simulator::Config config;
+  config.bulkGain = 1.2;
+  config.faults = {TextOn("B", 4, "E7 ZEROING ERROR")};
+  ThervRig rig(config);
+  StandardForTheCalibration(rig);
+  const std::string script = kAtTheRunScreen +
+                             "key F5\n"
+                             "timeout 40000\n"
+                             "wait \"003: susc\"\n"
+                             "key F5\n"
+                             "wait \"Enter file name\"\n"
+                             "type \"RUN2\\r\"\n"
+                             "wait \"or Specimen [F/S] ?\"\n"
+                             "key F\n"
+                             "wait \"5START\"\n" +
+                             kCalibration +
+                             "wait \"** Calibration data saved\"\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  EXPECT_EQ(std::count(rig.commands.begin(), rig.commands.end(), "B"), 5);
+  EXPECT_NEAR(RecordValue(rig.file("THERV.SAV"), 3), 1.2 * 300 / ((150 + 1.2) / 0.50395), 3e-4);
+}
+
+TEST(TemperatureCalibration, ASuspiciousCalibrationWritesNothing) {
+  // Nothing but the holder in the coil: the lines blink, the old values stay.
+  ThervRig rig;
+  const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+  const std::string settings = Contents(rig.file("THERV.SAV"));
+  const std::string script = kAtTheRunScreen +
+                             "key F3\n"
+                             "wait \"->  Insert calibration standard\"\n"
+                             "sleep 1\n"
+                             "key Space\n"
+                             "wait \"--> Press <ESC> key to abort calibration\"\n"
+                             "expect \"Calibration data are suspicious, old parameters remain valid !\"\n"
+                             "key Esc\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+}
+
+TEST(TemperatureCalibration, ANewStandardChangesOnlyItsRecord) {
+  CryvalRig rig;
+  const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+  const std::string before = Contents(rig.file("CRYVAL.SAV"));
+  // CRYVAL offers the calibration keys once the cryostat is above 0 degrees.
+  const std::string script =
+      "timeout 900\nwait \"Select Key\"\nkey F5\nwait \"Output path\"\ntype \"\\r\"\n"
+      "wait \"Enter file name\"\ntype \"RUN\\r\"\nwait \"or Specimen [F/S] ?\"\nkey F\n"
+      // Built again from its Menu key once the cryostat is warm.
+      "timeout 4000\nwait \"Temp:  2\"\nkey F1\nwait \"F1:temp\"\nkey F5\nwait \"2 CStd\"\n"
+      "key F2\n"
+      "wait \"Any changes [Y/N]\"\n"
+      "sleep 1\n"
+      "key y\n"
+      "wait \"?\"\n"
+      "type \"5E-3\\r\"\n"
+      "wait \" 5.000E-03\"\n"
+      "wait \"Tmax:\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  const std::string after = Contents(rig.file("CRYVAL.SAV"));
+  EXPECT_EQ(after.substr(50, 50), measurement::EncodeSettingsRecord(5e-3f, "ETAL"));
+  EXPECT_EQ(after.substr(0, 50) + after.substr(100), before.substr(0, 50) + before.substr(100));
+  EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+}
+
+TEST(TemperatureCalibration, AStandardTheDiskRefusesIsReportedAndTheOldOneKept) {
+  ThervRig rig;
+  const std::string settings = Contents(rig.file("THERV.SAV"));
+  rig.pc().files().failWrites("THERV.SAV", platform::ErrorCode::kDeviceIoError);
+  const std::string script = kAtTheRunScreen +
+                             "key F2\n"
+                             "wait \"Any changes [Y/N]\"\n"
+                             "sleep 1\n"
+                             "key y\n"
+                             "wait \"?\"\n"
+                             "type \"5E-3\\r\"\n"
+                             "wait \"####  CANNOT WRITE FILE  THERV.SAV\"\n"
+                             "expect \"Device I/O error\"\n"
+                             "wait \"Press any key to continue\"\n"
+                             "sleep 1\n"
+                             "key Enter\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+}
+
+TEST(TemperatureCalibration, ATableTheDiskRefusesIsReportedAndKept) {
+  ThervRig rig;
+  StandardForTheCalibration(rig);
+  const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+  const std::string settings = Contents(rig.file("THERV.SAV"));
+  rig.pc().files().failWrites("CALQMB4M.SAV", platform::ErrorCode::kDiskFull);
+  const std::string script = kAtTheRunScreen + kCalibration +
+                             "wait \"####  CANNOT WRITE FILE  CALQMB4M.SAV\"\n"
+                             "expect \"Disk full\"\n"
+                             "wait \"Press any key to continue\"\n"
+                             "sleep 1\n"
+                             "key Enter\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);  // the gain stays with its table
+}
+
+}  // namespace
+}  // namespace temperature
