@@ -1,6 +1,7 @@
 #pragma once
 // Where the rotator and manual-position programs differ in the specimen chain they share: the
-// page file, the output questions, the .ASC form feed, the printing, the chain's restart.
+// page file, its statistics block, the output questions, the .ASC form feed, the printing, the
+// chain's restart.
 
 #include <array>
 #include <string_view>
