@@ -80,4 +80,18 @@ struct SpecimenChainContext {
   std::function<void()> killMeasurement;
 };
 
+// The context of a program whose state holds the chain as `specimen`, P1 to P6 as
+// `orientation` and the factor selection as `factors`, with its settings loader and its main
+// screen's Kill.
+template <typename State>
+SpecimenChainContext SpecimenContextOf(State& state, void (*loadSettings)(State&),
+                                       void (*killMeasurement)(State&)) {
+  return {state,
+          state.specimen,
+          state.orientation,
+          state.factors,
+          [&state, loadSettings] { loadSettings(state); },
+          [&state, killMeasurement] { killMeasurement(state); }};
+}
+
 }  // namespace core

@@ -10,34 +10,15 @@
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
+#include "platform/tests/test_files.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator::testing {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline bool Exists(const std::string& path) {
-  return std::ifstream(path).good();
-}
-
-// The lines of a text, each ended by CR LF (a last line without one is not counted).
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
+using platform::testing::Exists;
+using platform::testing::Lines;
+using platform::testing::ReadFile;
+using platform::testing::WriteFile;
 
 // One record of ROMIS.SAV replaced (calibration_files.h reads them).
 inline void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
