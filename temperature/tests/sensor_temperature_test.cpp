@@ -45,7 +45,9 @@ TEST(SensorTemperature, FaultsAtTheFloorOnSensorErrorsAndOnNoNumber) {
   for (const auto& c : cases) {
     const std::optional<float> t = SensorTemperature(c.reading, c.reply, kLaw, c.instrument);
     EXPECT_EQ(!t.has_value(), c.fault) << c.reading << " " << c.reply;
-    if (t) EXPECT_TRUE(std::isfinite(*t)) << c.reading;
+    if (t) {
+      EXPECT_TRUE(std::isfinite(*t)) << c.reading;
+    }
   }
 }
 
