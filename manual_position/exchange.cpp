@@ -52,4 +52,17 @@ core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command
   return SendCommandAndWait(state, core::BridgeCommand::Of(command));
 }
 
+bool IsValidBulkReading(const core::ExchangeResult& result) {
+  return result.outcome == Outcome::kBulkBlock && result.range > 0;
+}
+
+core::ExchangeResult MeasureBulkUntilValid(PosimState& state) {
+  for (;;) {
+    core::ExchangeResult result = SendCommandAndWait(state, core::Command::kBulk);
+    if (IsValidBulkReading(result)) return result;
+    // What the bridge said instead is no reading (a status text leaves the flag as it was).
+    state.readingValidFlag = 0;
+  }
+}
+
 }  // namespace posim

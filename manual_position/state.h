@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "manual_position/bulk_test.h"
 #include "manual_position/position_fit.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -64,6 +65,11 @@ struct PosimState : core::ProgramCore, PosimSettings {
   // The last evaluation of the fifteen readings: what the series screen and the result page
   // show.
   PositionEvaluation evaluation;
+
+  // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
+  // what the last bridge bulk test measured.
+  std::int16_t manualRange = 0;
+  BulkTestRecord bulkTest;
 
   // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV; P6 the nominal
   // volume.

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "rotator/core/console.h"
 #include "rotator/core/program_core.h"
@@ -23,6 +24,27 @@ void LoadSettingsRecords(ProgramCore& core, std::span<const SettingsField<Values
     // Not a crash in the middle of a screen: the operator learns which file to look at.
     AbortFileDamaged(core, core.profile.settingsFile);
   }
+}
+
+// The record that holds `member` read afresh into `values` (converted as the map says); a record
+// no usable value can be taken from ends the program. Returns the value as the file holds it
+// (DELTA in degrees, as it was typed or written), and the record's label when asked.
+template <class Values>
+float ReadSettingRecord(ProgramCore& core, std::span<const SettingsField<Values>> map,
+                        float Values::*member, Values& values, std::string* label = nullptr) {
+  const SettingsField<Values>& field = FieldOf(map, member);
+  float value = 0;
+  std::string text;
+  try {
+    measurement::ReadSettingsRecord(core.lib, field.record, value, text);
+  } catch (const platform::FileError&) {
+    AbortFileDamaged(core, core.profile.settingsFile);
+  }
+  const float held = FromFile(value, field.conversion);
+  if (!InRange(held, field.range)) AbortFileDamaged(core, core.profile.settingsFile);
+  values.*member = held;
+  if (label != nullptr) *label = text;
+  return value;
 }
 
 // The record that holds `member`, written from `value`; a write that fails is reported and the
