@@ -30,6 +30,11 @@ struct Outcome {
   std::int16_t range = 0;
   bool restarted = false;
   std::vector<std::int16_t> samples;
+  bool lineError = false;  // a read error on the line ended it (range 0)
+  // An error word of the block type ended it (range 0), in a part of the block whose range word
+  // was `errorRange`.
+  bool errorWord = false;
+  std::int16_t errorRange = 0;
 };
 
 // What the wire format says the bytes are.
@@ -45,7 +50,7 @@ inline Outcome Expected(const Table& t, BlockType type, std::string_view bytes,
   std::size_t i = 0;
   for (;;) {
     if (i == words) return {.waits = true};
-    if (bad(i)) return {};
+    if (bad(i)) return {.lineError = true};
     const std::int16_t range = word(i++);
     if (range < 1 || range > 4) return {};
     const int count = type == BlockType::kBulk ? 2 * t.bulkPairs
@@ -56,13 +61,15 @@ inline Outcome Expected(const Table& t, BlockType type, std::string_view bytes,
     bool restart = false;
     while (static_cast<int>(o.samples.size()) < count) {
       if (i == words) return {.waits = true};
-      if (bad(i)) return {};
+      if (bad(i)) return {.lineError = true};
       const std::int16_t w = word(i++);
       if (w == 0x7FFF) {
         restart = true;
         break;
       }
-      if (w == -32768 || w == 32222 || (type == BlockType::kAnisotropy && w == -32555)) return {};
+      if (w == -32768 || w == 32222 || (type == BlockType::kAnisotropy && w == -32555)) {
+        return {.errorWord = true, .errorRange = range};
+      }
       o.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(w) - 8192u));
     }
     o.restarted = o.restarted || restart;

@@ -75,6 +75,19 @@ core::ProgramProfile MakePosimProfile() {
 
   p.contact = core::BridgeCommand::Of(Command::kContact);
   p.contactReply = "** BELT DISABLE  ";
+  // The specimen chain: its page file, the viewer before the help key goes off, a line end
+  // behind each .ASC page's form feed, the key line hidden while printing, its own entry; the
+  // statistics block with the standard error in two decimals and one row of angles, one per
+  // pair of principal axes.
+  p.specimenChain.pageFile = "POSIM.TMP";
+  p.specimenChain.ascFormFeedLineEnd = true;
+  p.specimenChain.viewerBeforeHelpOff = true;
+  p.specimenChain.hideKeyLineWhilePrinting = true;
+  p.specimenChain.entry = static_cast<core::Continuation>(Continuation::kSpecimenEntry);
+  p.specimenChain.standardErrorColumn = 28;
+  p.specimenChain.standardErrorMask = "#######.##";
+  p.specimenChain.confidenceAngleHeads = {"E12", "E23", "E13"};
+
   p.mainScreen = static_cast<core::Continuation>(Continuation::kMainScreen);
   p.auxScreen = static_cast<core::Continuation>(Continuation::kAuxScreen);
   return p;

@@ -13,6 +13,7 @@
 #include "manual_position/series.h"
 #include "manual_position/service.h"
 #include "manual_position/settings.h"
+#include "manual_position/specimen.h"
 
 namespace posim {
 
@@ -184,11 +185,9 @@ void EnterServiceScreen(PosimState& state) {
 }
 
 void AskFieldOrEvaluate(PosimState& state) {
-  if (state.seriesComplete) {
-    // The specimen evaluation is not part of this program yet: the series' evaluation shows
-    // on the screen again, with its keys.
-    Abandon(Continuation::kPositionEvaluation);
-  }
+  // The specimen chain never comes back: it starts from the trampoline, with nothing of the
+  // screen that started it left pending.
+  if (state.seriesComplete) Abandon(Continuation::kSpecimenEntry);
   core::AskField(state);
 }
 
@@ -232,6 +231,8 @@ void RunContinuation(PosimState& state, Continuation where) {
       ContinueSeries(state);
     case Continuation::kPositionEvaluation:
       EvaluatePositionTensor(state);
+    case Continuation::kSpecimenEntry:
+      EnterSpecimen(state);
     case Continuation::kAfterMainKill:
       // The series keeps its counter and readings: the operator starts a new one with F1.
       core::HoldSoftKeysForRecovery(state);

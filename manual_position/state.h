@@ -10,6 +10,7 @@
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "rotator/core/program_core.h"
+#include "rotator/core/specimen_chain.h"
 
 namespace posim {
 
@@ -23,6 +24,9 @@ enum class Continuation : core::Continuation {
   // and the evaluation screen of a complete series.
   kSeries,
   kPositionEvaluation,
+  // The specimen chain from its entry: " Eval " after a complete series, and again after the
+  // entry's Kill.
+  kSpecimenEntry,
   // The Kill keys' own steps after everything pending was discarded.
   kAfterMainKill,
   kAfterAuxKill,
@@ -76,6 +80,10 @@ struct PosimState : core::ProgramCore, PosimSettings {
   measurement::Vector orientation{6};
   measurement::FactorSelection factors;
   float nominalVolume = 0;
+
+  // The specimen chain: the data files, the orientation source, the specimen being evaluated,
+  // its page and record.
+  core::SpecimenChain specimen;
 };
 
 // POSIM's differences from the other programs where they run the same routines.

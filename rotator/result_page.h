@@ -23,13 +23,7 @@ std::vector<std::string> RomisStatisticsLines(const RotatorTensorResult& result,
 // The normed principal values k1 >= k2 >= k3 when all three are numbers.
 std::optional<std::array<float, 3>> NormedPrincipalValuesOf(const RotatorTensorResult& result);
 
-struct RomisPageInputs {
-  core::ResultPageHeader header;
-  RotatorTensorResult result;
-  float currentField = 0;
-  measurement::FactorSelection factors;
-  std::string date;
-};
+using RomisPageInputs = core::EvaluatedPageInputs<RotatorTensorResult>;
 
 // The page and the tensor of its .RAN record.
 core::ResultPageEnd ComposeRomisResultPage(const RomisPageInputs& inputs);

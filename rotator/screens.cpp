@@ -6,6 +6,7 @@
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
 #include "rotator/axis_measurement.h"
+#include "rotator/bulk.h"
 #include "rotator/calibration.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
@@ -243,8 +244,7 @@ core::KeyTable MainScreenKeys(RomisState& state) {
 core::KeyTable AuxScreenKeys(RomisState& state) {
   core::KeyTable keys;
   const bool upDown = state.upDownEnabled;
-  // Bulk: its measurement is not part of this program yet.
-  keys[1] = {" Bulk ", true, {}};
+  keys[1] = {" Bulk ", true, [&state] { StartBulkMeasurement(state); }};
   keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
   keys[3] = {upDown ? "  Cal " : " ", upDown, [&state] { RunUserCalibration(state); }};
   keys[4] = {upDown ? "  Hol " : " ", upDown, [&state] { MeasureHolder(state); }};

@@ -3,7 +3,6 @@
 #include <span>
 
 #include "rotator/core/result_page.h"
-#include "rotator/core/specimen_entry.h"
 #include "rotator/result_page.h"
 #include "rotator/screens.h"
 #include "rotator/settings.h"
@@ -11,20 +10,13 @@
 namespace rotator {
 
 core::SpecimenChainContext SpecimenContext(RomisState& state) {
-  return {state,
-          state.specimen,
-          state.orientation,
-          state.factors,
-          [&state] { LoadSettings(state); },
-          [&state] { KillMeasurement(state); }};
+  return core::SpecimenContextOf<RomisState>(state, &LoadSettings, &KillMeasurement);
 }
 
 void EnterSpecimen(RomisState& state) {
   core::SpecimenChainContext context = SpecimenContext(state);
-  core::RunSpecimenEntry(context);
-  core::BeginResultPage(context);
   const core::ResultPageHeader header =
-      core::MakeResultPageHeader(context, state.holder, state.actualVolume);
+      core::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
 
   // The total susceptibility at the nominal volume, as the half means are scaled.
   state.bulkValue = state.bulkValue * state.orientation(6) / state.actualVolume;
@@ -32,22 +24,10 @@ void EnterSpecimen(RomisState& state) {
       std::span<const float, 12>(state.axisHalfMeans.data() + 1, 12), state.orientation(5),
       state.orientation(6), state.actualVolume, state.bulkValue);
 
-  RomisPageInputs inputs;
-  inputs.header = header;
-  inputs.result = state.evaluation;
-  inputs.currentField = state.currentField;
-  inputs.factors = state.factors;
-  inputs.date = state.pc.clock().dateText();
-  core::ResultPageEnd page = ComposeRomisResultPage(inputs);
-
-  core::SpecimenChain& chain = state.specimen;
-  chain.page = std::move(page.lines);
-  chain.normedTensor = page.tensorVector;
-  const CheckedValue& mean = state.evaluation.normed.meanAbsolutePrincipalValue;
-  chain.meanAbsolutePrincipalValue =
-      state.evaluation.usable && mean.isNumber() ? std::optional<float>(mean.number) : std::nullopt;
-  core::WriteResultPageFile(context);
-  core::AskResultOutput(context);
+  const RomisPageInputs inputs{header, state.evaluation, state.currentField, state.factors,
+                               state.pc.clock().dateText()};
+  core::OutputResultPage(context, ComposeRomisResultPage(inputs),
+                         core::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
 }
 
 }  // namespace rotator

@@ -8,6 +8,7 @@
 
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/bulk_measurement.h"
 #include "rotator/core/program_core.h"
 #include "rotator/core/specimen_chain.h"
 #include "rotator/tensor_evaluation.h"
@@ -96,6 +97,9 @@ struct RomisState : core::ProgramCore, RomisSettings {
   // and the result of its evaluation, which the result page prints.
   core::SpecimenChain specimen;
   RotatorTensorResult evaluation;
+
+  // The bulk dialogue's path, last result file name, note and table, kept for the run.
+  core::BulkDialogue bulk;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.

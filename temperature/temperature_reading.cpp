@@ -81,14 +81,20 @@ float SensorReadingOf(std::string_view reply) {
   return static_cast<float>(platform::Val(reply.substr(0, 5)));
 }
 
-void ConvertSensorReading(TemperatureState& state) {
-  const bool cryostat = state.own.instrument == Instrument::kCryostat;
-  state.sensorReading = state.sensorReading - state.readingOffset;
-  const float x = state.sensorReading / 10;
+std::optional<float> SensorTemperature(float reading, std::string_view reply,
+                                       const SensorConstants& law, Instrument instrument) {
+  const bool cryostat = instrument == Instrument::kCryostat;
+  const float x = reading / 10;
   const float floor = cryostat ? 10.0f : 19.0f;
-  if (x <= floor || SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kImpossibleReading);
+  if (x <= floor || SensorErrorReply(reply)) return std::nullopt;
+  return SolveSensorLaw(x, law, cryostat);
+}
+
+void ConvertSensorReading(TemperatureState& state) {
+  state.sensorReading = state.sensorReading - state.readingOffset;
   const std::optional<float> t =
-      SolveSensorLaw(x, SensorConstants{state.r0, state.a, state.b, state.c}, cryostat);
+      SensorTemperature(state.sensorReading, state.lastReply,
+                        SensorConstants{state.r0, state.a, state.b, state.c}, state.own.instrument);
   if (!t) EndOnSensorFault(state, SensorFault::kImpossibleReading);
   state.currentTemperature = *t;
 }

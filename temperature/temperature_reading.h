@@ -24,9 +24,14 @@ std::optional<float> SolveSensorLaw(float x, const SensorConstants& law, bool wi
 // The numeric value of the reply's first five characters (blanks ignored; no number gives 0).
 float SensorReadingOf(std::string_view reply);
 
-// `sensorReading` less the offset, then the law into `currentTemperature`; a reading at or
-// below the sensor's floor (x = reading / 10 <= 19, the cryostat's 10), a reply beginning with
-// "E5" or "E6", or no solution end the program with the sensor-fault message.
+// The temperature of a reading already less its offset, or nothing for a sensor fault: a
+// reading at or below the sensor's floor (x = reading / 10 <= 19, the cryostat's 10), a reply
+// beginning with "E5" or "E6", or no solution of the law. A temperature given is finite.
+std::optional<float> SensorTemperature(float reading, std::string_view reply,
+                                       const SensorConstants& law, Instrument instrument);
+
+// `sensorReading` less the offset, then `SensorTemperature` into `currentTemperature`; a sensor
+// fault ends the program with the sensor-fault message.
 void ConvertSensorReading(TemperatureState& state);
 
 // The "T" exchange, the conversion, the temperature line (the cryostat above 50 degrees Celsius

@@ -2,6 +2,8 @@
 // POSIM on a headless machine against the in-process bridge simulator, in a fresh working
 // directory seeded with the default files; driven by scheduled keys or by a key script.
 
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -57,6 +59,24 @@ class PosimRig : public session::ProgramRig {
   }
 };
 
+// POSIM on the rig with a state record the test holds, to be read once the script has run.
+struct KeptRun {
+  explicit KeptRun(simulator::Config config = {}) : rig(std::move(config)), state(rig.pc()) {}
+  std::string run(const std::string& script) {
+    return rig.runScript(script, [this](platform::Pc&) { return RunPosim(state); });
+  }
+  int bulkCommands() const {
+    int n = 0;
+    for (const std::string& c : rig.commands) n += c == "B";
+    return n;
+  }
+  bool keyOn(int key) {
+    return rig.pc().events().state(platform::Events::FunctionKey(key)) == platform::TrapState::kOn;
+  }
+  PosimRig rig;
+  PosimState state;
+};
+
 // The seven commands of the start-up, in order.
 inline const std::vector<std::string> kStartUpCommands = {"t", "XV", "h", "R", "F 150", "Z", "R"};
 
@@ -66,5 +86,39 @@ inline constexpr const char* kAtMain =
 inline constexpr const char* kAtAux =
     "timeout 120\nwait \"Press any key to continue\"\nkey Space\nwait \"MAIN\"\nkey F10\n"
     "wait \" AUX\"\n";
+
+// Positions `from` to `to`, each taken with the space bar once it is asked for.
+inline std::string Positions(int from, int to) {
+  std::string script;
+  for (int i = from; i <= to; ++i) {
+    script += "wait \"Next direction  " + std::to_string(i) + "\"\nkey Space\n";
+  }
+  return script;
+}
+
+// Positions 1 to 15 in manual-entry mode, each value typed once its position is asked for.
+inline std::string TypedPositions(const std::array<std::string, 15>& values) {
+  std::string script;
+  for (int i = 1; i <= 15; ++i) {
+    char prompt[32];
+    std::snprintf(prompt, sizeof prompt, "Position %2d    ?", i);
+    script += "wait \"" + std::string(prompt) + "\"\ntype \"" + values[i - 1] + "\\r\"\n";
+  }
+  return script;
+}
+
+// The simulated bridge with a specimen of the tensor given (k11, k22, k33, k12, k23, k31) turned
+// by hand through the fifteen positions, in a coil holding 0.8 of its nominal volume; no noise,
+// so only the converter's whole units scatter.
+inline simulator::Config HandTurnedSpecimen(const std::array<double, 6>& tensor) {
+  simulator::Config c;
+  c.bulkDirection = simulator::BulkDirection::kFifteenPositions;
+  c.tensor = {tensor[0], tensor[1], tensor[2], tensor[3], tensor[4], tensor[5]};
+  c.noise = 0;
+  c.drift = 0;
+  c.actualVolume = 8;
+  c.device = simulator::TemperatureDevice::kNone;
+  return c;
+}
 
 }  // namespace posim::testing

@@ -21,8 +21,10 @@ namespace posim {
 namespace {
 
 using testing::kAtMain;
+using testing::KeptRun;
 using testing::kStartUpCommands;
 using testing::PosimRig;
+using testing::Positions;
 using testing::Readings;
 using testing::Tensor;
 using testing::TextOn;
@@ -37,15 +39,7 @@ const std::size_t kStart = kStartUpCommands.size();
 constexpr Tensor kKnownTensor = {1.10e-3, 1.00e-3, 0.92e-3, 3.0e-5, -2.0e-5, 1.5e-5};
 
 simulator::Config HandTurnedSpecimen() {
-  simulator::Config c;
-  c.bulkDirection = simulator::BulkDirection::kFifteenPositions;
-  c.tensor = {kKnownTensor[0], kKnownTensor[1], kKnownTensor[2],
-              kKnownTensor[3], kKnownTensor[4], kKnownTensor[5]};
-  c.noise = 0;
-  c.drift = 0;
-  c.actualVolume = 8;
-  c.device = simulator::TemperatureDevice::kNone;
-  return c;
+  return testing::HandTurnedSpecimen(kKnownTensor);
 }
 
 // The occurrence `occurrence` of "B" reads the hand-turned position `position`; the following
@@ -58,36 +52,9 @@ simulator::LoadChange PositionAt(int occurrence, int position) {
   return change;
 }
 
-// Positions `from` to `to`, each taken with the space bar once it is asked for.
-std::string Positions(int from, int to) {
-  std::string script;
-  for (int i = from; i <= to; ++i) {
-    script += "wait \"Next direction  " + std::to_string(i) + "\"\nkey Space\n";
-  }
-  return script;
-}
-
 const std::string kStartSeries = std::string(kAtMain) + "key F1\n";
 const std::string kSeries = kStartSeries + Positions(1, 15) + "wait \"Confidence angles\"\n";
 
-// POSIM on the rig with a state record the test holds, to be read once the script has run.
-struct KeptRun {
-  explicit KeptRun(simulator::Config config) : rig(std::move(config)), state(rig.pc()) {}
-  std::string run(const std::string& script) {
-    return rig.runScript(script, [this](platform::Pc&) { return RunPosim(state); });
-  }
-  int bulkCommands() const {
-    int n = 0;
-    for (const std::string& c : rig.commands) n += c == "B";
-    return n;
-  }
-  bool keyOn(int key) {
-    return rig.pc().events().state(platform::Events::FunctionKey(key)) ==
-           platform::TrapState::kOn;
-  }
-  PosimRig rig;
-  PosimState state;
-};
 
 // What reading i (1 to 15) of the specimen is: the bridge measures n'Kn of the volume in the
 // coil and the holder, in proportion to the field it set (the calibration holds 300 A/m); the
@@ -399,8 +366,8 @@ TEST(PosimSeriesUnkind, CorrDuringTheSeriesGoesBackOnlyBetweenReadings) {
   }
 }
 
-// After the fifteenth reading: Kill keeps the complete series (the main screen's " Eval " shows
-// it again); " Corr " asks for a position until it is 1 to 15, measures it at once and
+// After the fifteenth reading: Kill keeps the complete series (the main screen's " Eval "
+// evaluates it); " Corr " asks for a position until it is 1 to 15, measures it at once and
 // evaluates again; its key is off while the bridge measures; a Kill meanwhile keeps the
 // position's earlier reading.
 TEST(PosimSeriesUnkind, AfterTheSeriesKillAndCorrKeepValidReadingsOnly) {
@@ -413,13 +380,14 @@ TEST(PosimSeriesUnkind, AfterTheSeriesKillAndCorrKeepValidReadingsOnly) {
     EXPECT_EQ(r.rig.pc().screen().keyLabel(5), " Eval ");
     EXPECT_TRUE(r.keyOn(5));
 
-    KeptRun shown(HandTurnedSpecimen());
-    ASSERT_EQ(shown.run(killed + "key F5\nwait \"Confidence angles\"\n"), "")
-        << shown.rig.screenText();
-    EXPECT_TRUE(shown.keyOn(2) && shown.keyOn(5) && shown.keyOn(9));
-    EXPECT_EQ(shown.bulkCommands(), 15);
-    ExpectReadingsOfTheSpecimen(shown, HandTurnedSpecimen(), "shown again");
-    EXPECT_EQ(shown.state.evaluation.fit.readings, shown.state.positionReadings);
+    // " Eval " then starts the specimen chain with the series' own readings.
+    KeptRun evaluated(HandTurnedSpecimen());
+    ASSERT_EQ(evaluated.run(killed + "key F5\nwait \"Path ?\"\n"), "")
+        << evaluated.rig.screenText();
+    EXPECT_EQ(evaluated.bulkCommands(), 15);
+    ExpectReadingsOfTheSpecimen(evaluated, HandTurnedSpecimen(), "evaluated");
+    EXPECT_FALSE(evaluated.state.seriesComplete);
+    EXPECT_EQ(evaluated.state.positionCounter, 16);
   }
   {
     simulator::Config config = HandTurnedSpecimen();

@@ -20,25 +20,6 @@ namespace {
 constexpr std::string_view kDataFileStatement =
     "Orientation parameters in configuration file and in data file are different";
 
-// Text on the status line from `column`, cut at the row's end (a long path would otherwise
-// run into the working window); the column that follows it.
-int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text) {
-  const std::size_t room = static_cast<std::size_t>(platform::kScreenColumns - column + 1);
-  const std::string shown = text.substr(0, room);
-  ShowOnStatusLine(lib, column, shown);
-  return column + static_cast<int>(shown.size());
-}
-
-// A question asked on the current line with its hint at column 38.
-std::string AskWithHint(platform::Pc& pc, std::string_view hint, std::string_view prompt) {
-  platform::Screen& screen = pc.screen();
-  const int row = screen.row();
-  screen.locate(row, 38);
-  screen.print(hint);
-  screen.locate(row, 1);
-  return platform::LineInput(pc, prompt, {true});
-}
-
 std::array<std::string, 4> ParameterTexts(const measurement::Vector& orientation) {
   return {ParameterText(orientation(1)), ParameterText(orientation(2)),
           ParameterText(orientation(3)), ParameterText(orientation(4))};
@@ -100,6 +81,30 @@ void ReleaseKeys(ProgramCore& core, const HeldKeys& held) {
 
 }  // namespace
 
+int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text) {
+  const std::size_t room = static_cast<std::size_t>(platform::kScreenColumns - column + 1);
+  const std::string shown = text.substr(0, room);
+  ShowOnStatusLine(lib, column, shown);
+  return column + static_cast<int>(shown.size());
+}
+
+std::string AskWithHint(platform::Pc& pc, std::string_view hint, std::string_view prompt) {
+  platform::Screen& screen = pc.screen();
+  const int row = screen.row();
+  screen.locate(row, 38);
+  screen.print(hint);
+  screen.locate(row, 1);
+  return platform::LineInput(pc, prompt, {true});
+}
+
+std::string AskDataPath(platform::Pc& pc) {
+  std::string path =
+      UpperCase(AskWithHint(pc, "drive:\\dir1\\dir2\\...\\     <CR> ... current", "Path "));
+  if (path.empty()) path = UpperCase(pc.files().currentDirectory());
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
 void SelectDataFiles(SpecimenChainContext& context) {
   ProgramCore& core = context.core;
   SpecimenChain& chain = context.chain;
@@ -107,11 +112,7 @@ void SelectDataFiles(SpecimenChainContext& context) {
   platform::Files& files = pc.files();
 
   for (;;) {
-    std::string path =
-        UpperCase(AskWithHint(pc, "drive:\\dir1\\dir2\\...\\     <CR> ... current", "Path "));
-    if (path.empty()) path = UpperCase(files.currentDirectory());
-    if (path.back() != '\\') path += '\\';
-    chain.dataPath = path;
+    chain.dataPath = AskDataPath(pc);
     ShowOnStatusLine(core.lib, 1, std::string(30, ' '));
     const int nameColumn = ShowCutOnStatusLine(core.lib, 2, chain.dataPath);
 

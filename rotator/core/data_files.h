@@ -12,11 +12,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rotator/core/specimen_chain.h"
 
 namespace core {
+
+// A question asked on the cursor's row with its hint at column 38 (the answer typed behind the
+// prompt and its "? ").
+std::string AskWithHint(platform::Pc& pc, std::string_view hint, std::string_view prompt);
+// The path question of the result files' dialogues: the answer in upper case ending in "\"; an
+// empty answer is the current directory.
+std::string AskDataPath(platform::Pc& pc);
+// Text on the status line from `column`, cut at the row's end (a long path would otherwise run
+// into the working window); the column that follows it.
+int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text);
 
 // The dialogue of path and base name, the opening of both files (an opening that fails shows
 // "Illegal pathname" and asks again), and the .RAN header: a damaged one asks for the path

@@ -18,6 +18,7 @@
 #include "measurement_library/tzani12/direct_terminal.h"
 #include "platform/events.h"
 #include "platform/pc.h"
+#include "rotator/core/bulk_profile.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
@@ -144,6 +145,8 @@ struct ProgramProfile {
   // The specimen chain (rotator and manual-position programs).
   SpecimenChainProfile specimenChain;
   ServiceProfile service;
+  // The bulk dialogue of the auxiliary screen (rotator and manual-position programs).
+  BulkProfile bulk;
 };
 
 // The field the bridge holds and the one the operator asked for.

@@ -15,6 +15,7 @@
 #include "rotator/core/data_files.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/settings_map.h"
+#include "rotator/core/specimen_entry.h"
 #include "rotator/core/viewer.h"
 
 namespace core {
@@ -119,6 +120,79 @@ std::vector<std::string> ResultPageHeaderLines(const ResultPageHeader& h) {
       .end();
   page.empty(2);
   return page.take();
+}
+
+// --- The statistics block ---
+
+namespace {
+
+// A statistic in engineering notation, or the text of its kind in its place.
+std::string EngineeringText(const CheckedValue& value, std::int16_t digits) {
+  if (value.isNumber()) return measurement::FormatEngineering(value.number, digits);
+  return " " + std::string(KindText(value.kind));
+}
+
+CheckedValue Percent(const CheckedValue& value) {
+  return value.isNumber() ? CheckedValue::Of(value.number * 100) : value;
+}
+
+std::string Three(const std::array<CheckedValue, 3>& values, std::string_view mask) {
+  return PageText(values[0], mask) + PageText(values[1], mask) + PageText(values[2], mask);
+}
+
+}  // namespace
+
+std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& b,
+                                              const SpecimenChainProfile& layout) {
+  constexpr std::string_view kTestMask = "#########.#";
+  const int standard = layout.standardErrorColumn;
+  const std::array<std::string_view, 3>& heads = layout.confidenceAngleHeads;
+  PageWriter page;
+  page.at(3, "Field").at(16, " Mean  ").at(standard, "Standard").at(49, "Tests for anisotropy");
+  page.end();
+  page.empty();
+  page.at(3, "[A/m]").at(16, " susc.").at(standard, "err. [%]").at(48, "F").at(57, "F12");
+  page.at(68, "F23").end();
+  page.empty();
+  page.text(FormatUsing("   ###", std::floor(b.currentField)))
+      .at(14, EngineeringText(b.normed.meanSusceptibility, 4) +
+                  PageText(Percent(b.normed.standardError), layout.standardErrorMask))
+      .at(38, Three(b.tests, kTestMask))
+      .end();
+  page.empty(2);
+  page.at(11, "Normed principal").at(48, "95% confidence angles").end();
+  page.empty();
+  page.at(11, "susceptibilities").at(46, heads[0]).at(57, heads[1]).at(68, heads[2]).end();
+  page.empty();
+  const std::array<CheckedValue, 3>& k = b.normed.values;
+  const std::array<CheckedValue, 3>& e = b.normed.errors;
+  page.text(PageText(k[0], "####.####") + PageText(k[1], "#######.####") +
+            PageText(k[2], "#######.####"));
+  if (b.angleRows.size() > 0) page.at(38, Three(b.angleRows[0], kTestMask));
+  page.end();
+  page.empty();
+  page.text("+-" + PageText(e[0], "##.####") + PageText(e[1], "#######.####") +
+            PageText(e[2], "#######.####"));
+  if (b.angleRows.size() > 1) page.at(38, Three(b.angleRows[1], kTestMask));
+  page.end();
+  page.empty();
+  return page.take();
+}
+
+std::optional<std::array<float, 3>> NormedValuesOf(const NormedPrincipalValues& normed,
+                                                   bool usable) {
+  std::array<float, 3> k{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!usable || !normed.values[i].isNumber()) return std::nullopt;
+    k[i] = normed.values[i].number;
+  }
+  return k;
+}
+
+std::optional<float> MeanAbsoluteOf(const NormedPrincipalValues& normed, bool usable) {
+  const CheckedValue& mean = normed.meanAbsolutePrincipalValue;
+  if (!usable || !mean.isNumber()) return std::nullopt;
+  return mean.number;
 }
 
 // --- The end of the page ---
@@ -256,6 +330,25 @@ ResultPageEnd ResultPageEndLines(const ResultPageEndInputs& in) {
   return result;
 }
 
+ResultPageEnd ComposeResultPage(const ResultPageInputs& in) {
+  ResultPageEndInputs end;
+  end.factors = in.factors;
+  end.normedValues = in.normedValues;
+  end.eigenvectors = in.eigenvectors;
+  end.orientation = in.header.orientation;
+  for (int i = 1; i <= 6; ++i)
+    end.parameters(i) = in.header.parameters[static_cast<std::size_t>(i - 1)];
+  end.date = in.date;
+
+  ResultPageEnd page = ResultPageEndLines(end);
+  PageWriter lines;
+  lines.lines(ResultPageHeaderLines(in.header));
+  lines.lines(in.statistics);
+  lines.lines(page.lines);
+  page.lines = lines.take();
+  return page;
+}
+
 // --- The chain's page and its output ---
 
 void BeginResultPage(SpecimenChainContext& context) {
@@ -266,6 +359,13 @@ void BeginResultPage(SpecimenChainContext& context) {
   events.setState(Events::FunctionKey(9), TrapState::kOn);
   measurement::EditOrientationParameters(context.core.lib, context.orientation,
                                          measurement::kOrientationLoadMode);
+}
+
+ResultPageHeader EnterSpecimenAndBeginPage(SpecimenChainContext& context, float holder,
+                                           float actualVolume) {
+  RunSpecimenEntry(context);
+  BeginResultPage(context);
+  return MakeResultPageHeader(context, holder, actualVolume);
 }
 
 ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float holder,
@@ -321,7 +421,7 @@ void AskResultOutput(SpecimenChainContext& context) {
   core.viewer.fileName = std::string(profile.pageFile);
   core.viewer.savedCursor = {3, 1};
   try {
-    ViewTextFile(pc, core.viewer);
+    ViewTextFile(pc, core.viewer, core.profile.viewer);
   } catch (const platform::FileError&) {
     // The page was written a moment ago; one gone again is not shown, the outputs still follow.
   }
@@ -349,6 +449,16 @@ void AskResultOutput(SpecimenChainContext& context) {
   if (toFile) WriteResultToDataFiles(context, *record);
   if (toPrinter) PrintResultPage(context);
   platform::Abandon(core.profile.mainScreen);
+}
+
+void OutputResultPage(SpecimenChainContext& context, ResultPageEnd page,
+                      std::optional<float> meanAbsolutePrincipalValue) {
+  SpecimenChain& chain = context.chain;
+  chain.page = std::move(page.lines);
+  chain.normedTensor = page.tensorVector;
+  chain.meanAbsolutePrincipalValue = meanAbsolutePrincipalValue;
+  WriteResultPageFile(context);
+  AskResultOutput(context);
 }
 
 void PrintResultPage(SpecimenChainContext& context) {

@@ -14,6 +14,7 @@
 
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/anisotropy_statistics.h"
 #include "rotator/core/specimen_chain.h"
 
 namespace core {
@@ -53,6 +54,33 @@ struct ResultPageHeader {
 // Lines 1 to 13 of the page.
 std::vector<std::string> ResultPageHeaderLines(const ResultPageHeader& header);
 
+// What the statistics block of the page shows, from the program's evaluation. A statistic the
+// evaluation could not give as a number prints as "infinite" or "undefined" in its place.
+struct StatisticsBlock {
+  float currentField = 0;  // A/m
+  // The mean susceptibility, the standard error normed by the mean absolute principal value
+  // (printed in per cent), k1 >= k2 >= k3 and their errors, normed.
+  NormedPrincipalValues normed;
+  // F, F12, F23.
+  std::array<CheckedValue, 3> tests{};
+  // The 95 % confidence angles: the first row stands beside the principal values, a second
+  // (when there is one) beside their errors.
+  std::vector<std::array<CheckedValue, 3>> angleRows;
+};
+
+// Lines of the statistics block in the program's layout.
+std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& block,
+                                              const SpecimenChainProfile& layout);
+
+// The normed principal values k1 >= k2 >= k3 when the evaluation was made and all three are
+// numbers.
+std::optional<std::array<float, 3>> NormedValuesOf(const NormedPrincipalValues& normed,
+                                                   bool usable);
+
+// The mean absolute principal value when the evaluation was made and it is a number: what the
+// .RAN record stores (1E6 times).
+std::optional<float> MeanAbsoluteOf(const NormedPrincipalValues& normed, bool usable);
+
 // What the end of the page is made from once the program's evaluation has its result.
 struct ResultPageEndInputs {
   measurement::FactorSelection factors;
@@ -76,6 +104,31 @@ struct ResultPageEnd {
 // The factor block, the direction sections and the date.
 ResultPageEnd ResultPageEndLines(const ResultPageEndInputs& inputs);
 
+// A whole page: the header, the program's statistics block, the factor block, the direction
+// sections and the date.
+struct ResultPageInputs {
+  ResultPageHeader header;
+  std::vector<std::string> statistics;
+  measurement::FactorSelection factors;
+  std::optional<std::array<float, 3>> normedValues;
+  measurement::Matrix eigenvectors = measurement::Matrix::Identity(3);
+  std::string date;  // mm-dd-yyyy
+};
+
+// The page and the tensor of its .RAN record.
+ResultPageEnd ComposeResultPage(const ResultPageInputs& inputs);
+
+// What a program composes its page from: the header, its evaluation's result, the field, the
+// factor selection and the date.
+template <typename Evaluation>
+struct EvaluatedPageInputs {
+  ResultPageHeader header;
+  Evaluation result;
+  float currentField = 0;  // A/m
+  measurement::FactorSelection factors;
+  std::string date;  // mm-dd-yyyy
+};
+
 // The factor block for the normed principal values; without them the names only.
 std::vector<std::string> FactorBlockLines(const measurement::FactorSelection& factors,
                                           const std::optional<std::array<float, 3>>& normedValues);
@@ -90,6 +143,11 @@ inline constexpr std::string_view kNoRecordText =
 // parameters are reloaded (the page and the record are made with them).
 void BeginResultPage(SpecimenChainContext& context);
 
+// The specimen entry up to the identified specimen, then the page begun: its header as the chain
+// and the program's holder and actual volume give it. The program's evaluation follows.
+ResultPageHeader EnterSpecimenAndBeginPage(SpecimenChainContext& context, float holder,
+                                           float actualVolume);
+
 // The header of the page as the chain and the program's settings give it.
 ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float holder,
                                       float actualVolume);
@@ -101,6 +159,11 @@ void WriteResultPageFile(SpecimenChainContext& context);
 // The page in the viewer, the questions of output to file and to the printer, the outputs,
 // the main screen.
 [[noreturn]] void AskResultOutput(SpecimenChainContext& context);
+
+// The composed page taken by the chain with the record's mean absolute principal value (nothing
+// when the evaluation gave none), written to the page file, shown and output.
+[[noreturn]] void OutputResultPage(SpecimenChainContext& context, ResultPageEnd page,
+                                   std::optional<float> meanAbsolutePrincipalValue);
 
 // The page on the printer from column 4, then a form feed and a line end.
 void PrintResultPage(SpecimenChainContext& context);

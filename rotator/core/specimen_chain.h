@@ -37,7 +37,9 @@ enum class OrientationSource : std::int16_t {
 struct SpecimenChain {
   // The data-file pair, chosen once and kept until "#" asks for another.
   bool dataFilesSelected = false;
-  std::string dataPath;  // upper case, ending in "\"; also the .QB4 files' directory
+  // Upper case, ending in "\". The bulk dialogue's result files keep a path of their own: a
+  // .QB4 file written elsewhere never moves the selected pair.
+  std::string dataPath;
   std::string baseName;  // upper case, no extension
   OrientationSource orientationSource = OrientationSource::kNone;
   bool orientationSourceChosen = false;
@@ -77,5 +79,19 @@ struct SpecimenChainContext {
   // The main screen's Kill: F9 from the result page on. It never returns.
   std::function<void()> killMeasurement;
 };
+
+// The context of a program whose state holds the chain as `specimen`, P1 to P6 as
+// `orientation` and the factor selection as `factors`, with its settings loader and its main
+// screen's Kill.
+template <typename State>
+SpecimenChainContext SpecimenContextOf(State& state, void (*loadSettings)(State&),
+                                       void (*killMeasurement)(State&)) {
+  return {state,
+          state.specimen,
+          state.orientation,
+          state.factors,
+          [&state, loadSettings] { loadSettings(state); },
+          [&state, killMeasurement] { killMeasurement(state); }};
+}
 
 }  // namespace core

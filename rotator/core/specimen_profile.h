@@ -1,7 +1,9 @@
 #pragma once
 // Where the rotator and manual-position programs differ in the specimen chain they share: the
-// page file, the output questions, the .ASC form feed, the printing, the chain's restart.
+// page file, its statistics block, the output questions, the .ASC form feed, the printing, the
+// chain's restart.
 
+#include <array>
 #include <string_view>
 
 namespace core {
@@ -19,6 +21,14 @@ struct SpecimenChainProfile {
   bool hideKeyLineWhilePrinting = false;
   // The continuation at which the specimen entry starts afresh (its Kill key, F9).
   int entry = 0;
+
+  // The statistics block of the page: the column of "Standard" and "err. [%]", the mask of
+  // the standard error in per cent, and the heads of the confidence angles' columns (the
+  // rotator program prints two rows of angles per principal axis, the manual-position program
+  // one row, an angle per pair of axes).
+  int standardErrorColumn = 27;
+  std::string_view standardErrorMask = "######.###";
+  std::array<std::string_view, 3> confidenceAngleHeads = {"Ax1", "Ax2", "Ax3"};
 };
 
 }  // namespace core

@@ -14,15 +14,13 @@
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
 #include "rotator/core/calibration_file.h"
+#include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator::testing {
 
 inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return ReadFile(path);
 }
 
 // The two files a calibration may change, byte for byte.

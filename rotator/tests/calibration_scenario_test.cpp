@@ -34,6 +34,7 @@ using testing::At;
 using testing::Count;
 using testing::Files;
 using testing::FilesOf;
+using testing::PutRecord;
 using testing::Record;
 using testing::RomisRig;
 using testing::RunWithState;
@@ -45,14 +46,6 @@ using testing::TitleOf;
 using testing::TextOn;
 
 constexpr const char* kAtAux = "timeout 200\nwait \"MAIN\"\nkey F10\nwait \" AUX\"\n";
-
-void PutRecord(const RomisRig& rig, int n, float value, const char* label) {
-  platform::Files files(rig.directory());
-  files.openRandom(3, "ROMIS.SAV", measurement::kSettingsRecordLength,
-                   platform::RandomOpen::kMustExist);
-  files.putRecord(3, n, measurement::EncodeSettingsRecord(value, label));
-  files.close(3);
-}
 
 // A fresh directory for an instrument whose files say something else than the bridge is.
 void Reseed(const RomisRig& rig, const core::InstrumentConstants& constants) {

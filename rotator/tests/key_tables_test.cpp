@@ -62,7 +62,7 @@ TEST(RomisKeyTables, TheAuxScreenOffersCalAndHolOnlyWithUpDown) {
          {true, true, upDown, upDown, true, true, true, true, true, true}},
         upDown ? "enabled" : "disabled");
     const core::KeyTable keys = AuxScreenKeys(state);
-    for (int n : {2, 3, 4}) EXPECT_TRUE(keys[n].handler) << n;
+    for (int n : {1, 2, 3, 4}) EXPECT_TRUE(keys[n].handler) << n;
   }
 }
 

@@ -11,19 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "measurement_library/tests/numerics_reference.h"
+#include "rotator/core/tests/result_page_checks.h"
 #include "rotator/tensor_evaluation.h"
 
 namespace rotator {
 namespace {
 
 namespace reference = measurement::reference;
+using core::testing::ExpectDirections;
 using reference::Mat3;
 using reference::Vec3;
 
@@ -57,92 +56,17 @@ std::array<float, 12> HalfMeans() {
 
 RomisPageInputs SyntheticPage() {
   RomisPageInputs in;
-  core::ResultPageHeader& h = in.header;
-  h.specimenName = "A12B";
-  h.programName = "ROMIS";
-  h.version = "1.2";
-  core::SpecimenOrientation& o = h.orientation;
-  o.oriented = true;
-  o.systemCount = 1;
-  // "F0": the third angle derived from the first (reduced with P4 = 0).
-  o.systems[0] = {'F', '0', {40, 30, 310, 0}, 40};
-  o.systems[1] = core::TectonicSystem::Cleared();
-  h.parameters = {6, 0, 6, 0, 1, 10};
-  h.holder = -3.0e-6f;
-  h.actualVolume = 10;
+  in.header = core::testing::SyntheticHeader("A12B", "ROMIS", "1.2", 10, 10);
   // The bulk measurement stands for K11.
   in.result = EvaluateRotatorTensor(HalfMeans(), 1, 10, 10, static_cast<float>(kTensor[0]));
   in.currentField = 300;
-  in.factors.count = 5;
-  in.factors.numbers = {9, 13, 4, 2, 31, 0, 0, 0};
-  in.factors.names = {"       L", "       F", "       P", "      Pj", "       T", "", "", ""};
+  in.factors = core::testing::SyntheticFactors();
   in.date = "01-15-2026";
   return in;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-std::vector<float> Numbers(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<float> values;
-  for (float v; in >> v;) values.push_back(v);
-  return values;
-}
-
-// Declinations and inclinations of the section that starts with `label`.
-std::pair<std::vector<float>, std::vector<float>> Directions(const std::vector<std::string>& page,
-                                                             const std::string& label) {
-  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
-    if (page[i].rfind(label, 0) == 0 && page[i].size() > 14 && page[i][10] == 'D') {
-      std::vector<float> d = Numbers(page[i].substr(14, 24));
-      std::vector<float> inc = Numbers(page[i + 1].substr(14, 24));
-      return {d, inc};
-    }
-  }
-  ADD_FAILURE() << "no section " << label;
-  return {};
-}
-
-// Declination and inclination (degrees) of an axis, taken pointing upwards.
-std::pair<double, double> DeclinationInclination(Vec3 v) {
-  if (v[2] < 0) v = {-v[0], -v[1], -v[2]};
-  const double length = std::sqrt(reference::Dot(v, v));
-  double d = std::atan2(v[1], v[0]) / reference::kDegree;
-  if (d < 0) d += 360;
-  return {d, std::asin(v[2] / length) / reference::kDegree};
-}
-
-void ExpectDirections(const std::vector<std::string>& page, const std::string& label,
-                      const std::array<Vec3, 3>& axes) {
-  const auto [declinations, inclinations] = Directions(page, label);
-  ASSERT_EQ(declinations.size(), 3u) << label;
-  ASSERT_EQ(inclinations.size(), 3u) << label;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto [d, inc] = DeclinationInclination(axes[i]);
-    // Whole degrees on the page; an azimuth near 360 may print as 0.
-    const double dd = std::fabs(std::remainder(declinations[i] - d, 360.0));
-    EXPECT_LE(dd, 0.51) << label << " declination " << i + 1 << ": " << declinations[i] << " vs "
-                        << d;
-    EXPECT_LE(std::fabs(inclinations[i] - inc), 0.51)
-        << label << " inclination " << i + 1 << ": " << inclinations[i] << " vs " << inc;
-  }
-}
-
 TEST(RomisResultPage, SyntheticSpecimenAsCommitted) {
-  const core::ResultPageEnd page = ComposeRomisResultPage(SyntheticPage());
-  const std::string text = Joined(page.lines);
-  if (std::getenv("QMB_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(kGoldenPage, std::ios::binary) << text;
-  }
-  std::ifstream in(kGoldenPage, std::ios::binary);
-  ASSERT_TRUE(in) << kGoldenPage;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  EXPECT_EQ(text, golden.str());
+  core::testing::ExpectAsCommitted(ComposeRomisResultPage(SyntheticPage()).lines, kGoldenPage);
 }
 
 TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {

@@ -6,84 +6,25 @@
 // taken by another job, the orientation parameters changed meanwhile, the disk that is full.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/control.h"
 #include "rotator/core/data_files.h"
 #include "rotator/core/specimen_records.h"
+#include "rotator/core/tests/specimen_chain_checks.h"
 #include "rotator/specimen.h"
 #include "rotator/tests/romis_rig.h"
 
 namespace rotator {
 namespace {
 
+// The chain's shared checks, files and key scripts.
+using namespace core::testing;
 using testing::RomisRig;
 
 const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-  return std::ifstream(path).good();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-std::vector<float> Numbers(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<float> values;
-  for (float v; in >> v;) values.push_back(v);
-  return values;
-}
-
-// The normed tensor a page prints in the section `label`: k11, k22, k33, k12, k23, k31.
-std::vector<float> PageTensor(const std::vector<std::string>& page, const std::string& label) {
-  for (std::size_t i = 0; i + 1 < page.size(); ++i) {
-    if (page[i].rfind(label, 0) == 0 && page[i].size() > 43) {
-      std::vector<float> t = Numbers(page[i].substr(43));
-      const std::vector<float> second = Numbers(page[i + 1].substr(43));
-      t.insert(t.end(), second.begin(), second.end());
-      return t;
-    }
-  }
-  return {};
-}
-
-core::RanHeaderRecord RanHeader(const std::string& ran) {
-  const core::Decoded<core::RanHeaderRecord> h = core::DecodeRanHeader(ran.substr(0, 64));
-  EXPECT_TRUE(h) << h.error;
-  return h ? *h.value : core::RanHeaderRecord{};
-}
-
-core::RanSpecimenRecord RanRecord(const std::string& ran, int number) {
-  const core::Decoded<core::RanSpecimenRecord> r =
-      core::DecodeRanSpecimenRecord(ran.substr(static_cast<std::size_t>(number - 1) * 64, 64));
-  EXPECT_TRUE(r) << r.error;
-  return r ? *r.value : core::RanSpecimenRecord{};
-}
 
 // --- Key scripts ---
 
@@ -91,62 +32,8 @@ std::string Measure() {
   return "wait \"5 Field\"\nkey F1\nwait \"1 *Ax1\"\nkey F2\nwait \"2 *Ax2\"\nkey F3\n"
          "wait \"3 *Ax3\"\nkey F4\nwait \"4*TSus3\"\nkey F5\n";
 }
-std::string SelectFiles(const std::string& name) {
-  return "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\ntype \"" + name + "\\r\"\n";
-}
-std::string Specimen(const std::string& name) {
-  return "wait \"Specimen name\"\ntype \"" + name + "\\r\"\n";
-}
-std::string Source(char digit) {
-  return std::string("wait \"Select :\"\nkey ") + digit + "\n";
-}
-std::string Output(bool toFile, bool toPrinter) {
-  return std::string("wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey ") +
-         (toFile ? "Y" : "N") + "\nwait \"Output to printer\"\nkey " + (toPrinter ? "Y" : "N") +
-         "\nwait \"5 Field\"\n";
-}
-// The memo-book: the locality (when asked), the sampling angles, the tectonic systems.
-std::string MemoBook(const std::vector<std::string>& locality, const std::string& angles,
-                     const std::vector<std::string>& systems) {
-  std::string s = "wait \"MANUAL INPUT FROM MEMO-BOOK\"\n";
-  for (const std::string& answer : locality) s += "sleep 1\ntype \"" + answer + "\\r\"\n";
-  s += "wait \"2 sampling angles\"\ntype \"" + angles + "\\r\"\nwait \"Number of tectonic\"\nkey " +
-       std::to_string(systems.size()) + "\n";
-  for (const std::string& system : systems) {
-    s += "wait \"tectonic angles\"\nsleep 1\ntype \"" + system + "\\r\"\n";
-  }
-  return s;
-}
 
 constexpr const char* kStart = "timeout 300\n";
-
-// Does something to the machine once the shown page holds a text: a file changed or a channel
-// taken while the program waits there, as another program or job would.
-class WhenScreenShows : public platform::WakeSource {
- public:
-  WhenScreenShows(platform::Pc& pc, std::string text, std::function<void()> action)
-      : pc_(pc), text_(std::move(text)), action_(std::move(action)) {
-    pc_.addSource(*this);
-  }
-  ~WhenScreenShows() override { pc_.removeSource(*this); }
-  void pump() override {
-    if (done_) return;
-    for (int row = 1; row <= platform::kScreenRows; ++row) {
-      if (pc_.screen().rowText(row).find(text_) != std::string::npos) {
-        done_ = true;
-        action_();
-        return;
-      }
-    }
-  }
-  bool done() const { return done_; }
-
- private:
-  platform::Pc& pc_;
-  std::string text_;
-  std::function<void()> action_;
-  bool done_ = false;
-};
 
 // --- The whole road ---
 
@@ -286,41 +173,14 @@ TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
 
 // --- The geological file from outside ---
 
-std::string GedHeader(std::string_view parameters = "  6  0  6  0") {
-  std::string h = "    " + std::string(46, ' ') + std::string(parameters) + "  ";
-  return h;
-}
-
 TEST(RomisSpecimenChain, GeologicalFileThatCannotServe) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* message;
-  };
-  const std::string fixture = ReadFile(kGeologicalFixture);
-  std::string badAngle = fixture;
-  badAngle.replace(64 * 2 + 12, 4, "9E99");  // A1's azimuth beyond the single range
-  const Case cases[] = {
-      {"empty", "", "File  SITE.GED  not found"},
-      {"header only", GedHeader(), "Record  A12B  not found"},
-      {"header cut", GedHeader().substr(0, 30), "####  MISSING OR DAMAGED FILE"},
-      {"matching record damaged", badAngle, "####  MISSING OR DAMAGED FILE"},
-  };
-  for (const Case& c : cases) {
+  for (const GeologicalFileCase& c : GeologicalFilesThatCannotServe(ReadFile(kGeologicalFixture))) {
     RomisRig rig;
     WriteFile(rig.file("SITE.GED"), c.bytes);
-    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A12B") +
-                            Source('1') + "wait \"" + c.message + "\"\n" +
-                            MemoBook({""}, "0,0", {}) + Output(true, false)),
-              "")
+    ASSERT_EQ(rig.runScript(kStart + Measure() + GeologicalLookupFallingBack(c)), "")
         << c.what << "\n"
         << rig.screenText();
-    EXPECT_EQ(RanHeader(ReadFile(rig.file("SITE.RAN"))).nextFreeRecord, 3) << c.what;
-    // Only the empty file is deleted; a damaged one stays as it came.
-    EXPECT_EQ(Exists(rig.file("SITE.GED")), !c.bytes.empty()) << c.what;
-    if (!c.bytes.empty()) {
-      EXPECT_EQ(ReadFile(rig.file("SITE.GED")), c.bytes) << c.what;
-    }
+    ExpectAfterGeologicalFallback(c, [&](const std::string& name) { return rig.file(name); });
   }
 }
 
@@ -341,15 +201,6 @@ TEST(RomisSpecimenChain, GeologicalFileOfOtherParametersEndsTheProgram) {
 }
 
 // --- The data files from outside ---
-
-std::string RanHeaderBytes(std::int16_t next, std::string_view parameters = " 6  0  6  0 ") {
-  core::RanHeaderRecord h;
-  h.nextFreeRecord = next;
-  h.locality = core::DecodeLocalityBlock(std::string(46, ' '));
-  for (std::size_t i = 0; i < 4; ++i)
-    h.parameterTexts[i] = std::string(parameters.substr(3 * i, 3));
-  return core::EncodeRanHeader(h);
-}
 
 TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
   struct Case {
@@ -418,18 +269,11 @@ TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
 }
 
-// Orpar between two specimens: the pair holds records made with P1 = 6.
-std::string ChangeP1To3() {
-  return "key F10\nwait \" AUX\"\nkey F5\nwait \"Any changes\"\nkey Y\n"
-         "wait \"Set orientation parameters\"\ntype \"3\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\n"
-         "type \"6\\r\"\nsleep 1\ntype \"0\\r\"\nsleep 1\nkey N\nsleep 1\nkey F10\n";
-}
-
 TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   // A file with records: the next record would mix conventions under one header.
   RomisRig rig;
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                          Output(true, false) + ChangeP1To3() + Measure() + Specimen("A2") +
+                          Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
                           "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
                           "wait \"Output to printer\"\nkey N\n"
                           "wait \"in configuration file and in data file are different\"\n"
@@ -443,7 +287,7 @@ TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   // An empty file: its header takes the parameters the first record was made with.
   RomisRig empty;
   ASSERT_EQ(empty.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
-                            Source('3') + Output(false, false) + ChangeP1To3() + Measure() +
+                            Source('3') + Output(false, false) + kChangeP1To3 + Measure() +
                             Specimen("A2") + Output(true, false)),
             "")
       << empty.screenText();
@@ -495,60 +339,14 @@ TEST(RomisSpecimenChain, RecordGoesToTheRanFileWhateverHoldsChannel4) {
 TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   RomisRig rig;
   RomisState state(rig.pc());
-  platform::Files& files = rig.pc().files();
   core::SpecimenChainContext context = SpecimenContext(state);
-  context.orientation = measurement::Vector::Of({6, 0, 6, 0, 1, 10});
-  core::SpecimenChain& chain = state.specimen;
-  chain.dataPath = files.currentDirectory() + "\\";
-  chain.baseName = "SITE";
-  chain.specimenName = "K1";
-  chain.page = {"K1", "", "01-15-2026"};
-  chain.orientation.systems = {core::TectonicSystem::Cleared(), core::TectonicSystem::Cleared()};
-  ASSERT_TRUE(core::ReopenDataFiles(context));
-
-  std::string seenByKill;
-  platform::Events& events = rig.pc().events();
-  events.bind(platform::Events::FunctionKey(9), [&] {
-    seenByKill = ReadFile(rig.file("SITE.RAN")) + "|" + ReadFile(rig.file("SITE.ASC"));
-  });
-  events.setState(platform::Events::FunctionKey(9), platform::TrapState::kOn);
-  rig.pc().pressKey(platform::KeyEvent::Function(9));
-  ASSERT_TRUE(events.latched(platform::Events::FunctionKey(9)));
-
-  const core::RanSpecimenRecord record =
-      *core::MakeRanSpecimenRecord("K1", 300, 1e-3f, {1, 1, 1, 0, 0, 0}, chain.orientation);
-  core::WriteResultToDataFiles(context, record);
-  EXPECT_TRUE(seenByKill.empty());
-  EXPECT_EQ(events.state(platform::Events::FunctionKey(9)), platform::TrapState::kOn);
-  rig.pc().service();
-  ASSERT_FALSE(seenByKill.empty());
-  const std::string ran = seenByKill.substr(0, seenByKill.find('|'));
-  ASSERT_EQ(ran.size(), 128u);
-  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
-  EXPECT_EQ(seenByKill.substr(seenByKill.find('|') + 1), "K1\r\n\r\n01-15-2026\r\n\f");
+  EXPECT_EQ(
+      AscSeenByKillDuringTheWrite(
+          rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
+      "K1\r\n\r\n01-15-2026\r\n\f");
 }
 
 // --- A full disk ---
-
-// Files may grow only to `bytes` while the run lasts (a write beyond fails as on a full disk).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit before_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
   RomisRig rig;
@@ -557,11 +355,7 @@ TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
     const FileSizeLimit limit(2000);  // room for one page in the .ASC file
     outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
                             Source('3') + Output(true, false) + Measure() + Specimen("A2") +
-                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                            "wait \"Output to printer\"\nkey N\n"
-                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.ASC\"\n"
-                            "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
-                            "wait \"5 Field\"\n");
+                            kToFileOnly + FullDiskReported("SITE.ASC"));
   }
   ASSERT_EQ(outcome, "") << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
@@ -583,10 +377,7 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
     const FileSizeLimit limit(full.size());  // no room for record 42
     outcome = rig.runScript(kStart + Measure() + SelectFiles("SITE") +
                             "wait \"contains  40  record(s)\"\n" + Specimen("A1") + Source('3') +
-                            "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                            "wait \"Output to printer\"\nkey N\n"
-                            "wait \"####  CANNOT WRITE FILE\"\nexpect \"SITE.RAN\"\n"
-                            "wait \"Press any key\"\nsleep 3\nkey Space\nwait \"5 Field\"\n");
+                            kToFileOnly + FullDiskReported("SITE.RAN"));
   }
   ASSERT_EQ(outcome, "") << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
@@ -599,10 +390,8 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
   const std::string lastPage = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n";
   WriteFile(rig.file("ROMIS.TMP"), lastPage);
   rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
-                          Source('3') + "wait \"####  CANNOT WRITE FILE  ROMIS.TMP\"\n"
-                          "expect \"Disk full\"\nwait \"Press any key\"\nsleep 3\nkey Space\n"
-                          "wait \"5 Field\"\n"),
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          FullDiskReported("ROMIS.TMP")),
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);

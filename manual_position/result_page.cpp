@@ -1,0 +1,22 @@
+#include "manual_position/result_page.h"
+
+#include "manual_position/state.h"
+
+namespace posim {
+
+std::vector<std::string> PosimStatisticsLines(const PositionStatistics& s, float currentField) {
+  const PositionStatistics::AnisotropyTests& t = s.anisotropyTests;
+  // One row: E12, E23, E13 beside the principal values, nothing beside their errors.
+  return core::StatisticsBlockLines(
+      {currentField, s.normed, {t.f, t.f12, t.f23}, {s.confidenceAngles}},
+      PosimProfile().specimenChain);
+}
+
+core::ResultPageEnd ComposePosimResultPage(const PosimPageInputs& in) {
+  const PositionStatistics& s = in.result;
+  return core::ComposeResultPage({in.header, PosimStatisticsLines(s, in.currentField), in.factors,
+                                  core::NormedValuesOf(s.normed, s.usable), s.eigenvectorMatrix,
+                                  in.date});
+}
+
+}  // namespace posim

@@ -1,0 +1,36 @@
+#include "manual_position/specimen.h"
+
+#include "manual_position/result_page.h"
+#include "manual_position/screens.h"
+#include "manual_position/settings.h"
+#include "rotator/core/result_page.h"
+
+namespace posim {
+
+core::SpecimenChainContext SpecimenContext(PosimState& state) {
+  return core::SpecimenContextOf<PosimState>(state, &LoadSettings, &KillMeasurement);
+}
+
+void EnterSpecimen(PosimState& state) {
+  // On every entry, the restart after F9 too: this series is evaluated once.
+  state.seriesComplete = false;
+  state.positionCounter = kPositionCount + 1;
+
+  core::SpecimenChainContext context = SpecimenContext(state);
+  const core::ResultPageHeader header =
+      core::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
+
+  // The statistics afresh with the settings and parameters just reloaded: the volumes and the
+  // demagnetisation switch that the page's header shows.
+  state.nominalVolume = state.orientation(6);
+  state.evaluation = EvaluatePositions(state.positionReadings, state.nominalVolume,
+                                       state.actualVolume, state.orientation(5));
+  const PositionStatistics& statistics = state.evaluation.statistics;
+
+  const PosimPageInputs inputs{header, statistics, state.currentField, state.factors,
+                               state.pc.clock().dateText()};
+  core::OutputResultPage(context, ComposePosimResultPage(inputs),
+                         core::MeanAbsoluteOf(statistics.normed, statistics.usable));
+}
+
+}  // namespace posim
