@@ -197,7 +197,7 @@ void MeasureHolder(PosimState& state) {
   state.bulkValue = old;
   const core::HolderRemeasurement measured =
       core::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
-  state.holder = measured.holder;
+  state.holder = measured.mean.value;
   screen.locate(19, 1);
   bool save = true;
   if (!measured.withinLimits) {

@@ -16,6 +16,9 @@ core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command
 // above 0 (`ReadingValidFlag` > 0 from that very block).
 bool IsValidBulkReading(const core::ExchangeResult& result);
 
+// One "B": the exchange's result; a reply without a valid reading leaves `readingValidFlag` 0.
+core::ExchangeResult MeasureBulkOnce(PosimState& state);
+
 // "B" until a block of its own exchange brings a valid reading, which it returns. A zeroing
 // error, a failed block or a reply without a block is measured again: a reading left over from
 // an earlier exchange is never taken as this one (Kill ends the repetition).

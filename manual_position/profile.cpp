@@ -1,5 +1,6 @@
 // POSIM's profile: its name and files, its status list and time limits, its texts.
 
+#include "manual_position/calibration.h"
 #include "manual_position/state.h"
 
 namespace posim {
@@ -50,6 +51,10 @@ core::ProgramProfile MakePosimProfile() {
   p.calibration.lowestHolder = -10e-6f;
   p.calibration.highestHolder = 0;
   p.calibration.holderAdvice = "          Check the holder, if necessary clean it.";
+
+  // The bulk dialogue: the curve refused for 7 s, and only once the specimen is in the hand.
+  p.bulk.curveRefusalSeconds = 7;
+  p.bulk.curvePrompt = kCurvePrompt;
 
   // The service screen: its own warning in the terminal, which only "Q" leaves and which drains
   // the line before every key; its factory calibration's columns.

@@ -8,6 +8,7 @@
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
+#include "manual_position/bulk.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
 #include "manual_position/series.h"
@@ -147,8 +148,7 @@ core::KeyTable MainScreenKeys(PosimState& state) {
 
 core::KeyTable AuxScreenKeys(PosimState& state) {
   core::KeyTable keys;
-  // Bulk (once the step is calibrated): its measurement is not part of this program yet.
-  keys[1] = {" Bulk ", true, [&state] { core::CheckFieldCalibrated(state); }};
+  keys[1] = {" Bulk ", true, [&state] { StartBulkMeasurement(state); }};
   keys[2] = {" Etal ", true, [&state] { EditCalibrationStandard(state); }};
   keys[3] = {"  Cal ", true, [&state] { RunUserCalibration(state); }};
   keys[4] = {"  Hol ", true, [&state] { MeasureHolder(state); }};

@@ -9,6 +9,7 @@
 #include "manual_position/position_fit.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/bulk_measurement.h"
 #include "rotator/core/program_core.h"
 #include "rotator/core/specimen_chain.h"
 
@@ -69,6 +70,9 @@ struct PosimState : core::ProgramCore, PosimSettings {
   // The last evaluation of the fifteen readings: what the series screen and the result page
   // show.
   PositionEvaluation evaluation;
+
+  // The AUX screen's bulk dialogue: the result files' path, name and note, BULK.TMP's lines.
+  core::BulkDialogue bulk;
 
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
   // what the last bridge bulk test measured.

@@ -203,11 +203,12 @@ HolderRemeasurement RemeasureHolderBulk(ProgramCore& core, float oldHolder,
   const platform::CursorPosition newValue = screen.cursor();
 
   HolderRemeasurement result;
-  result.holder = MeasureHolderSeries(core, measure).value;
-  result.withinLimits = HolderWithinLimits(result.holder, core.profile.calibration);
+  result.mean = MeasureHolderSeries(core, measure);
+  result.withinLimits = HolderWithinLimits(result.mean.value, core.profile.calibration);
   screen.locate(newValue.row, 14);
   screen.print("New value :");
-  PrintTested(screen, 26, measurement::FormatEngineering(result.holder, 4), result.withinLimits);
+  PrintTested(screen, 26, measurement::FormatEngineering(result.mean.value, 4),
+              result.withinLimits);
   return result;
 }
 

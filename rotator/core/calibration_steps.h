@@ -82,9 +82,10 @@ BulkReading MeasureHolderSeries(ProgramCore& core, const std::function<BulkReadi
 
 // The holder's bulk susceptibility measured anew: "H O L D E R" at row 4, column 14, "Old value : "
 // with `oldHolder` on row 7, the series of three readings, "New value :" on row 8 with their mean
-// tested against the profile's holder limits. Returns the mean and whether it lies within them.
+// tested against the profile's holder limits. Returns the mean reading and drift, and whether
+// the mean lies within them.
 struct HolderRemeasurement {
-  float holder = 0;
+  BulkReading mean;
   bool withinLimits = false;
 };
 HolderRemeasurement RemeasureHolderBulk(ProgramCore& core, float oldHolder,
