@@ -13,6 +13,7 @@
 #include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/screens.h"
+#include "rotator/core/settings.h"
 #include "manual_position/exchange.h"
 #include "manual_position/settings.h"
 
@@ -111,9 +112,7 @@ void EditCalibrationStandard(PosimState& state) {
   screen.locate(9, 30);
   screen.print(FormatEngineering(standard, 4));
   screen.locate(11, 1);
-  screen.print("Any changes [Y/N] ");
-  state.answerText = core::AskYesNo(pc, state.profile.console);
-  if (state.answerText != "Y") {
+  if (!core::AskAnyChanges(state)) {
     screen.clearWindow();
     return;
   }

@@ -10,6 +10,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/field.h"
 #include "rotator/core/program_ends.h"
+#include "rotator/core/settings.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/field.h"
@@ -107,9 +108,7 @@ void EditCalibrationStandard(TemperatureState& state) {
   screen.newline();
   screen.newline();
   const int questionRow = screen.row();
-  screen.print("Any changes [Y/N] ");
-  state.answerText = core::AskYesNo(pc, state.profile.console);
-  if (state.answerText == "Y") {
+  if (core::AskAnyChanges(state)) {
     screen.locate(questionRow, 29);
     standard = platform::InputNumber(pc, "");
     screen.newline();

@@ -59,6 +59,9 @@ void SaveSetting(ProgramCore& core, std::span<const SettingsField<Values>> map,
   }
 }
 
+// "Any changes [Y/N] " at the cursor and the answer, kept in `answerText`: true for Y.
+bool AskAnyChanges(ProgramCore& core);
+
 // The actual volume shown with "Any changes [Y/N] "; the new volume, asked again until it is
 // above 0 (it divides every result), or nothing when the answer is no.
 std::optional<float> AskActualVolume(ProgramCore& core, float volume);
