@@ -69,11 +69,7 @@ TEST(PosimBulk, TheCurvesFailedStepIsMeasuredAgain) {
     simulator::Config config = StandardInCoil();
     config.noise = 5e-8;  // at 2 A/m the standard reads 150 times less than at 300
     config.faults = {failed.fault};
-    simulator::LoadChange empty;
-    empty.when.command = "B";
-    empty.when.occurrences = {6};
-    empty.load = simulator::Load::kNothing;
-    config.loads = {empty};
+    config.loads = {{{"B", {6}}, simulator::Load::kNothing}};
     PosimRig rig(config);
     ASSERT_EQ(rig.runScript(std::string(kAtAux) + "timeout 400\n" + Bulk('N', 'C') +
                             "wait \"Measurement is repeated 21 times for all Fields\"\n"

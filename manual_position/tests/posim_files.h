@@ -13,10 +13,10 @@
 
 #include "manual_position/seed.h"
 #include "manual_position/tests/posim_rig.h"
-#include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
 #include "platform/tests/test_files.h"
 #include "rotator/core/calibration_file.h"
+#include "rotator/core/tests/program_files.h"
 
 namespace posim::testing {
 
@@ -38,25 +38,15 @@ inline Files FilesOf(const PosimRig& rig) {
 
 // POSIM.SAV record `n` as the file holds it.
 inline float Record(const PosimRig& rig, int n) {
-  const std::string bytes = ReadFile(rig.file("POSIM.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
-      << n;
-  return value;
+  return core::testing::SettingsRecordIn(rig.file("POSIM.SAV"), n);
 }
 
 inline core::CalibrationTable Table(const PosimRig& rig) {
-  platform::Files files(rig.directory());
-  core::CalibrationTable t;
-  EXPECT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4M.SAV", core::GainColumns::kOne, 1, t));
-  return t;
+  return core::testing::CalibrationTableIn(rig.directory(), "CALQMB4M.SAV", core::GainColumns::kOne);
 }
 
 inline std::string TitleOf(const PosimRig& rig) {
-  const std::string bytes = ReadFile(rig.file("CALQMB4M.SAV"));
-  return bytes.substr(0, bytes.find('\r'));
+  return core::testing::TitleLineOf(rig.file("CALQMB4M.SAV"));
 }
 
 // The calibration standard in the coil, a holder that adds nothing, and enough noise to spread
@@ -92,15 +82,7 @@ inline std::vector<FailedReading> FailedReadingsOn(int occurrence) {
           {"a block out of range", outOfRange}};
 }
 
-// How often `command` was sent.
-inline std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
-}
-
-// The text at `column` (1-based) of a row, `width` characters.
-inline std::string At(const std::string& row, int column, std::size_t width) {
-  const auto from = static_cast<std::size_t>(column - 1);
-  return from < row.size() ? row.substr(from, width) : std::string();
-}
+using core::testing::At;
+using core::testing::Count;
 
 }  // namespace posim::testing

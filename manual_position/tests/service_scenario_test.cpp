@@ -432,11 +432,7 @@ TEST(PosimFactoryCalibration, AFailedReadingAtAnyStepIsMeasuredAgain) {
 TEST(PosimFactoryCalibration, AZeroReadingAt300WritesNothing) {
   simulator::Config config = StandardInCoil();
   config.noise = 0;
-  simulator::LoadChange empty;
-  empty.when.command = "B";
-  empty.when.occurrences = {18};
-  empty.load = simulator::Load::kNothing;
-  config.loads = {empty};
+  config.loads = {{{"B", {18}}, simulator::Load::kNothing}};
   KeptRun r(config);
   const Files before = FilesOf(r.rig);
   ASSERT_EQ(r.run(std::string(kAtService) + kStartRun +
