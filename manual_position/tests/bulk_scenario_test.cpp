@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,34 @@ TEST(PosimBulk, TheHolderQuestionRunsTheHolderService) {
   EXPECT_NEAR(testing::Record(rig, 4), -4e-6, 2e-9);
   // The series' table heads with the holder just saved.
   EXPECT_NE(ReadFile(rig.file("BULK.TMP")).find("Field :  100 A/m"), std::string::npos);
+}
+
+// Kill in the curve or in the series: the settings and the table as they were, the settings as
+// the files hold them in memory too, no result file.
+TEST(PosimBulk, KillLeavesTheSettingsAndTheTable) {
+  struct Case {
+    char branch;
+    int bOccurrence;
+  } cases[] = {{'C', 4}, {'F', 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.branch);
+    testing::KeptRun r(StandardInCoil());
+    const testing::Files before = testing::FilesOf(r.rig);
+    const std::shared_ptr<bool> pressed = session::PressAfterCommand(
+        r.rig, "B", c.bOccurrence, 2, platform::KeyEvent::Function(9));
+    const std::string measure = c.branch == 'C'
+                                    ? std::string("wait \"Press <SPACE>\"\nkey Space\n")
+                                    : Specimen(1, "a1");
+    ASSERT_EQ(r.run(std::string(kAtAux) + "timeout 400\n" + Bulk('N', c.branch) + measure +
+                    "sleep 30\nwait \"1 Bulk\"\n"),
+              "")
+        << r.rig.screenText();
+    EXPECT_TRUE(*pressed);
+    EXPECT_TRUE(testing::FilesOf(r.rig) == before);
+    EXPECT_FLOAT_EQ(r.state.holder, testing::Record(r.rig, 4));
+    EXPECT_EQ(r.state.factoryMode, 0);
+    EXPECT_FALSE(testing::Exists(r.rig.file("CURVE.QB4")));
+  }
 }
 
 }  // namespace

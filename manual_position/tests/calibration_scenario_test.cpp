@@ -346,6 +346,7 @@ TEST(PosimHolder, KillAtEveryWaitLeavesTheSettings) {
     EXPECT_TRUE(*c.wait != 0 || *pressed);
     EXPECT_TRUE(FilesOf(r.rig) == before);
     EXPECT_FLOAT_EQ(r.state.holder, Record(r.rig, 4));
+    EXPECT_EQ(r.state.factoryMode, 0);
   }
 }
 
