@@ -95,6 +95,10 @@ macro(qmb_sanitizers)
     endif()
     add_compile_options(${QMB_SANITIZE_FLAGS})
     add_link_options(${QMB_SANITIZE_FLAGS})
+    # What the sanitizers' reports need is line tables; full debug information at -O2 would
+    # more than double the build's time in CI for nothing they print. (After the build type's
+    # flags on the command line, so these win.)
+    add_compile_options(-O1 -gline-tables-only)
     if(QMB_FUZZ)
       add_compile_options(-fsanitize=fuzzer-no-link)
     endif()

@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n == 23 || column > 74) expected.push_back(LineEnd());
         const auto value = static_cast<std::int16_t>(word);
         if (timeWordPending) {
-          expected.push_back(LineEnd());
+          // On a line of its own: a line end only where the cursor is not at a line's start.
+          if (column > 1 && expected.empty()) expected.push_back(LineEnd());
           expected.push_back(
               Text(platform::FormatUsing("###.#", 9.0 * value / 1000.0) + " [ms]", colour));
           expected.push_back(LineEnd());
