@@ -1,10 +1,10 @@
 #include "manual_position/bulk.h"
 
-#include "rotator/core/calibration.h"
-#include "rotator/core/screens.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
 #include "manual_position/settings.h"
+#include "rotator/core/calibration.h"
+#include "rotator/core/screens.h"
 
 namespace posim {
 

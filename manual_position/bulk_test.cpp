@@ -48,7 +48,8 @@ std::string BulkTestFileName(std::string_view date, std::string_view time,
   return name;
 }
 
-BulkTestStatistics EvaluateBulkTest(std::span<const float> readings, std::span<const float> drifts) {
+BulkTestStatistics EvaluateBulkTest(std::span<const float> readings,
+                                    std::span<const float> drifts) {
   BulkTestStatistics s;
   const std::size_t count = readings.size();
   if (count < kFewestBulkTestMeasurements + 1 || drifts.size() != count) return s;
@@ -88,9 +89,9 @@ std::vector<std::string> BulkTestHeadLines(std::string_view remark, std::string_
   PadTo(first, 56);
   first += std::string(date) + "  " + std::string(time);
   std::string heads;
-  for (const auto& [column, text] : {std::pair{3, "N"}, std::pair{9, "Range"},
-                                     std::pair{24, "Bulk"}, std::pair{34, "StErr"},
-                                     std::pair{47, "Drift"}}) {
+  for (const auto& [column, text] :
+       {std::pair{3, "N"}, std::pair{9, "Range"}, std::pair{24, "Bulk"}, std::pair{34, "StErr"},
+        std::pair{47, "Drift"}}) {
     PadTo(heads, column);
     heads += text;
   }

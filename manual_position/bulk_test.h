@@ -24,8 +24,7 @@ bool SerialNumberAccepted(std::string_view serial);
 
 // The report's name: month and day of `date` (mm-dd-yyyy), hour and minute of `time`
 // (hh:mm:ss), ".B" and the serial number's last two characters.
-std::string BulkTestFileName(std::string_view date, std::string_view time,
-                             std::string_view serial);
+std::string BulkTestFileName(std::string_view date, std::string_view time, std::string_view serial);
 
 // One test's statistics from its readings and drifts (m = 0 to N, N at least 2), all over
 // m = 1 to N, in double: the mean reading and drift, each reading's deviation from the mean and

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "manual_position/exchange.h"
+#include "manual_position/settings.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/line_input.h"
@@ -14,8 +16,6 @@
 #include "rotator/core/program_ends.h"
 #include "rotator/core/screens.h"
 #include "rotator/core/settings.h"
-#include "manual_position/exchange.h"
-#include "manual_position/settings.h"
 
 namespace posim {
 
@@ -49,17 +49,28 @@ core::BulkReading MeasureHolderReading(PosimState& state) {
 }  // namespace
 
 const InsertionPrompt kCalibrationPrompt = {
-    "Calibration in current Field", "----------------------------", "",
-    "->  Insert calibration standard after first (longer) beep", kPulledOut, "", kReady};
-const InsertionPrompt kHolderPrompt = {
-    "HOLDER measurement is repeated 3 times", "--------------------------------------", "",
-    "->  Insert empty holder after first (longer) beep", kPulledOut, "", kReady};
-const InsertionPrompt kFactoryPrompt = {
-    kAllFields, kAllFieldsLine, "", "->  Insert calibration standard after first (longer) beep",
-    kPulledOut, "", kReady};
-const InsertionPrompt kCurvePrompt = {
-    kAllFields, kAllFieldsLine, "", "->  Insert specimen after first (longer) beep", kPulledOut, "",
+    "Calibration in current Field",
+    "----------------------------",
+    "",
+    "->  Insert calibration standard after first (longer) beep",
+    kPulledOut,
+    "",
     kReady};
+const InsertionPrompt kHolderPrompt = {"HOLDER measurement is repeated 3 times",
+                                       "--------------------------------------",
+                                       "",
+                                       "->  Insert empty holder after first (longer) beep",
+                                       kPulledOut,
+                                       "",
+                                       kReady};
+const InsertionPrompt kFactoryPrompt = {
+    kAllFields, kAllFieldsLine,
+    "",         "->  Insert calibration standard after first (longer) beep",
+    kPulledOut, "",
+    kReady};
+const InsertionPrompt kCurvePrompt = {
+    kAllFields, kAllFieldsLine, "", "->  Insert specimen after first (longer) beep", kPulledOut,
+    "",         kReady};
 
 std::string FactoryGainRowLine(const core::CalibrationRow& row, float approximateField,
                                float ratio) {
@@ -87,9 +98,9 @@ void WriteCalibrationTable(PosimState& state, std::string_view title,
     files.close(kCalibrationChannel);
     files.replaceWhole(kCalibrationChannel, kGainReportFile, [&] {
       for (int k = 1; k <= core::kFieldSteps; ++k) {
-        files.writeLine(kCalibrationChannel,
-                        FactoryGainRowLine(state.table[k], state.approximateField[k],
-                                           (*factoryRatios)[k]));
+        files.writeLine(
+            kCalibrationChannel,
+            FactoryGainRowLine(state.table[k], state.approximateField[k], (*factoryRatios)[k]));
       }
     });
   } catch (const platform::FileError& e) {

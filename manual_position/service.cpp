@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "manual_position/calibration.h"
+#include "manual_position/exchange.h"
+#include "manual_position/settings.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
@@ -16,9 +19,6 @@
 #include "rotator/core/factory_calibration.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/screens.h"
-#include "manual_position/calibration.h"
-#include "manual_position/exchange.h"
-#include "manual_position/settings.h"
 
 namespace posim {
 
@@ -40,7 +40,8 @@ constexpr int kDeviationsShown = 15;
 std::string AnswerKey(platform::Pc& pc) {
   const platform::KeyEvent key = pc.waitKey();
   std::string answer;
-  if (!key.extended()) answer = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key.ascii))));
+  if (!key.extended())
+    answer = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key.ascii))));
   pc.screen().print(answer);
   pc.screen().newline();
   return answer;
@@ -67,7 +68,8 @@ void PrintAt(platform::Screen& screen, int column, std::string_view text) {
 
 // The report replaced whole with the tests measured so far: a write that fails leaves it as it
 // was (whole tests only) and is reported.
-void WriteReport(PosimState& state, const std::string& name, const std::vector<std::string>& lines) {
+void WriteReport(PosimState& state, const std::string& name,
+                 const std::vector<std::string>& lines) {
   platform::Files& files = state.pc.files();
   try {
     files.close(kReportChannel);
@@ -110,7 +112,8 @@ BulkTestQuestions AskBulkTestQuestions(PosimState& state) {
   q.remark = platform::InputText(pc, "Remark ( 25 chars. max.) ").substr(0, kBulkTestRemarkLength);
   // At least one test of at least two measurements: the mean divides by N, the error by N - 1.
   q.tests = AskCount(pc, "Number of tests ", 1);
-  q.measurements = AskCount(pc, "Number of measurements for each test ", kFewestBulkTestMeasurements);
+  q.measurements =
+      AskCount(pc, "Number of measurements for each test ", kFewestBulkTestMeasurements);
   return q;
 }
 
@@ -159,7 +162,8 @@ void RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
     record.drifts[static_cast<std::size_t>(m)] = block.bulkDrift;
   }
 
-  const BulkTestStatistics& s = record.statistics = EvaluateBulkTest(record.readings, record.drifts);
+  const BulkTestStatistics& s = record.statistics =
+      EvaluateBulkTest(record.readings, record.drifts);
   screen.newline();
   screen.print("Resulting");
   screen.tab(22);
@@ -221,8 +225,7 @@ void RunBridgeBulkTest(PosimState& state) {
   // Nothing starts inside the questions, F11 included; Kill once the tests measure.
   core::HoldSoftKeysForRecovery(state);
   const BulkTestQuestions q = AskBulkTestQuestions(state);
-  const std::string name =
-      BulkTestFileName(pc.clock().dateText(), pc.clock().timeText(), q.serial);
+  const std::string name = BulkTestFileName(pc.clock().dateText(), pc.clock().timeText(), q.serial);
   std::vector<std::string> report;
   // Created (or emptied) as the tests begin.
   WriteReport(state, name, report);
@@ -297,8 +300,8 @@ void StartFactoryCalibration(PosimState& state) {
   core::HoldSoftKeysButKill(state);
   screen.clearWindow();
   core::ShowWarning(state, "This is FACTORY CALIBRATION ROUTINE !");
-  core::PrintLines(pc, {"", "Are you sure to continue [Y/N] ?", "",
-                        "--> Press <ESC> key to abort calibration"});
+  core::PrintLines(
+      pc, {"", "Are you sure to continue [Y/N] ?", "", "--> Press <ESC> key to abort calibration"});
   state.answerText = core::AskYesNo(pc, state.profile.console);
   screen.clearWindow();
   if (state.answerText != "Y") return;

@@ -47,11 +47,12 @@ TEST(PosimBulk, AFailedSpecimenShowsErrorAndUsesUpItsNumber) {
     simulator::Config config = StandardInCoil();
     config.faults = {failed.fault};
     PosimRig rig(config);
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('N', 'F') + Specimen(1, "a1") +
-                            Specimen(2, "a2") + "wait \"Error\"\n" + Specimen(3, "a3") +
-                            Specimen(4, "q") + "wait \"Output to file\"\nkey N\n"
-                            "wait \"Output on printer\"\nkey N\nwait \"1 Bulk\"\n"),
-              "")
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) + Bulk('N', 'F') + Specimen(1, "a1") + Specimen(2, "a2") +
+                      "wait \"Error\"\n" + Specimen(3, "a3") + Specimen(4, "q") +
+                      "wait \"Output to file\"\nkey N\n"
+                      "wait \"Output on printer\"\nkey N\nwait \"1 Bulk\"\n"),
+        "")
         << rig.screenText();
     // One "B" per specimen, also for the one that failed.
     EXPECT_EQ(rig.commandsFrom(kStart), std::vector<std::string>(3, "B"));
@@ -75,7 +76,8 @@ TEST(PosimBulk, TheCurvesFailedStepIsMeasuredAgain) {
     ASSERT_EQ(rig.runScript(std::string(kAtAux) + "timeout 400\n" + Bulk('N', 'C') +
                             "wait \"Measurement is repeated 21 times for all Fields\"\n"
                             "expect \"->  Insert specimen after first (longer) beep\"\n"
-                            "key Space\n" + ToFile("curve") + "wait \"1 Bulk\"\n"),
+                            "key Space\n" +
+                            ToFile("curve") + "wait \"1 Bulk\"\n"),
               "")
         << rig.screenText();
     EXPECT_EQ(Count(rig.commands, "B"), 22u);
@@ -121,7 +123,8 @@ TEST(PosimBulk, TheHolderQuestionRunsTheHolderService) {
                           "wait \"New measurement of holder\"\nkey Y\n"
                           "wait \"HOLDER measurement is repeated 3 times\"\nkey Space\n"
                           "wait \"Press <CR>\"\nkey Enter\nwait \"[F/C]\"\nkey F\n" +
-                          Specimen(1, "q") + "wait \"Output to file\"\nkey N\n"
+                          Specimen(1, "q") +
+                          "wait \"Output to file\"\nkey N\n"
                           "wait \"Output on printer\"\nkey N\nwait \"1 Bulk\"\n"),
             "")
       << rig.screenText();
@@ -143,11 +146,10 @@ TEST(PosimBulk, KillLeavesTheSettingsAndTheTable) {
     SCOPED_TRACE(c.branch);
     testing::KeptRun r(StandardInCoil());
     const testing::Files before = testing::FilesOf(r.rig);
-    const std::shared_ptr<bool> pressed = session::PressAfterCommand(
-        r.rig, "B", c.bOccurrence, 2, platform::KeyEvent::Function(9));
-    const std::string measure = c.branch == 'C'
-                                    ? std::string("wait \"Press <SPACE>\"\nkey Space\n")
-                                    : Specimen(1, "a1");
+    const std::shared_ptr<bool> pressed =
+        session::PressAfterCommand(r.rig, "B", c.bOccurrence, 2, platform::KeyEvent::Function(9));
+    const std::string measure =
+        c.branch == 'C' ? std::string("wait \"Press <SPACE>\"\nkey Space\n") : Specimen(1, "a1");
     ASSERT_EQ(r.run(std::string(kAtAux) + "timeout 400\n" + Bulk('N', c.branch) + measure +
                     "sleep 30\nwait \"1 Bulk\"\n"),
               "")

@@ -27,8 +27,8 @@ using testing::Files;
 using testing::FilesOf;
 using testing::kAtAux;
 using testing::kAtMain;
-using testing::kStartUpCommands;
 using testing::KeptRun;
+using testing::kStartUpCommands;
 using testing::Lines;
 using testing::ReadFile;
 using testing::Record;
@@ -117,7 +117,8 @@ TEST(PosimUserCalibration, FindsTheBridgesGainAtTheStepInUseWhereTheFilesAreWron
     const core::CalibrationTable before = Table(rig);
     const float gainRecord = Record(rig, 3);
 
-    const std::string start = std::string(c.field) == "300" ? std::string(kAtAux) : AtField(c.field);
+    const std::string start =
+        std::string(c.field) == "300" ? std::string(kAtAux) : AtField(c.field);
     ASSERT_EQ(rig.runScript(start + kCalibrateAndSave), "") << rig.screenText();
     const double field = rig.bridge.field();
     const core::CalibrationTable t = Table(rig);
@@ -207,7 +208,7 @@ TEST(PosimUserCalibration, TheStepRatingOfTheTableGain) {
 TEST(PosimUserCalibration, KillAtEveryWaitLeavesTheFilesAndReloadsTheSettings) {
   struct Case {
     const char* what;
-    const char* wait;  // Kill once this shows ...
+    const char* wait;     // Kill once this shows ...
     const char* command;  // ... or this long after this command
     int occurrence;
     double after;
@@ -298,7 +299,10 @@ TEST(PosimHolder, AHolderOutsideItsLimitsIsSavedOnlyWhenTheOperatorSaysSo) {
     double holder;
     const char* answer;  // "" : the carriage return of a holder within limits
     bool saved;
-  } cases[] = {{1e-7, "n", false}, {1e-7, "Y", true}, {-12e-6, "N", false}, {0, "", true},
+  } cases[] = {{1e-7, "n", false},
+               {1e-7, "Y", true},
+               {-12e-6, "N", false},
+               {0, "", true},
                {-10e-6, "", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holder);
@@ -306,11 +310,13 @@ TEST(PosimHolder, AHolderOutsideItsLimitsIsSavedOnlyWhenTheOperatorSaysSo) {
     config.noise = 0;
     testing::PosimRig rig(config);
     rig.putRecord(4, "-5E-06", "HOLDER");
-    const std::string answer = *c.answer != 0
-                                   ? std::string("wait \"[y/n] ?\"\nexpect \"Holder data are "
-                                                 "suspicious !\"\nkey ") + c.answer + "\n"
-                                   : "wait \"Press <CR>\"\nkey Enter\n";
-    ASSERT_EQ(rig.runScript(std::string(kAtAux) + kMeasureHolder + answer + "sleep 3\n"
+    const std::string answer = *c.answer != 0 ? std::string(
+                                                    "wait \"[y/n] ?\"\nexpect \"Holder data are "
+                                                    "suspicious !\"\nkey ") +
+                                                    c.answer + "\n"
+                                              : "wait \"Press <CR>\"\nkey Enter\n";
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + kMeasureHolder + answer +
+                            "sleep 3\n"
                             "wait \"4  Hol\"\n"),
               "")
         << rig.screenText();

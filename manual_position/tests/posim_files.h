@@ -42,7 +42,8 @@ inline float Record(const PosimRig& rig, int n) {
 }
 
 inline core::CalibrationTable Table(const PosimRig& rig) {
-  return core::testing::CalibrationTableIn(rig.directory(), "CALQMB4M.SAV", core::GainColumns::kOne);
+  return core::testing::CalibrationTableIn(rig.directory(), "CALQMB4M.SAV",
+                                           core::GainColumns::kOne);
 }
 
 inline std::string TitleOf(const PosimRig& rig) {

@@ -33,8 +33,8 @@ using testing::Count;
 using testing::FailedReadingsOn;
 using testing::Files;
 using testing::FilesOf;
-using testing::kStartUpCommands;
 using testing::KeptRun;
+using testing::kStartUpCommands;
 using testing::Lines;
 using testing::ReadFile;
 using testing::Record;
@@ -50,8 +50,7 @@ constexpr const char* kAtService =
     "key Alt+Shift+J\nwait \"SERV\"\n";
 
 bool ServiceScreenShown(testing::PosimRig& rig) {
-  return rig.row(1).find("SERV") != std::string::npos &&
-         rig.pc().screen().keyLabel(3) == " Tbulk";
+  return rig.row(1).find("SERV") != std::string::npos && rig.pc().screen().keyLabel(3) == " Tbulk";
 }
 
 // --- Range ---------------------------------------------------------------------------------
@@ -169,7 +168,8 @@ TEST(PosimBulkTest, TheReportHoldsEveryReadingAndTheirStatistics) {
 // block, none the value a failed exchange left behind.
 TEST(PosimBulkTest, AFailedReadingIsMeasuredAgain) {
   simulator::Config config = StandardInCoil();
-  for (const testing::FailedReading& failed : FailedReadingsOn(2)) config.faults.push_back(failed.fault);
+  for (const testing::FailedReading& failed : FailedReadingsOn(2))
+    config.faults.push_back(failed.fault);
   config.faults[1].when.occurrences = {5};
   config.faults[2].when.occurrences = {8};
   KeptRun r(config);
@@ -191,15 +191,16 @@ TEST(PosimBulkTest, AFailedReadingIsMeasuredAgain) {
 // measurements (the error divides by N - 1) are asked again.
 TEST(PosimBulkTest, AnswersThatCannotBeUsedAreAskedAgain) {
   testing::PosimRig rig(StandardInCoil());
-  ASSERT_EQ(rig.runScript(std::string(kAtService) +
-                          "key F3\nwait \"serial number\"\ntype \"../34\\r\"\nsleep 1\n"
-                          "type \"100\\r\"\nsleep 1\ntype \"12345\\r\"\nsleep 1\nexpect \"serial number\"\n"
-                          "type \"12a\\r\"\nwait \"Print data\"\nkey n\nwait \"Remark\"\n"
-                          "type \"a remark much longer than twenty-five\\r\"\n"
-                          "wait \"Number of tests\"\ntype \"0\\r\"\nsleep 1\ntype \"1\\r\"\n"
-                          "wait \"Number of measurements\"\ntype \"1\\r\"\nsleep 1\ntype \"0\\r\"\n"
-                          "sleep 1\nexpect \"Number of measurements\"\ntype \"2\\r\"\n" +
-                          kBulkTestEnd),
+  ASSERT_EQ(rig.runScript(
+                std::string(kAtService) +
+                "key F3\nwait \"serial number\"\ntype \"../34\\r\"\nsleep 1\n"
+                "type \"100\\r\"\nsleep 1\ntype \"12345\\r\"\nsleep 1\nexpect \"serial number\"\n"
+                "type \"12a\\r\"\nwait \"Print data\"\nkey n\nwait \"Remark\"\n"
+                "type \"a remark much longer than twenty-five\\r\"\n"
+                "wait \"Number of tests\"\ntype \"0\\r\"\nsleep 1\ntype \"1\\r\"\n"
+                "wait \"Number of measurements\"\ntype \"1\\r\"\nsleep 1\ntype \"0\\r\"\n"
+                "sleep 1\nexpect \"Number of measurements\"\ntype \"2\\r\"\n" +
+                kBulkTestEnd),
             "")
       << rig.screenText();
   EXPECT_EQ(rig.commandsFrom(kStart), std::vector<std::string>(3, "B"));
@@ -277,8 +278,8 @@ TEST(PosimBulkTest, KillAtEveryWaitLeavesWholeTests) {
     SCOPED_TRACE(c.what);
     KeptRun r(StandardInCoil());
     const Files before = FilesOf(r.rig);
-    const std::shared_ptr<bool> pressed = session::PressAfterCommand(
-        r.rig, "B", c.bOccurrence, 2, platform::KeyEvent::Function(9));
+    const std::shared_ptr<bool> pressed =
+        session::PressAfterCommand(r.rig, "B", c.bOccurrence, 2, platform::KeyEvent::Function(9));
     BulkTestAnswers answers;
     answers.measurements = "10";
     std::string script = std::string(kAtService) + BulkTest(answers);
@@ -537,12 +538,21 @@ TEST(PosimFactoryCalibration, EveryWayOutEndsTheFactoryMode) {
     bool tableWritten;
   } cases[] = {
       {"the service combination", {}, "", "sleep 60\nwait \"3 Tbulk\"\n", false},
-      {"an unknown reply", {TextOn("B", 5, "** ANISO")}, "",
-       "wait \"Press any key to return to AUX menu\"\nkey Space\nwait \"4  Hol\"\n", false},
-      {"a full disk for the table", {}, "CALQMB4M.SAV",
-       "wait \"CANNOT WRITE FILE  CALQMB4M.SAV\"\nsleep 4\nkey Space\nwait \"MAIN\"\n", false},
-      {"a full disk for the report", {}, "CALQMB4M.gnb",
-       "wait \"CANNOT WRITE FILE  CALQMB4M.gnb\"\nsleep 4\nkey Space\nwait \"MAIN\"\n", true},
+      {"an unknown reply",
+       {TextOn("B", 5, "** ANISO")},
+       "",
+       "wait \"Press any key to return to AUX menu\"\nkey Space\nwait \"4  Hol\"\n",
+       false},
+      {"a full disk for the table",
+       {},
+       "CALQMB4M.SAV",
+       "wait \"CANNOT WRITE FILE  CALQMB4M.SAV\"\nsleep 4\nkey Space\nwait \"MAIN\"\n",
+       false},
+      {"a full disk for the report",
+       {},
+       "CALQMB4M.gnb",
+       "wait \"CANNOT WRITE FILE  CALQMB4M.gnb\"\nsleep 4\nkey Space\nwait \"MAIN\"\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
