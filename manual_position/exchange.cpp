@@ -52,4 +52,22 @@ core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command
   return SendCommandAndWait(state, core::BridgeCommand::Of(command));
 }
 
+bool IsValidBulkReading(const core::ExchangeResult& result) {
+  return result.outcome == Outcome::kBulkBlock && result.range > 0;
+}
+
+core::ExchangeResult MeasureBulkOnce(PosimState& state) {
+  core::ExchangeResult result = SendCommandAndWait(state, core::Command::kBulk);
+  // What the bridge said instead is no reading (a status text leaves the flag as it was).
+  if (!IsValidBulkReading(result)) state.readingValidFlag = 0;
+  return result;
+}
+
+core::ExchangeResult MeasureBulkUntilValid(PosimState& state) {
+  for (;;) {
+    core::ExchangeResult result = MeasureBulkOnce(state);
+    if (IsValidBulkReading(result)) return result;
+  }
+}
+
 }  // namespace posim

@@ -12,6 +12,18 @@ namespace posim {
 core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCommand& command);
 core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command);
 
+// Whether an exchange brought a bulk reading that may be used: a block of its own with a range
+// above 0 (`ReadingValidFlag` > 0 from that very block).
+bool IsValidBulkReading(const core::ExchangeResult& result);
+
+// One "B": the exchange's result; a reply without a valid reading leaves `readingValidFlag` 0.
+core::ExchangeResult MeasureBulkOnce(PosimState& state);
+
+// "B" until a block of its own exchange brings a valid reading, which it returns. A zeroing
+// error, a failed block or a reply without a block is measured again: a reading left over from
+// an earlier exchange is never taken as this one (Kill ends the repetition).
+core::ExchangeResult MeasureBulkUntilValid(PosimState& state);
+
 // The unrecognised reply: its text blinking under the fatal-error title, two beeps, a key, the
 // working window cleared, everything pending abandoned, the AUX screen.
 [[noreturn]] void ReturnToAuxAfterIllegalReply(PosimState& state,

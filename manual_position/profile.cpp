@@ -1,5 +1,6 @@
 // POSIM's profile: its name and files, its status list and time limits, its texts.
 
+#include "manual_position/calibration.h"
 #include "manual_position/state.h"
 
 namespace posim {
@@ -49,6 +50,33 @@ core::ProgramProfile MakePosimProfile() {
   // The series accepts a narrower band of holder values than the rotator's measurement.
   p.calibration.lowestHolder = -10e-6f;
   p.calibration.highestHolder = 0;
+  p.calibration.holderAdvice = "          Check the holder, if necessary clean it.";
+
+  // The bulk dialogue: the curve refused for 7 s, and only once the specimen is in the hand.
+  p.bulk.curveRefusalSeconds = 7;
+  p.bulk.curvePrompt = kCurvePrompt;
+
+  // The service screen: its own warning in the terminal, which only "Q" leaves and which drains
+  // the line before every key; its factory calibration's columns.
+  p.service.screen = static_cast<core::Continuation>(Continuation::kServiceScreen);
+  p.service.terminal.warning =
+      "Warning : Improper use of control commands may cause unexpected efect !";
+  p.service.terminal.lowerCaseQuits = false;
+  p.service.terminal.drainBeforeStop = true;
+  p.service.terminal.timeWord = false;
+  p.service.terminal.markTimingWord = false;
+  p.service.terminal.emptyLinesBeforeEnd = 1;
+  core::FactoryCalibrationProfile& factory = p.service.factory;
+  factory.title = "FACTORY CALIBRATION : ";
+  factory.head = " N  d.p. Hapx.  H[A/m]    Bulk       ";
+  factory.highHead = factory.head;
+  factory.highHeadColumn = 43;
+  factory.highColumn = 43;
+  factory.stepMask = "##  ###  ###.#";
+  factory.lowFieldColumn = 17;
+  factory.highFieldColumn = 59;
+  factory.autoRangeAfterStep = false;
+  factory.modeEndsBeforeFields = true;
 
   p.contact = core::BridgeCommand::Of(Command::kContact);
   p.contactReply = "** BELT DISABLE  ";

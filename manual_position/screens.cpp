@@ -1,13 +1,18 @@
 #include "manual_position/screens.h"
 
+#include <string>
+
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
+#include "manual_position/bulk.h"
+#include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
 #include "manual_position/series.h"
+#include "manual_position/service.h"
 #include "manual_position/settings.h"
 #include "manual_position/specimen.h"
 
@@ -20,10 +25,18 @@ namespace {
 
 constexpr const char* kBlankLabel = "      ";
 
+// No factory calibration runs at a screen's entry: whatever way the last one was left by (the
+// service combination, the unrecognised reply, a write that failed), its mode ends here. Left
+// on, it would keep the potentiometer check off for the rest of the run.
+void EndFactoryMode(PosimState& state) {
+  state.factoryMode = 0;
+}
+
 // --- Main screen -------------------------------------------------------------------------
 
 [[noreturn]] void MainScreen(PosimState& state) {
   platform::Screen& screen = state.pc.screen();
+  EndFactoryMode(state);
   screen.setPalette(0, 0);
   LoadSettings(state);
   core::LoadOrientationAndFactors(state, state.orientation, state.factors);
@@ -46,6 +59,7 @@ constexpr const char* kBlankLabel = "      ";
 
 [[noreturn]] void AuxScreen(PosimState& state) {
   platform::Screen& screen = state.pc.screen();
+  EndFactoryMode(state);
   core::ArmArrival(state);
   screen.setPages(1, 1);
   screen.viewPrint(3, 24);
@@ -65,6 +79,7 @@ constexpr const char* kBlankLabel = "      ";
 // --- Service screen ----------------------------------------------------------------------
 
 [[noreturn]] void ServiceScreen(PosimState& state) {
+  EndFactoryMode(state);
   LoadSettings(state);
   core::ShowServiceScreenName(state);
   core::RunScreenLoop(
@@ -73,7 +88,10 @@ constexpr const char* kBlankLabel = "      ";
 }
 
 void LeaveServiceScreen(PosimState& state) {
+  // No other key may start anything inside the exchange that leaves the screen.
+  core::HoldSoftKeysForRecovery(state);
   SendCommandAndWait(state, Command::kAutoRange);
+  state.manualRange = 0;
   measurement::WaitSeconds(state.lib, 1);
   Abandon(Continuation::kMainScreen);
 }
@@ -86,6 +104,9 @@ void AfterAuxKill(PosimState& state) {
   screen.setPages(1, 1);
   screen.setPalette(0, 0);
   screen.setPalette(7, 7);
+  // A job abandoned here leaves nothing of its own in memory (the user calibration's holder 0,
+  // gain 1 and rated flag): the settings and the table as the files hold them.
+  LoadSettings(state);
   SendCommandAndWait(state, Command::kAutoRange);
 }
 
@@ -94,6 +115,8 @@ void AfterServiceKill(PosimState& state) {
   state.factoryMode = 0;
   LoadSettings(state);
   core::RestorePreviousField(state);
+  // The bulk test may have left its measurement area as the window.
+  state.pc.screen().viewPrint(3, 24);
   state.pc.screen().clearWindow();
 }
 
@@ -125,12 +148,10 @@ core::KeyTable MainScreenKeys(PosimState& state) {
 
 core::KeyTable AuxScreenKeys(PosimState& state) {
   core::KeyTable keys;
-  // Bulk (once the step is calibrated), Etal, Cal and Hol: their measurements are not part of
-  // this program yet.
-  keys[1] = {" Bulk ", true, [&state] { core::CheckFieldCalibrated(state); }};
-  keys[2] = {" Etal ", true, {}};
-  keys[3] = {"  Cal ", true, {}};
-  keys[4] = {"  Hol ", true, {}};
+  keys[1] = {" Bulk ", true, [&state] { StartBulkMeasurement(state); }};
+  keys[2] = {" Etal ", true, [&state] { EditCalibrationStandard(state); }};
+  keys[3] = {"  Cal ", true, [&state] { RunUserCalibration(state); }};
+  keys[4] = {"  Hol ", true, [&state] { MeasureHolder(state); }};
   core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" Acmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxCommand(state); }};
@@ -140,19 +161,25 @@ core::KeyTable AuxScreenKeys(PosimState& state) {
 
 core::KeyTable ServiceScreenKeys(PosimState& state) {
   core::KeyTable keys;
-  // Range, Auto, Tbulk, Dircom and the factory calibration (F11): not part of this program
-  // yet; their keys return at once.
   for (int n = 1; n <= 10; ++n) keys[n] = {kBlankLabel, true, {}};
+  const bool automatic = state.manualRange == 0;
+  keys[1] = {automatic ? "Range " : "RANGE" + std::to_string(state.manualRange), true,
+             [&state] { CycleManualRange(state); }};
+  keys[2] = {automatic ? " AUTO " : " Auto ", true, [&state] { SelectAutoRange(state); }};
+  keys[3] = {" Tbulk", true, [&state] { RunBridgeBulkTest(state); }};
+  keys[5] = {"Dircom", true, [&state] { core::RunServiceTerminal(state); }};
   keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
   keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
   keys[10] = {" Main ", true, [&state] { LeaveServiceScreen(state); }};
-  keys[11] = {"", true, {}};
+  keys[11] = {"", true, [&state] { StartFactoryCalibration(state); }};
   return keys;
 }
 
 // --- Handlers ------------------------------------------------------------------------------
 
 void EnterServiceScreen(PosimState& state) {
+  // Whatever window a job left (the bulk test's measurement area), the whole working window.
+  state.pc.screen().viewPrint(3, 24);
   state.pc.screen().clearWindow();
   Abandon(Continuation::kServiceScreen);
 }

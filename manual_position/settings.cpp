@@ -40,6 +40,14 @@ void LoadSettings(PosimState& state) {
   state.lib.bulkGain = state.table[state.fieldStep].bulkGain;
 }
 
+float ReadSetting(PosimState& state, float PosimSettings::*member, std::string* label) {
+  return core::ReadSettingRecord<PosimSettings>(state, PosimSettingsMap(), member, state, label);
+}
+
+void WriteSetting(PosimState& state, float PosimSettings::*member, float value) {
+  core::SaveSetting<PosimSettings>(state, PosimSettingsMap(), member, value);
+}
+
 void EditActualVolume(PosimState& state) {
   core::EditActualVolume<PosimSettings>(state, PosimSettingsMap(), state,
                                         &PosimSettings::actualVolume);

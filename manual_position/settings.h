@@ -3,6 +3,7 @@
 // gain column).
 
 #include <span>
+#include <string>
 
 #include "manual_position/state.h"
 #include "rotator/core/settings_map.h"
@@ -16,6 +17,14 @@ std::span<const core::SettingsField<PosimSettings>> PosimSettingsMap();
 // A damaged settings record or calibration file ends the program with its message. The serial
 // port is read again but the open one is kept.
 void LoadSettings(PosimState& state);
+
+// One record of POSIM.SAV read afresh into the state (a damaged record ends the program with
+// its message); the value, and the record's label when asked.
+float ReadSetting(PosimState& state, float PosimSettings::*member, std::string* label = nullptr);
+
+// One record of POSIM.SAV written from `value` (a write that fails is reported, the file kept,
+// and the main screen follows).
+void WriteSetting(PosimState& state, float PosimSettings::*member, float value);
 
 // The main screen's "ActVol" key (record 5).
 void EditActualVolume(PosimState& state);

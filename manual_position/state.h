@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "manual_position/bulk_test.h"
 #include "manual_position/position_fit.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "rotator/core/bulk_measurement.h"
 #include "rotator/core/program_core.h"
 #include "rotator/core/specimen_chain.h"
 
@@ -68,6 +70,14 @@ struct PosimState : core::ProgramCore, PosimSettings {
   // The last evaluation of the fifteen readings: what the series screen and the result page
   // show.
   PositionEvaluation evaluation;
+
+  // The AUX screen's bulk dialogue: the result files' path, name and note, BULK.TMP's lines.
+  core::BulkDialogue bulk;
+
+  // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
+  // what the last bridge bulk test measured.
+  std::int16_t manualRange = 0;
+  BulkTestRecord bulkTest;
 
   // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV; P6 the nominal
   // volume.

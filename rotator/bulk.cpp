@@ -1,6 +1,5 @@
 #include "rotator/bulk.h"
 
-#include "measurement_library/tzmat1/engineering.h"
 #include "rotator/axis_measurement.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/calibration_steps.h"
@@ -45,24 +44,14 @@ void RemeasureHolder(RomisState& state) {
   screen.clearWindow();
 
   ReadSetting(state, &RomisSettings::holder);
-  screen.locate(4, 14);
-  screen.print("H O L D E R");
-  screen.locate(7, 14);
-  screen.print("Old value : ");
-  screen.locate(7, 26);
-  screen.print(measurement::FormatEngineering(state.holder, 4));
-  screen.newline();
-  const platform::CursorPosition newValue = screen.cursor();
-
-  MeasureHolderSeries(state);
-  state.holder = state.bulkValue;
-  screen.locate(newValue.row, 14);
-  screen.print("New value :");
-  core::ToleranceTally tally;
-  core::PrintTested(screen, 26, measurement::FormatEngineering(state.holder, 4),
-                    tally.note(core::HolderWithinLimits(state.holder, state.profile.calibration)));
+  const core::HolderRemeasurement measured = core::RemeasureHolderBulk(
+      state, state.holder, [&state] { return MeasureHolderReading(state); });
+  // The series leaves its mean reading and drift, and the mean is the new HOLDER.
+  state.bulkValue = measured.mean.value;
+  state.bulkDrift = measured.mean.drift;
+  state.holder = measured.mean.value;
   screen.locate(19, 1);
-  AskSaveHolderData(state, tally.allWithinTolerance);
+  AskSaveHolderData(state, measured.withinLimits);
   state.currentField = state.previousField;
   core::SetField(state);
 }

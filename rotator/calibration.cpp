@@ -12,6 +12,7 @@
 #include "rotator/core/calibration_steps.h"
 #include "rotator/core/console.h"
 #include "rotator/core/field_control.h"
+#include "rotator/core/settings.h"
 #include "rotator/core/settings_map.h"
 #include "rotator/exchange.h"
 #include "rotator/screens.h"
@@ -121,9 +122,7 @@ void EditCalibrationStandard(RomisState& state) {
   screen.print(measurement::FormatEngineering(state.etalb, 4));
   PrintAt(screen, 48, measurement::FormatEngineering(state.etala, 4));
   screen.locate(11, 1);
-  screen.print("Any changes [Y/N] ");
-  state.answerText = core::AskYesNo(pc, state.profile.console);
-  if (state.answerText != "Y") {
+  if (!core::AskAnyChanges(state)) {
     screen.clearWindow();
     return;
   }

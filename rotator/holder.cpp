@@ -114,11 +114,14 @@ void MeasureHolder(RomisState& state) {
   AskSaveHolderData(state, tally.allWithinTolerance);
 }
 
+core::BulkReading MeasureHolderReading(RomisState& state) {
+  const core::ExchangeResult block = MeasureUntilBlock(state, Command::kBulk);
+  return {block.bulkValue, block.bulkDrift};
+}
+
 void MeasureHolderSeries(RomisState& state) {
-  const core::BulkReading mean = core::MeasureHolderSeries(state, [&state] {
-    const core::ExchangeResult block = MeasureUntilBlock(state, Command::kBulk);
-    return core::BulkReading{block.bulkValue, block.bulkDrift};
-  });
+  const core::BulkReading mean =
+      core::MeasureHolderSeries(state, [&state] { return MeasureHolderReading(state); });
   state.bulkValue = mean.value;
   state.bulkDrift = mean.drift;
 }

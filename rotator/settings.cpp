@@ -52,19 +52,7 @@ void LoadSettings(RomisState& state) {
 }
 
 float ReadSetting(RomisState& state, float RomisSettings::*member) {
-  const core::SettingsField<RomisSettings>& field =
-      core::FieldOf<RomisSettings>(RomisSettingsMap(), member);
-  float value = 0;
-  std::string label;
-  try {
-    measurement::ReadSettingsRecord(state.lib, field.record, value, label);
-  } catch (const platform::FileError&) {
-    core::AbortFileDamaged(state, state.profile.settingsFile);
-  }
-  const float held = core::FromFile(value, field.conversion);
-  if (!core::InRange(held, field.range)) core::AbortFileDamaged(state, state.profile.settingsFile);
-  state.*member = held;
-  return value;
+  return core::ReadSettingRecord<RomisSettings>(state, RomisSettingsMap(), member, state);
 }
 
 void WriteSetting(RomisState& state, float RomisSettings::*member, float value) {

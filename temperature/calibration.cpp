@@ -10,6 +10,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/field.h"
 #include "rotator/core/program_ends.h"
+#include "rotator/core/settings.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/field.h"
@@ -39,32 +40,6 @@ void ToTextScreen(TemperatureState& state) {
 [[noreturn]] void BackToRunScreen() {
   platform::Abandon(Continuation::kRunScreen);
 }
-
-// What the calibration shows and tests, line by line.
-struct Calibration {
-  TemperatureState& state;
-  float standard = 0;   // S
-  float tableGain = 0;  // g, the gain of step 18 in the settings file
-  float bulk = 0;       // the bulk reading the line shows
-  core::ToleranceTally tally;
-
-  // The line on the cursor's row: the bulk reading against the standard, then the step's
-  // rating and the gain in use against the table's, with the gain in use (NEW) or the table's.
-  void PrintLine(std::string_view title, bool newGain) {
-    platform::Screen& s = state.pc.screen();
-    const int row = s.row();
-    s.locate(row, 20);
-    s.print(title);
-    core::PrintTested(s, 29, measurement::FormatEngineering(bulk, 4),
-                      tally.note(core::StandardWithinTolerance(bulk, standard)));
-    s.locate(row, 44);
-    core::PrintGainCell(state, tally, tableGain, state.lib.bulkGain,
-                        newGain ? state.lib.bulkGain : tableGain);
-    s.newline();
-    s.newline();
-    s.color(7, 0);
-  }
-};
 
 // "B" until a block of its own exchange comes; the bulk value of that block.
 float MeasureStandard(TemperatureState& state) {
@@ -133,9 +108,7 @@ void EditCalibrationStandard(TemperatureState& state) {
   screen.newline();
   screen.newline();
   const int questionRow = screen.row();
-  screen.print("Any changes [Y/N] ");
-  state.answerText = core::AskYesNo(pc, state.profile.console);
-  if (state.answerText == "Y") {
+  if (core::AskAnyChanges(state)) {
     screen.locate(questionRow, 29);
     standard = platform::InputNumber(pc, "");
     screen.newline();
@@ -190,30 +163,22 @@ void RunUserCalibration(TemperatureState& state) {
   screen.newline();
   screen.newline();
 
-  Calibration c{state, 0, 0, 0, {}};
+  float standard = 0;
+  float tableGain = 0;  // g, the gain of step 18 in the settings file
   std::string scratch;
-  hx3lib7::ReadSettingsRecord(state.lib, 2, c.standard, scratch);
-  hx3lib7::ReadSettingsRecord(state.lib, 3, c.tableGain, scratch);
-  state.table[kStep].bulkGain = c.tableGain;
-  c.bulk = c.standard;
-  state.lib.bulkGain = c.tableGain;
-  c.PrintLine("OLD", false);
-
-  state.lib.bulkGain = 1;
-  ExchangeCommand(state, Command::kAutoRange);
-  c.bulk = MeasureStandard(state);
-  const float newGain = c.standard / (c.bulk + 1e-8f);
-  state.lib.bulkGain = newGain;
-  c.bulk = c.tableGain * c.bulk;
-  c.tally = core::ToleranceTally{};
-  c.PrintLine("MEAS", false);
-
-  c.bulk = c.bulk / c.tableGain * newGain;
-  c.PrintLine("NEW", true);
+  hx3lib7::ReadSettingsRecord(state.lib, 2, standard, scratch);
+  hx3lib7::ReadSettingsRecord(state.lib, 3, tableGain, scratch);
+  state.table[kStep].bulkGain = tableGain;
+  const core::BulkGainCalibration calibration =
+      core::CalibrateBulkGain(state, standard, tableGain, [&state] {
+        ExchangeCommand(state, Command::kAutoRange);
+        return MeasureStandard(state);
+      });
+  const float newGain = calibration.gain;
   core::PrintLines(pc, {"", "", ""});
 
   // 11 and 12: saved, or the warning.
-  if (c.tally.allWithinTolerance) {
+  if (calibration.allWithinTolerance) {
     screen.color(core::kOutsideColour, 0);
     screen.print("--> Do not forget to remove calibration standard ! ");
     screen.newline();

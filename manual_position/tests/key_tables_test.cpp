@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "manual_position/screens.h"
 #include "platform/tests/virtual_pc.h"
 #include "rotator/core/tests/key_table_checks.h"
@@ -50,16 +52,26 @@ TEST(PosimKeyTables, TheAuxScreenHasEveryKeyOn) {
              "aux");
 }
 
-TEST(PosimKeyTables, TheServiceScreenHasKillMainAndAnUnlabelledF11) {
-  platform::testing::VirtualPc v;
-  PosimState state(v.pc);
+// The range keys' labels follow the range last chosen; every key is on while the screen waits.
+TEST(PosimKeyTables, TheServiceScreenShowsTheRangeInItsLabels) {
   const char* b = "      ";
-  const core::KeyTable keys = ServiceScreenKeys(state);
-  ExpectKeys(keys,
-             {{b, b, b, b, b, "  Lst ", b, b, " Kill ", " Main "},
-              {true, true, true, true, true, true, true, true, true, true}},
-             "service");
-  EXPECT_TRUE(keys[11].enabled);
+  struct Case {
+    std::int16_t range;
+    const char* f1;
+    const char* f2;
+  } cases[] = {{0, "Range ", " AUTO "}, {1, "RANGE1", " Auto "}, {4, "RANGE4", " Auto "}};
+  for (const Case& c : cases) {
+    platform::testing::VirtualPc v;
+    PosimState state(v.pc);
+    state.manualRange = c.range;
+    const core::KeyTable keys = ServiceScreenKeys(state);
+    ExpectKeys(keys,
+               {{c.f1, c.f2, " Tbulk", b, "Dircom", "  Lst ", b, b, " Kill ", " Main "},
+                {true, true, true, true, true, true, true, true, true, true}},
+               "range " + std::to_string(c.range));
+    EXPECT_TRUE(keys[11].enabled);
+    EXPECT_TRUE(keys[11].handler);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/control.h"
 #include "platform/line_input.h"
 #include "rotator/core/bulk_records.h"
+#include "rotator/core/calibration_steps.h"
 #include "rotator/core/console.h"
 #include "rotator/core/data_files.h"
 #include "rotator/core/field_control.h"
@@ -281,7 +282,11 @@ void PrintBulkResults(BulkContext& context) {
 float MeasureKHCurveStep(BulkContext& context) {
   ProgramCore& core = context.core;
   SetField(core);
-  const float bulk = BulkOf(context, context.measure().value);
+  // A step's value comes from a valid reading of its own: one that failed is measured again,
+  // never taken over from an earlier step.
+  BulkSample sample = context.measure();
+  while (!sample.valid) sample = context.measure();
+  const float bulk = BulkOf(context, sample.value);
   // What is not a number is never kept: the step stays out of the file.
   if (std::isfinite(bulk)) core.table[static_cast<std::size_t>(core.fieldStep)].khCurveValue = bulk;
   return bulk;
@@ -295,12 +300,7 @@ void MeasureKHCurve(BulkContext& context) {
   const std::span<const std::string_view> prompt = core.profile.bulk.curvePrompt;
   if (!prompt.empty()) {
     screen.clearWindow();
-    for (std::string_view line : prompt) {
-      screen.print(line);
-      screen.newline();
-    }
-    while (WaitAnyKey(pc, core.profile.console).ascii != ' ') {
-    }
+    ShowInsertionPrompt(core, prompt);
   }
 
   for (CalibrationRow& row : core.table) row.khCurveValue = 0;

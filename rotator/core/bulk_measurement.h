@@ -87,8 +87,9 @@ void SaveBulkResults(BulkContext& context);
 // a .QB4 file; the working window cleared.
 void MeasureKHCurve(BulkContext& context);
 
-// MeasureKHCurveStep: the field of `currentField` set and measured; a value that is a number
-// becomes the step's `khCurveValue`. Returns the value.
+// MeasureKHCurveStep: the field of `currentField` set and measured until the program's
+// measurement brings a valid reading; a value that is a number becomes the step's
+// `khCurveValue`. Returns the value.
 float MeasureKHCurveStep(BulkContext& context);
 
 }  // namespace core

@@ -20,8 +20,9 @@ void DropTypedAhead(ProgramCore& core) {
   }
 }
 
-// "Warning : " blinking, then `text` in 7 on 0 on the same line.
-void PrintWarning(ProgramCore& core, std::string_view text) {
+}  // namespace
+
+void ShowWarning(ProgramCore& core, std::string_view text) {
   platform::Screen& screen = core.pc.screen();
   core.pc.speaker().beep();
   screen.color(kOutsideColour, 0);
@@ -31,7 +32,15 @@ void PrintWarning(ProgramCore& core, std::string_view text) {
   screen.newline();
 }
 
-}  // namespace
+void ShowInsertionPrompt(ProgramCore& core, std::span<const std::string_view> lines) {
+  platform::Screen& screen = core.pc.screen();
+  for (std::string_view line : lines) {
+    screen.print(line);
+    screen.newline();
+  }
+  while (WaitAnyKey(core.pc, core.profile.console).ascii != ' ') {
+  }
+}
 
 bool RateCalibrationStep(ProgramCore& core, float normalisedGain, ToleranceTally& tally) {
   CalibrationRow& step = core.table[core.fieldStep];
@@ -59,8 +68,46 @@ bool PrintGainCell(ProgramCore& core, ToleranceTally& tally, float tableGain, fl
   return rated && inWindow;
 }
 
+BulkGainCalibration CalibrateBulkGain(ProgramCore& core, float standard, float tableGain,
+                                      const std::function<float()>& measure) {
+  platform::Screen& screen = core.pc.screen();
+  float bulk = standard;
+  ToleranceTally tally;
+  // The label, the bulk tested against the standard, the gain cell with the gain in use (NEW)
+  // or the table's; an empty line after it.
+  auto line = [&](std::string_view label, bool newGain) {
+    const int row = screen.row();
+    screen.locate(row, 20);
+    screen.print(label);
+    PrintTested(screen, 29, measurement::FormatEngineering(bulk, 4),
+                tally.note(StandardWithinTolerance(bulk, standard)));
+    screen.locate(row, 44);
+    PrintGainCell(core, tally, tableGain, core.lib.bulkGain,
+                  newGain ? core.lib.bulkGain : tableGain);
+    screen.newline();
+    screen.newline();
+    screen.color(kWithinColour, 0);
+  };
+
+  core.lib.bulkGain = tableGain;
+  line("OLD", false);
+
+  core.lib.bulkGain = 1;
+  const float reading = measure();
+  BulkGainCalibration result;
+  result.gain = standard / (reading + 1e-8f);
+  core.lib.bulkGain = result.gain;
+  bulk = tableGain * reading;  // as the old gain would have shown the standard
+  tally = ToleranceTally{};    // the OLD line never refuses the calibration
+  line("MEAS", false);
+  bulk = bulk / tableGain * result.gain;
+  line("NEW", true);
+  result.allWithinTolerance = tally.allWithinTolerance;
+  return result;
+}
+
 void ShowSuspiciousCalibration(ProgramCore& core) {
-  PrintWarning(core, "Calibration data are suspicious, old parameters remain valid !");
+  ShowWarning(core, "Calibration data are suspicious, old parameters remain valid !");
   PrintLines(core.pc, {"          Check position of calibration standard and/or",
                        "          connection of pick-up coils and try again.", "",
                        "--> Press <ESC> key to abort calibration"});
@@ -77,7 +124,7 @@ void WaitForEnter(ProgramCore& core, std::string_view prompt) {
 }
 
 bool AskSaveSuspiciousData(ProgramCore& core, std::string_view subject) {
-  PrintWarning(core, subject);
+  ShowWarning(core, subject);
   PrintLines(core.pc, {core.profile.calibration.holderAdvice, "",
                        "--> Save the data and complete this routine [y/n] ?"});
   for (;;) {
@@ -141,6 +188,28 @@ BulkReading MeasureHolderSeries(ProgramCore& core, const std::function<BulkReadi
   screen.newline();
   screen.showKeyLine(true);
   return mean;
+}
+
+HolderRemeasurement RemeasureHolderBulk(ProgramCore& core, float oldHolder,
+                                        const std::function<BulkReading()>& measure) {
+  platform::Screen& screen = core.pc.screen();
+  screen.locate(4, 14);
+  screen.print("H O L D E R");
+  screen.locate(7, 14);
+  screen.print("Old value : ");
+  screen.locate(7, 26);
+  screen.print(measurement::FormatEngineering(oldHolder, 4));
+  screen.newline();
+  const platform::CursorPosition newValue = screen.cursor();
+
+  HolderRemeasurement result;
+  result.mean = MeasureHolderSeries(core, measure);
+  result.withinLimits = HolderWithinLimits(result.mean.value, core.profile.calibration);
+  screen.locate(newValue.row, 14);
+  screen.print("New value :");
+  PrintTested(screen, 26, measurement::FormatEngineering(result.mean.value, 4),
+              result.withinLimits);
+  return result;
 }
 
 }  // namespace core

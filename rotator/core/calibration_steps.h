@@ -6,6 +6,7 @@
 // profile's `calibration` values.
 
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -28,6 +29,29 @@ void PrintTested(platform::Screen& screen, int column, std::string_view text, bo
 // with "#####.####", blinking when either test failed. Returns whether both passed.
 bool PrintGainCell(ProgramCore& core, ToleranceTally& tally, float tableGain, float gainInUse,
                    float shown);
+
+// A beep, "Warning : " blinking, then `text` in 7 on 0 on the same line, which ends.
+void ShowWarning(ProgramCore& core, std::string_view text);
+
+// An insertion prompt (the operator puts the standard, the holder or the specimen into the coil
+// by hand at the transfer's first tone): `lines` from the cursor, one a line, then keys until
+// the space bar; every other key is ignored.
+void ShowInsertionPrompt(ProgramCore& core, std::span<const std::string_view> lines);
+
+// The three lines of a calibration of one bulk gain (the programs with one gain column), from
+// the cursor's row, two rows apart: each its label at column 20, the bulk at column 29 tested
+// against `standard` and the gain cell at column 44 (PrintGainCell on `tableGain`), an empty
+// line after each. "OLD" shows the standard with the table's gain and does not count; then the
+// standard is measured with gain 1 (`measure`, the program's own reading of it), the new gain
+// is the standard over the reading (+ 1e-8); "MEAS" shows the reading with the table's gain
+// and the new gain tested against it, "NEW" the reading with the new gain and the new gain.
+// Leaves the new gain in `lib.bulkGain`.
+struct BulkGainCalibration {
+  float gain = 0;
+  bool allWithinTolerance = false;
+};
+BulkGainCalibration CalibrateBulkGain(ProgramCore& core, float standard, float tableGain,
+                                      const std::function<float()>& measure);
 
 // A calibration that failed a tolerance: a beep, "Warning : " blinking, why the old parameters
 // remain valid and what to check, then keys until Esc. From the cursor.
@@ -55,5 +79,16 @@ struct BulkReading {
 // reading, its scatter and the mean drift, each reading's deviation from the mean under "Error";
 // the soft-key line shown again. Returns the mean reading and the mean drift.
 BulkReading MeasureHolderSeries(ProgramCore& core, const std::function<BulkReading()>& measure);
+
+// The holder's bulk susceptibility measured anew: "H O L D E R" at row 4, column 14, "Old value : "
+// with `oldHolder` on row 7, the series of three readings, "New value :" on row 8 with their mean
+// tested against the profile's holder limits. Returns the mean reading and drift, and whether
+// the mean lies within them.
+struct HolderRemeasurement {
+  BulkReading mean;
+  bool withinLimits = false;
+};
+HolderRemeasurement RemeasureHolderBulk(ProgramCore& core, float oldHolder,
+                                        const std::function<BulkReading()>& measure);
 
 }  // namespace core

@@ -139,7 +139,7 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
     outcome = FactoryOutcome::kNoReferenceReading;
   } else if (!fields) {
     outcome = FactoryOutcome::kNotANumber;
-  } else if (!steps.writable()) {
+  } else if (!steps.writable(run)) {
     outcome = FactoryOutcome::kNotANumber;
   }
   if (outcome == FactoryOutcome::kWritten) steps.write(run);

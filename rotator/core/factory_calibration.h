@@ -45,8 +45,8 @@ struct FactoryCalibrationSteps {
   // At the reference step, once its bulk value is printed: the rotating measurement, which
   // rates the step again and ends the line. None: the line ends.
   std::function<void(FactoryRun&)> atReference;
-  // Whether what the program would write from the table in memory is all numbers.
-  std::function<bool()> writable;
+  // Whether what the program would write from the table in memory and the run is all numbers.
+  std::function<bool(const FactoryRun&)> writable;
   // The program's calibration writer with the title "FACTORY CALIBRATION".
   std::function<void(const FactoryRun&)> write;
   // The settings and the table loaded afresh from the files.

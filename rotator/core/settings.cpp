@@ -5,6 +5,12 @@
 
 namespace core {
 
+bool AskAnyChanges(ProgramCore& core) {
+  core.pc.screen().print("Any changes [Y/N] ");
+  core.answerText = AskYesNo(core.pc, core.profile.console);
+  return core.answerText == "Y";
+}
+
 std::optional<float> AskActualVolume(ProgramCore& core, float volume) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
@@ -20,9 +26,7 @@ std::optional<float> AskActualVolume(ProgramCore& core, float volume) {
   screen.print(platform::FormatUsing("##.##", volume));
   screen.newline();
   screen.newline();
-  screen.print("Any changes [Y/N] ");
-  core.answerText = AskYesNo(pc, core.profile.console);
-  if (core.answerText != "Y") return std::nullopt;
+  if (!AskAnyChanges(core)) return std::nullopt;
   const int answerRow = screen.row() - 1;
   do {
     screen.locate(answerRow, 28);

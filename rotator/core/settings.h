@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "rotator/core/console.h"
 #include "rotator/core/program_core.h"
@@ -25,6 +26,27 @@ void LoadSettingsRecords(ProgramCore& core, std::span<const SettingsField<Values
   }
 }
 
+// The record that holds `member` read afresh into `values` (converted as the map says); a record
+// no usable value can be taken from ends the program. Returns the value as the file holds it
+// (DELTA in degrees, as it was typed or written), and the record's label when asked.
+template <class Values>
+float ReadSettingRecord(ProgramCore& core, std::span<const SettingsField<Values>> map,
+                        float Values::*member, Values& values, std::string* label = nullptr) {
+  const SettingsField<Values>& field = FieldOf(map, member);
+  float value = 0;
+  std::string text;
+  try {
+    measurement::ReadSettingsRecord(core.lib, field.record, value, text);
+  } catch (const platform::FileError&) {
+    AbortFileDamaged(core, core.profile.settingsFile);
+  }
+  const float held = FromFile(value, field.conversion);
+  if (!InRange(held, field.range)) AbortFileDamaged(core, core.profile.settingsFile);
+  values.*member = held;
+  if (label != nullptr) *label = text;
+  return value;
+}
+
 // The record that holds `member`, written from `value`; a write that fails is reported and the
 // main screen follows.
 template <class Values>
@@ -36,6 +58,9 @@ void SaveSetting(ProgramCore& core, std::span<const SettingsField<Values>> map,
     ReportWriteError(core, core.profile.settingsFile, e);
   }
 }
+
+// "Any changes [Y/N] " at the cursor and the answer, kept in `answerText`: true for Y.
+bool AskAnyChanges(ProgramCore& core);
 
 // The actual volume shown with "Any changes [Y/N] "; the new volume, asked again until it is
 // above 0 (it divides every result), or nothing when the answer is no.

@@ -14,6 +14,7 @@
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
 #include "rotator/core/calibration_file.h"
+#include "rotator/core/tests/program_files.h"
 #include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 
@@ -33,43 +34,25 @@ inline Files FilesOf(const RomisRig& rig) {
   return {Slurp(rig.file("ROMIS.SAV")), Slurp(rig.file("CALQMB4.SAV"))};
 }
 
+using core::testing::At;
+using core::testing::Count;
+
 // ROMIS.SAV record `n` as the file holds it.
 inline float Record(const RomisRig& rig, int n) {
-  const std::string bytes = Slurp(rig.file("ROMIS.SAV"));
-  float value = 0;
-  std::string label;
-  EXPECT_TRUE(measurement::DecodeSettingsRecord(
-      std::string_view(bytes).substr(static_cast<std::size_t>(n - 1) * 50, 50), value, label))
-      << n;
-  return value;
+  return core::testing::SettingsRecordIn(rig.file("ROMIS.SAV"), n);
 }
 
 inline core::CalibrationTable Table(const RomisRig& rig) {
-  platform::Files files(rig.directory());
-  core::CalibrationTable t;
-  EXPECT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4.SAV", core::GainColumns::kTwo, 1, t));
-  return t;
+  return core::testing::CalibrationTableIn(rig.directory(), "CALQMB4.SAV", core::GainColumns::kTwo);
 }
 
 inline std::string TitleOf(const RomisRig& rig) {
-  const std::string bytes = Slurp(rig.file("CALQMB4.SAV"));
-  return bytes.substr(0, bytes.find('\r'));
-}
-
-// The text at `column` (1-based) of a row, `width` characters.
-inline std::string At(const std::string& row, int column, std::size_t width) {
-  const std::size_t from = static_cast<std::size_t>(column - 1);
-  return from < row.size() ? row.substr(from, width) : std::string();
+  return core::testing::TitleLineOf(rig.file("CALQMB4.SAV"));
 }
 
 // A number as the screen shows it.
 inline double Shown(const std::string& row, int column, std::size_t width) {
   return std::stod(At(row, column, width));
-}
-
-// How often `command` was sent.
-inline std::size_t Count(const std::vector<std::string>& commands, const std::string& command) {
-  return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
 }
 
 // The calibration standard in the coil and a holder that adds nothing: what the calibration

@@ -136,7 +136,7 @@ struct FactoryRig {
       return reading(core.fieldStep);
     };
     steps.autoRange = [this] { ++autoRanges; };
-    steps.writable = [this] { return writable; };
+    steps.writable = [this](const FactoryRun&) { return writable; };
     steps.write = [this](const FactoryRun& run) {
       ++writes;
       written = core.table;
