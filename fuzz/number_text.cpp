@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
+#include <limits>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -37,8 +39,10 @@ void CheckVal(std::string_view text) {
                        std::to_string(expected));
 }
 
-// A single as PRINT, STR$ and PRINT USING write it: no harm, and the general form is a fixed
-// point of reading and printing (it carries 7 digits, so the value itself may move).
+// A single as PRINT, STR$ and PRINT USING write it: no harm, and the general form reads back as
+// the value to its 7 digits. (Seven digits do not always name one single: "1E+28" is read as
+// the single just below 1E28, which prints as 9.999999E+27, so printing what was read need not
+// give the same text again; the old runtime's STR$ was the same.)
 void CheckPrinted(float value) {
   const std::string text = platform::NumberString(value);
   for (const char* mask : {"###.#####", "##.####^^^^", "########", "#####.##"}) {
@@ -47,8 +51,14 @@ void CheckPrinted(float value) {
   if (!fuzz::Finite(value)) return;
   FUZZ_CHECK(platform::IsCompleteNumber(text), fuzz::Shown(text));
   const auto back = static_cast<float>(platform::Val(text));
-  FUZZ_CHECK(platform::NumberString(back) == text,
+  const double tolerance = 5.000001e-7 * std::fabs(static_cast<double>(value)) +
+                           std::numeric_limits<float>::denorm_min();
+  FUZZ_CHECK(std::fabs(static_cast<double>(back) - value) <= 2 * tolerance,
              text + " reads as " + platform::NumberString(back));
+  // Once read, the text of what was read is a fixed point.
+  const auto again = static_cast<float>(platform::Val(platform::NumberString(back)));
+  FUZZ_CHECK(std::fabs(static_cast<double>(again) - back) <= 2 * tolerance,
+             platform::NumberString(back) + " reads as " + platform::NumberString(again));
 }
 
 std::string Typed(const platform::InputItem& item, InputItemKind kind) {
