@@ -21,6 +21,7 @@
 // error on byte (byte 1); the rest is what the bridge sends, from one second after the command
 // (three after the start for the heating off, which pauses a second first).
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -209,10 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        fuzz::Finite(state.bulkStandardError),
                    "bulk values");
         break;
-      case ReplyStatus::kIllegal:
-        FUZZ_CHECK(ended == Ended::kProgramEnd && shows("Illegal message : "),
+      case ReplyStatus::kIllegal: {
+        FUZZ_CHECK(ended == Ended::kProgramEnd,
                    "an illegal message " + fuzz::Shown(status) + " did not end the program");
+        // The reply is shown as it came: one with many line ends of its own can scroll the
+        // message off the screen (as it always did), so only the others are held to it.
+        const auto breaks = std::count(status.begin(), status.end(), '\r') +
+                            std::count(status.begin(), status.end(), '\n');
+        FUZZ_CHECK(breaks > 12 || shows("Illegal message : "),
+                   "an illegal message " + fuzz::Shown(status) + " was not shown");
         break;
+      }
     }
     return 0;
   }
