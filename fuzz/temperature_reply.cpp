@@ -7,14 +7,20 @@
 // with "E", then "** BULK", and anything else illegal. The same reply as the answer to "T": the
 // value of its first five characters, the offset taken off, and the sensor law: a temperature
 // only when x = reading / 10 is above the sensor's floor (19, the cryostat's 10) and the reply
-// is no sensor error ("E5", "E6"), and then a finite one; with the simulated sensor's constants
-// it is the law's solution, checked in double.
+// is no sensor error ("E5", "E6"), and then a finite one. With the simulated sensor's constants,
+// or each of them off by up to a half, the law is solved here in long double (the furnace's
+// quadratic in closed form, the cryostat's by halving on the side where it rises): where it has
+// a solution the reading must give a temperature, and that one, to the law's tolerance and the
+// singles' resolution; where it has none (above the law's maximum), no temperature.
 //
 // Input: byte 0 bit 0 picks CRYVAL's law (with its C term) for the reading; bit 1 takes the
-// constants R0, offset, A, B and C as five singles from bytes 1 to 20 (otherwise the simulated
-// sensor's); the rest is the reply.
+// constants R0, offset, A, B and C as five singles from bytes 1 to 20; otherwise bit 2 takes
+// the simulated sensor's constants R0, A, B and C times 0.5 + byte / 255 from bytes 1 to 4
+// (without bits 1 and 2: the simulated sensor's); the rest is the reply.
 
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/basic_text.h"
@@ -48,14 +54,64 @@ float SingleAt(const std::uint8_t* p) {
 struct Law {
   temperature::SensorConstants constants;
   float offset = 0;
-  bool simulated = false;
+  bool nearNominal = false;  // the simulated sensor's, or each constant within a half of it
 };
 
-// R(T) - x in double, the law the simulated sensor follows.
-double Residual(double t, double x, const temperature::SensorConstants& law, bool withC) {
-  double inner = 1 + double(law.a) * t + double(law.b) * t * t;
-  if (withC) inner += double(law.c) * (t - 100) * t * t * t;
-  return double(law.r0) * inner - x;
+using Real = long double;
+
+Real LawOf(const temperature::SensorConstants& law, Real t) {
+  return Real(law.r0) *
+         (1 + Real(law.a) * t + Real(law.b) * t * t + Real(law.c) * (t - 100) * t * t * t);
+}
+Real SlopeOf(const temperature::SensorConstants& law, Real t) {
+  return Real(law.r0) *
+         (Real(law.a) + 2 * Real(law.b) * t + Real(law.c) * (4 * t * t * t - 300 * t * t));
+}
+
+// The law's solution on the side where it rises (it rises from far below zero to its maximum
+// and falls after it), or nothing when x lies above the maximum; `ambiguous` when x lies so
+// close to the maximum that the two roots are one.
+struct Solution {
+  std::optional<Real> root;
+  bool ambiguous = false;
+};
+Solution SolveIndependently(const temperature::SensorConstants& law, float x, bool withC) {
+  Solution s;
+  const Real a = law.a, b = law.b;
+  if (!withC) {
+    // B T^2 + A T - (x / R0 - 1) = 0, the root in the form that loses nothing to cancellation.
+    const Real c = Real(x) / Real(law.r0) - 1;
+    const Real discriminant = a * a + 4 * b * c;
+    // The discriminant is 4 |B| (R(top) - x) / R0.
+    s.ambiguous = std::fabs(discriminant) * Real(law.r0) < 0.01L * 4 * std::fabs(b);
+    if (discriminant >= 0) s.root = 2 * c / (a + std::sqrt(discriminant));
+    return s;
+  }
+  Real low = 0, high = 1e4;  // the slope is A > 0 at 0 and below zero long before 1e4
+  for (int i = 0; i < 300; ++i) {
+    const Real mid = (low + high) / 2;
+    (SlopeOf(law, mid) > 0 ? low : high) = mid;
+  }
+  const Real top = low;
+  const Real highest = LawOf(law, top);
+  s.ambiguous = std::fabs(Real(x) - highest) < 0.01L;
+  if (Real(x) > highest) return s;
+  Real below = -1e4, above = top;
+  for (int i = 0; i < 300; ++i) {
+    const Real mid = (below + above) / 2;
+    (LawOf(law, mid) < Real(x) ? below : above) = mid;
+  }
+  s.root = (below + above) / 2;
+  return s;
+}
+
+// How far the temperature may lie from the root: the law's tolerance of 0.01 x A and a few units
+// in the last place of the resistance, over the law's slope, and a unit in the temperature's.
+Real AllowedError(const temperature::SensorConstants& law, float x, Real root) {
+  const Real resistanceUlp = std::nextafter(x, 2 * x) - x;
+  const float t = static_cast<float>(root);
+  const Real temperatureUlp = std::nextafter(t, std::numeric_limits<float>::infinity()) - t;
+  return (Real(0.01f * law.a) + 4 * resistanceUlp) / SlopeOf(law, root) + temperatureUlp;
 }
 
 void CheckReading(const std::string& reply, const Law& law, temperature::Instrument instrument) {
@@ -81,15 +137,24 @@ void CheckReading(const std::string& reply, const Law& law, temperature::Instrum
                        " of " + fuzz::Shown(reply));
     return;
   }
-  if (!t) return;  // the law has no solution: a sensor fault
-  FUZZ_CHECK(fuzz::Finite(*t), "the temperature of " + fuzz::Shown(reply) + " is " +
-                                   std::to_string(*t));
-  if (law.simulated) {
-    const double residual = Residual(*t, double(x), law.constants, cryostat);
-    FUZZ_CHECK(std::fabs(residual) <= 1e-3 + 1e-6 * std::fabs(double(x)),
-               "temperature " + std::to_string(*t) + " for x " + std::to_string(x) +
-                   " leaves the law " + std::to_string(residual) + " off");
+  if (t) {
+    FUZZ_CHECK(fuzz::Finite(*t),
+               "the temperature of " + fuzz::Shown(reply) + " is " + std::to_string(*t));
   }
+  if (!law.nearNominal) return;
+  const Solution solution = SolveIndependently(law.constants, x, cryostat);
+  if (solution.ambiguous) return;
+  if (!solution.root) {
+    FUZZ_CHECK(!t, "x " + std::to_string(x) + " lies above the law's maximum, yet gives " +
+                       std::to_string(t.value_or(0)));
+    return;
+  }
+  const Real root = *solution.root;
+  FUZZ_CHECK(t, "no temperature for x " + std::to_string(x) + ", where the law has " +
+                    std::to_string(double(root)));
+  FUZZ_CHECK(std::fabs(Real(*t) - root) <= AllowedError(law.constants, x, root),
+             "temperature " + std::to_string(*t) + " for x " + std::to_string(x) + ", the law " +
+                 std::to_string(double(root)));
 }
 
 }  // namespace
@@ -105,13 +170,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     law.constants = {SingleAt(data + 1), SingleAt(data + 9), SingleAt(data + 13),
                      SingleAt(data + 17)};
     law.offset = SingleAt(data + 5);
-    law.simulated = false;
+    law.nearNominal = false;
     at = 21;
     // The settings reader gives finite values only.
     for (float v : {law.constants.r0, law.constants.a, law.constants.b, law.constants.c,
                     law.offset}) {
       if (!std::isfinite(v)) return 0;
     }
+  } else if (data[0] & 4) {
+    if (size < 5) return 0;
+    const auto factor = [&](std::size_t i) { return 0.5f + static_cast<float>(data[i]) / 255; };
+    law.constants.r0 *= factor(1);
+    law.constants.a *= factor(2);
+    law.constants.b *= factor(3);
+    law.constants.c *= factor(4);
+    at = 5;
   }
   if (instrument == temperature::Instrument::kFurnace) law.constants.c = 0;
   const std::string_view bytes = fuzz::Bytes(data + at, size - at);

@@ -145,10 +145,19 @@ void EditCalibrationStandard(PosimState& state) {
   screen.clearWindow();
 }
 
+void CloseUserCalibration(PosimState& state) {
+  if (!state.calibrationOpen) return;
+  LoadSettings(state);
+  state.calibrationOpen = false;
+}
+
 void RunUserCalibration(PosimState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   core::HoldSoftKeysButKill(state);
+  // From here the holder, the gain and the flag in memory may be the calibration's: every way
+  // out of it goes through CloseUserCalibration.
+  state.calibrationOpen = true;
   screen.clearWindow();
   core::ShowInsertionPrompt(state, kCalibrationPrompt);
 
@@ -184,7 +193,7 @@ void RunUserCalibration(PosimState& state) {
     core::ShowSuspiciousCalibration(state);
   }
   // The holder, the gain in use and the rated flag as the files hold them.
-  LoadSettings(state);
+  CloseUserCalibration(state);
   SendCommandAndWait(state, Command::kAutoRange);
   screen.clearWindow();
 }

@@ -36,6 +36,11 @@ void EditCalibrationStandard(PosimState& state);
 // settings and the table are loaded afresh at its end (F9 " Kill " reloads them too).
 void RunUserCalibration(PosimState& state);
 
+// The end of a user calibration, whichever way it is left (its own end, Kill, a reply POSIM
+// does not know, a table the disk refuses): the settings and the table as the files now hold
+// them. Nothing when no calibration is open.
+void CloseUserCalibration(PosimState& state);
+
 // AUX F4 "  Hol " (also the bulk dialogue's holder): refused at an uncalibrated step; at 300 A/m
 // the empty holder three times, its mean saved as POSIM.SAV "HOLDER" on a carriage return (a
 // value outside -10e-6 to 0 asks Y or N first); the field as before, the settings reloaded.

@@ -217,6 +217,9 @@ void KillServiceJob(PosimState& state) {
 }
 
 void RunContinuation(PosimState& state, Continuation where) {
+  // A calibration abandoned on its way leaves nothing of its own behind (the holder 0 that
+  // the next k-H curve would subtract, the gain 1, the rated flag).
+  CloseUserCalibration(state);
   switch (where) {
     case Continuation::kStartUp:
       // The start-up ends in the main screen's entry.

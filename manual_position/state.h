@@ -57,6 +57,9 @@ struct PosimState : core::ProgramCore, PosimSettings {
   std::int16_t currentRange = 0;
   float bulkValue = 0;
   float bulkDrift = 0;
+  // A user calibration is under way: the holder (0), the gain in use (1 while it measures) and
+  // the step's flag are the calibration's, not the files', until it has loaded them again.
+  bool calibrationOpen = false;
 
   // The fifteen-position series: `positionCounter` 0 before any series, 1 to 15 while one runs
   // (also after a Kill in the middle), 16 once complete and evaluated; `seriesComplete` from

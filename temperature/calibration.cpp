@@ -52,7 +52,9 @@ float MeasureStandard(TemperatureState& state) {
 }
 
 // The table rewritten whole; false (and reported, the old file kept) when the disk refuses it.
-bool WriteCalibrationTable(TemperatureState& state, std::string_view title) {
+// The gain record follows it, and only then the message and its pause: an end in the pause
+// (Ctrl+Q, a signal) must not leave the record with the old gain beside the new table.
+bool WriteCalibrationTable(TemperatureState& state, std::string_view title, float newGain) {
   platform::Pc& pc = state.pc;
   const core::CalibrationTable table = UserCalibratedTable(state.table);
   const std::string titleLine = core::CalibrationTitleLine(
@@ -65,6 +67,7 @@ bool WriteCalibrationTable(TemperatureState& state, std::string_view title) {
     return false;
   }
   for (int i = 1; i <= core::kFieldSteps; ++i) state.table[i].flag = table[i].flag;
+  WriteRunSetting(state, &TemperatureSettings::gain, newGain);
   if (Furnace(state)) {
     pc.screen().locate(22, 52);
     pc.screen().print("** Calibration data saved");
@@ -74,6 +77,14 @@ bool WriteCalibrationTable(TemperatureState& state, std::string_view title) {
 }
 
 }  // namespace
+
+void CloseUserCalibration(TemperatureState& state) {
+  if (!state.calibrationOpen) return;
+  const ThermalRunParameters run = state.run;
+  LoadRunSettings(state);
+  state.run = run;  // what the operator set for this run stays
+  state.calibrationOpen = false;
+}
 
 core::CalibrationTable UserCalibratedTable(const core::CalibrationTable& table) {
   core::CalibrationTable out = table;
@@ -125,6 +136,9 @@ void EditCalibrationStandard(TemperatureState& state) {
 void RunUserCalibration(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
+  // From here the gain and the table in memory may be the calibration's: every way out of it
+  // goes through CloseUserCalibration.
+  state.calibrationOpen = true;
   ToTextScreen(state);
   screen.viewPrint(1, 25);
 
@@ -188,9 +202,8 @@ void RunUserCalibration(TemperatureState& state) {
     state.table[kStep].bulkGain = newGain;
     state.table[kStep].flag = 'U';
     // The table first: a table the disk refuses keeps the old gain record with it.
-    if (WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION")) {
-      WriteRunSetting(state, &TemperatureSettings::gain, newGain);
-    }
+    WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION",
+                          newGain);
   } else {
     core::ShowSuspiciousCalibration(state);
   }
@@ -198,9 +211,7 @@ void RunUserCalibration(TemperatureState& state) {
   // 13: the field as it was, the settings and the table as the files hold them.
   state.currentField = state.previousField;
   SetField(state);
-  const ThermalRunParameters run = state.run;
-  LoadRunSettings(state);
-  state.run = run;  // what the operator set for this run stays
+  CloseUserCalibration(state);
   ExchangeCommand(state, Command::kAutoRange);
   screen.clearWindow();
   BackToRunScreen();

@@ -21,4 +21,10 @@ core::CalibrationTable UserCalibratedTable(const core::CalibrationTable& table);
 [[noreturn]] void EditCalibrationStandard(TemperatureState& state);
 [[noreturn]] void RunUserCalibration(TemperatureState& state);
 
+// The end of a user calibration, whichever way it is left (its own end, or an abandon from
+// inside it: a bad cooling reply, a refused potentiometer value): the settings, the table and
+// the gain in use as the files now hold them; the run parameters the operator set for this run
+// stay. Nothing when no calibration is open.
+void CloseUserCalibration(TemperatureState& state);
+
 }  // namespace temperature

@@ -5,6 +5,7 @@
 #include "measurement_library/tzani12/serial_drain.h"
 #include "platform/control.h"
 #include "rotator/core/program_ends.h"
+#include "temperature/calibration.h"
 #include "temperature/curve_file.h"
 #include "temperature/ends.h"
 #include "temperature/run.h"
@@ -17,6 +18,9 @@ int RunTemperatureProgram(platform::Pc& pc, const TemperatureProfile& profile) {
   try {
     try {
       platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
+        // A calibration abandoned on its way (the cooling test, a refused potentiometer value)
+        // leaves nothing of its own behind, such as the gain of 1 it measures with.
+        CloseUserCalibration(state);
         switch (where) {
           case Continuation::kStartUp:
             StartTemperatureProgram(state);

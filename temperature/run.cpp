@@ -116,10 +116,19 @@ void WriteCurveLines(TemperatureState& state) {
   state.pc.speaker().beep();
 }
 
-// At the end of a run: the lines the disk still refuses are reported before the next file.
+std::string PointsText(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " point" : " points");
+}
+
+// At the end of a run: the lines the disk still refuses are reported before the next file,
+// with how many points the file holds and how many are lost with the run.
 void ReportUnwrittenCurveLines(TemperatureState& state) {
   if (const std::optional<platform::FileError> error = WritePendingCurveLines(state)) {
-    core::ShowWriteError(state, CurveFilePath(state), *error);
+    const TemperatureCurve& curve = state.curve;
+    const std::string holds = "The file holds " + PointsText(curve.written) + " of this run.";
+    const std::string lost =
+        PointsText(curve.points.size() - curve.written) + " could not be written.";
+    core::ShowWriteError(state, CurveFilePath(state), *error, {holds, lost});
   }
 }
 

@@ -148,6 +148,9 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
 
   // A bulk exchange of a run or a calibration is under way: an end stops the bridge first.
   bool measuringBulk = false;
+  // A user calibration is under way: the gain in use (1 while it measures), step 18 of the
+  // table and its flag are the calibration's, not the files', until it has loaded them again.
+  bool calibrationOpen = false;
 
   // The soft keys the screen shown offers (bit n for Fn): only these are ever switched on or
   // held, so a press of any other is not kept for a later screen.

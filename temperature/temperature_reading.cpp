@@ -1,5 +1,7 @@
 #include "temperature/temperature_reading.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/basic_text.h"
@@ -57,6 +59,12 @@ void EnableSoftKeysAfterReading(TemperatureState& state) {
 
 std::optional<float> SolveSensorLaw(float x, const SensorConstants& law, bool withC) {
   const float tolerance = 0.01f * law.a;
+
+  // First the iteration in singles that the programs always ran: where it meets its tolerance,
+  // its temperature is the one that screens and curve files have always shown, to the digit.
+  // Where the tolerance is finer than a single resolves the resistance (from about 370 ohms,
+  // near 790 degrees, with the nominal constants; from about 260 with some a little off them)
+  // it can fall into a cycle that never meets it; a value it comes back to means it never will.
   const auto f = [&](float t) {
     float inner = 1 + law.a * t + law.b * t * t;
     if (withC) inner += law.c * (t - 100) * t * t * t;
@@ -67,12 +75,43 @@ std::optional<float> SolveSensorLaw(float x, const SensorConstants& law, bool wi
     if (withC) inner += law.c * (4 * t * t * t - 300 * t * t);
     return law.r0 * inner;
   };
+  std::array<float, kMaxNewtonSteps> visited{};
   float t = (x / law.r0 - 1) / law.a;
-  for (int step = 0; step < kMaxNewtonSteps; ++step) {
+  for (std::size_t step = 0; step < visited.size(); ++step) {
     const float value = f(t);
+    if (!std::isfinite(value)) break;
+    if (std::fabs(value) < tolerance) return t;
+    if (std::find(visited.begin(), visited.begin() + static_cast<std::ptrdiff_t>(step), t) !=
+        visited.begin() + static_cast<std::ptrdiff_t>(step)) {
+      break;
+    }
+    visited[step] = t;
+    t = t - value / derivative(t);
+  }
+
+  // Then the law in double, each new T still a single: it meets the tolerance, or T stops
+  // moving by more than its last place, which is the root as closely as a single holds it.
+  const double r0 = law.r0;
+  const double a = law.a;
+  const double b = law.b;
+  const double c = withC ? double(law.c) : 0.0;
+  const double reading = x;
+  const auto lawInDouble = [&](double v) {
+    return r0 * (1 + a * v + b * v * v + c * (v - 100) * v * v * v) - reading;
+  };
+  const auto slopeInDouble = [&](double v) {
+    return r0 * (a + 2 * b * v + c * (4 * v * v * v - 300 * v * v));
+  };
+  t = static_cast<float>((reading / r0 - 1) / a);
+  for (int step = 0; step < kMaxNewtonSteps; ++step) {
+    if (!std::isfinite(t)) return std::nullopt;
+    const double value = lawInDouble(t);
     if (!std::isfinite(value)) return std::nullopt;
     if (std::fabs(value) < tolerance) return t;
-    t = t - value / derivative(t);
+    const float next = static_cast<float>(t - value / slopeInDouble(t));
+    if (!std::isfinite(next)) return std::nullopt;
+    if (std::nextafter(t, next) == next) return next;
+    t = next;
   }
   return std::nullopt;
 }

@@ -17,8 +17,10 @@ struct SensorConstants {
 };
 
 // Solves R0 (1 + A T + B T^2 [+ C (T - 100) T^3]) = x for T by Newton's method from
-// (x / R0 - 1) / A, to 0.01 x A. Nothing when the law has no solution it reaches within a
-// bounded number of steps (a broken sensor, constants that cannot be right).
+// (x / R0 - 1) / A, to 0.01 x A: in singles where that meets the tolerance (the digits results
+// have always had), else with the law in double until the tolerance or the single's resolution
+// of T is reached. Nothing when the law has no solution it reaches within a bounded number of
+// steps (a broken sensor, constants that cannot be right).
 std::optional<float> SolveSensorLaw(float x, const SensorConstants& law, bool withC);
 
 // The numeric value of the reply's first five characters (blanks ignored; no number gives 0).

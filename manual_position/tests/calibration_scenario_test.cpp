@@ -253,6 +253,36 @@ TEST(PosimUserCalibration, KillAtEveryWaitLeavesTheFilesAndReloadsTheSettings) {
   }
 }
 
+// A reply POSIM does not know, to the calibration's "R" or to its "B", ends the job at the AUX
+// screen: nothing of it stays in memory there either (the holder 0 shown and subtracted by the
+// next k-H curve, the gain 1, the rated flag).
+TEST(PosimUserCalibration, AnUnrecognisedReplyLeavesNothingOfTheJobInMemory) {
+  for (const auto& [command, occurrence] : {std::pair{"R", 3}, std::pair{"B", 1}}) {
+    SCOPED_TRACE(command);
+    simulator::Config config = StandardInCoil();
+    config.holderBulk = -3e-6;
+    config.faults = {session::TextOn(command, occurrence, "** ANISO")};
+    KeptRun r(config);
+    const Files before = FilesOf(r.rig);
+    const std::string script = std::string(kAtAux) + kCalibrate +
+                               "wait \"Press any key to return to AUX menu\"\n"
+                               "sleep 1\n"
+                               "key Space\n"
+                               "wait \"1 Bulk\"\n"
+                               "key F1\n"
+                               "wait \"New measurement of holder\"\n";
+    ASSERT_EQ(r.run(script), "") << r.rig.screenText();
+    EXPECT_TRUE(FilesOf(r.rig) == before);
+    EXPECT_FLOAT_EQ(r.state.holder, Record(r.rig, 4));
+    EXPECT_TRUE(r.rig.shows("The current holder susceptibility : " +
+                            FormatEngineering(Record(r.rig, 4), 4)))
+        << r.rig.screenText();
+    const core::CalibrationTable t = Table(r.rig);
+    EXPECT_EQ(r.state.table[core::kReferenceStep].flag, t[core::kReferenceStep].flag);
+    EXPECT_EQ(r.state.lib.bulkGain, r.state.table[core::kReferenceStep].bulkGain);
+  }
+}
+
 // --- Holder ----------------------------------------------------------------------------------
 
 simulator::Config EmptyHolderInCoil(double holder) {

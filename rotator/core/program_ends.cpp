@@ -161,12 +161,19 @@ void ReportWriteError(ProgramCore& core, std::string_view name, const platform::
 }
 
 void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
+  ShowWriteError(core, name, error, {"The file has been left as it was."});
+}
+
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error,
+                    std::initializer_list<std::string_view> outcome) {
   platform::Pc& pc = core.pc;
   ClearSoftKeys(pc, core.profile.console);
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
-                  ErrorText(error.code()), "", "The file has been left as it was.", ""});
+                  ErrorText(error.code()), ""});
+  for (std::string_view line : outcome) PrintLines(pc, {line});
+  PrintLines(pc, {""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();

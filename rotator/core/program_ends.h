@@ -6,6 +6,7 @@
 // line on, so neither a soft key nor the service combination can start anything while the
 // message stands (the alarm's pauses would otherwise run their handlers).
 
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/runtime_error.h"
@@ -49,5 +50,9 @@ void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result);
                                    const platform::FileError& error);
 // The same message, alarm and key, after which the caller goes on.
 void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error);
+// The same with `outcome`, a line each, in place of "The file has been left as it was." (for a
+// file that was partly written).
+void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error,
+                    std::initializer_list<std::string_view> outcome);
 
 }  // namespace core

@@ -8,6 +8,7 @@
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "temperature/calibration.h"
+#include "temperature/tests/run_recorder.h"
 #include "temperature/tests/temperature_rig.h"
 
 namespace temperature {
@@ -223,6 +224,80 @@ TEST(TemperatureCalibration, ATableTheDiskRefusesIsReportedAndKept) {
   rig.pc().files().closeAll();
   EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
   EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);  // the gain stays with its table
+}
+
+TEST(TemperatureCalibration, ACalibrationLeftByTheCoolingTestLeavesTheGainTheFilesHold) {
+  // A bad cooling reply to the calibration's "R" or "B" (the gain 1 of the measurement in use)
+  // sends the program into the cooling test and on to the run-parameter screen. The run that
+  // follows measures with the gain of the table, not with 1, and nothing has been written.
+  for (const char* command : {"R", "B"}) {
+    SCOPED_TRACE(command);
+    simulator::Config config;
+    config.bulkGain = 1.2;
+    // The start-up sends one "R"; no "B" comes before the calibration's.
+    config.faults = {TextOn(command, std::string(command) == "R" ? 2 : 1, "E8 BAD COOLING")};
+    ThervRig rig(config);
+    testing::RunRecorder recorder(rig);
+    const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+    const std::string settings = Contents(rig.file("THERV.SAV"));
+    const std::string script = kAtTheRunScreen +
+                               "key F3\n"
+                               "wait \"->  Insert calibration standard\"\n"
+                               "sleep 1\n"
+                               "key Space\n"
+                               "wait \"COOLING IS OK\"\n"
+                               "wait \"Select Key\"\n"
+                               "key F5\n"
+                               "wait \"Output path\"\n"
+                               "type \"\\r\"\n"
+                               "wait \"Enter file name\"\n"
+                               "type \"RUN2\\r\"\n"
+                               "wait \"or Specimen [F/S] ?\"\n"
+                               "key S\n"
+                               "wait \"for later correction\"\n"
+                               "type \"\\r\"\n"
+                               "wait \"5START\"\n"
+                               "key F5\n"
+                               "timeout 40000\n"
+                               "wait \"005: susc\"\n"
+                               "key F5\n"
+                               "wait \"Enter file name\"\n";
+    EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+    const std::vector<testing::CurveLine> lines =
+        testing::ReadCurveLines(Contents(rig.file("RUN2.cur")), nullptr);
+    ASSERT_EQ(lines.size(), recorder.points.size());
+    ASSERT_GE(lines.size(), 5u);
+    const simulator::Config& c = rig.bridge.config();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const double bulk = testing::ExpectedBulk(c, recorder.points[i]);
+      EXPECT_NEAR(lines[i].susceptibility * 1e-6, bulk, testing::BulkTolerance(c, bulk) + 0.05e-6)
+          << "point " << i + 1;
+    }
+    rig.pc().files().closeAll();
+    EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+    EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+  }
+}
+
+TEST(TemperatureCalibration, AnEndWhileTheSaveIsShownLeavesTheTableAndItsGainRecordTogether) {
+  // Ctrl+Q while "** Calibration data saved" stands: the gain record holds the gain of the
+  // table's step 18, which the next calibration takes as the old one.
+  simulator::Config config;
+  config.bulkGain = 1.2;
+  ThervRig rig(config);
+  StandardForTheCalibration(rig);
+  const std::string script = kAtTheRunScreen + kCalibration +
+                             "wait \"** Calibration data saved\"\n"
+                             "key Ctrl+Q\n"
+                             "sleep 5\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  EXPECT_FALSE(rig.pc().serialOpen());  // the program has ended
+  rig.pc().files().closeAll();
+  const std::vector<std::string> lines = Lines(Contents(rig.file("CALQMB4M.SAV")));
+  ASSERT_EQ(lines.size(), 22u);
+  const float rowGain = std::stof(lines[core::kReferenceStep].substr(12, 11));
+  EXPECT_NEAR(RecordValue(rig.file("THERV.SAV"), 3), rowGain, 5e-5);
+  EXPECT_NEAR(rowGain, 1.2 * 300 / ((150 + 1.2) / 0.50395), 3e-4);
 }
 
 }  // namespace

@@ -321,6 +321,35 @@ TEST(TemperatureRunFile, LinesTheDiskRefusedGoOutOnceItHasRoomAgain) {
   EXPECT_EQ(full.bridge.heatingPower(), 0);
 }
 
+TEST(TemperatureRunFile, ADiskThatStaysFullSaysWhatTheFileHoldsAndWhatIsLost) {
+  // The header and one line go out, then the disk is full for good: the end of the run says
+  // how many points the file holds and how many of the run's could not be written, instead of
+  // a file "left as it was".
+  ThervRig rig;
+  RunRecorder recorder(rig);
+  rig.pc().files().failWrites("RUN.cur", platform::ErrorCode::kDiskFull, 2);
+  const std::string script = kStarted +
+                             "wait \"####  CANNOT WRITE FILE\"\n"
+                             "sleep 90\n"
+                             "key F5\n"
+                             "wait \"####  CANNOT WRITE FILE  \"\n"
+                             "wait \"Press any key to continue\"\n"
+                             "dump\n"
+                             "sleep 1\n"
+                             "key Enter\n"
+                             "wait \"Enter file name\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  const std::size_t held = testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr).size();
+  EXPECT_EQ(held, 1u);
+  ASSERT_GE(recorder.points.size(), 12u);
+  const std::size_t lost = recorder.points.size() - held;
+  EXPECT_TRUE(Has(rig.dumps, "Disk full")) << rig.dumps;
+  EXPECT_TRUE(Has(rig.dumps, "The file holds 1 point of this run.")) << rig.dumps;
+  EXPECT_TRUE(Has(rig.dumps, std::to_string(lost) + " points could not be written.")) << rig.dumps;
+  EXPECT_FALSE(Has(rig.dumps, "left as it was")) << rig.dumps;
+  EXPECT_EQ(rig.bridge.heatingPower(), 0);
+}
+
 TEST(TemperatureRunKeys, TheCryostatRunTakesOnlyItsMenuAndStop) {
   // F10 and F2 have no label during the run: they neither end it nor start a calibration.
   CryvalRig rig;

@@ -157,5 +157,34 @@ TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
 }
 
+TEST(TemperatureRun, AFurnaceRunToTheTopOfItsRange) {
+  // Tmax 800, the highest the screen allows, with the nominal sensor and with one whose R0 is
+  // 0.1 % low (the program told so): every reading up there is a temperature, none a sensor
+  // fault, and the run goes up to Tmax and back below Tmin.
+  for (const double r0 : {100.0, 99.9}) {
+    SCOPED_TRACE("R0 " + std::to_string(r0));
+    simulator::Config config;
+    config.furnace.sensor.r0 = r0;
+    ThervRig rig(config);
+    RunRecorder recorder(rig);
+    const std::string parameters =
+        "key ;\ntype \"800\\r\"\nwait \"min. temperature\"\ntype \"40\\r\"\n"
+        "wait \"MAX. temperature [50 to 800 deg Celsius]       : 800\"\n";
+    EXPECT_EQ(rig.runScript(RunScript(parameters, "TOP", "wait \"5START\"\n")), "")
+        << rig.screenText();
+    EXPECT_EQ(rig.screenText().find("Temperature sensor error"), std::string::npos)
+        << rig.screenText();
+    const std::vector<CurveLine> lines =
+        testing::ReadCurveLines(Contents(rig.file("TOP.cur")), nullptr);
+    ExpectPointsAsMeasured(lines, recorder.points, rig.bridge.config(), false);
+    double hottest = 0;
+    for (const CurveLine& l : lines) hottest = std::max(hottest, l.temperature);
+    EXPECT_GT(hottest, 795);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.back().temperature, 40);
+    EXPECT_EQ(rig.bridge.heatingPower(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace temperature
