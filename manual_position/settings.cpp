@@ -10,7 +10,6 @@ namespace posim {
 namespace {
 
 using core::Conversion;
-using core::Range;
 using Field = core::SettingsField<PosimSettings>;
 
 // Records 1, 6 and 7 are never written by the program: their labels are what a fresh file
@@ -20,7 +19,7 @@ constexpr Field kPosimSettingsMap[] = {
     {2, "ETAL", &PosimSettings::standard},
     {3, "GAIN", &PosimSettings::gain},
     {4, "HOLDER", &PosimSettings::holder},
-    {5, "ACT VOL", &PosimSettings::actualVolume, Conversion::kNone, Range::kPositive},
+    {5, "ACT VOL", &PosimSettings::actualVolume, Conversion::kNone, core::AboveZero()},
     {6, "MANUAL ENTRY", &PosimSettings::manualEntry},
     {7, "SCALE", &PosimSettings::scaleBase},
 };

@@ -14,7 +14,6 @@ namespace rotator {
 namespace {
 
 using core::Conversion;
-using core::Range;
 using Field = core::SettingsField<RomisSettings>;
 
 // The labels of records 1 and 11 are never read; a fresh file gets these.
@@ -28,7 +27,7 @@ constexpr Field kRomisSettingsMap[] = {
     {7, "HOLDER", &RomisSettings::holder},
     {8, "HOLDERC", &RomisSettings::holderC},
     {9, "HOLDERS", &RomisSettings::holderS},
-    {10, "ACT VOL", &RomisSettings::actualVolume, Conversion::kNone, Range::kPositive},
+    {10, "ACT VOL", &RomisSettings::actualVolume, Conversion::kNone, core::AboveZero()},
     {11, "SCALE", &RomisSettings::scaleBase},
 };
 

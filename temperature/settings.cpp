@@ -12,19 +12,18 @@ namespace temperature {
 namespace {
 
 using core::Conversion;
-using core::Range;
 using Field = core::SettingsField<TemperatureSettings>;
 using S = TemperatureSettings;
 
 // The labels of the records the programs never write are what a fresh file gets.
 constexpr Field kThervMap[] = {
-    {1, "COM PORT", &S::portSetting, Conversion::kNone, Range::kWhole16},
+    {1, "COM PORT", &S::portSetting, Conversion::kNone, core::Whole16()},
     {2, "ETAL", &S::etal},
     {3, "GAIN", &S::gain},
-    {4, "TEMPMAX", &S::tempMax, Conversion::kNone, Range::kWhole16},
-    {5, "TEMPMIN", &S::tempMin, Conversion::kNone, Range::kWhole16},
-    {6, "HEAT RATE", &S::heatRate, Conversion::kNone, Range::kWhole16},
-    {7, "LINGER", &S::linger, Conversion::kNone, Range::kWhole16},
+    {4, "TEMPMAX", &S::tempMax, Conversion::kNone, core::Whole16()},
+    {5, "TEMPMIN", &S::tempMin, Conversion::kNone, core::Whole16()},
+    {6, "HEAT RATE", &S::heatRate, Conversion::kNone, core::Whole16()},
+    {7, "LINGER", &S::linger, Conversion::kNone, core::Whole16()},
     {8, "R0", &S::r0},
     {9, "OFFSET", &S::readingOffset},
     {10, "A", &S::a},
@@ -41,11 +40,17 @@ std::int16_t Whole(float value) {
   return static_cast<std::int16_t>(std::nearbyint(value));
 }
 
-[[noreturn]] void FileDamaged(TemperatureState& state, std::string_view name) {
+// The damaged-file end; a settings value outside its range is named on the line below.
+[[noreturn]] void FileDamaged(TemperatureState& state, std::string_view name,
+                              const core::SettingRefusal* refusal = nullptr) {
   BeginFatalEnd(state);
   state.pc.screen().clearScreen();
   state.pc.screen().print("####  MISSING OR DAMAGED FILE  " + std::string(name));
   state.pc.screen().newline();
+  if (refusal != nullptr) {
+    state.pc.screen().print(core::RefusalLine(*refusal));
+    state.pc.screen().newline();
+  }
   AbortAfterFileError(state);
 }
 
@@ -67,6 +72,8 @@ void LoadRunSettings(TemperatureState& state) {
   try {
     core::ReadSettings<TemperatureSettings>(state.lib, map, 1, state.own.lastSettingsRecord,
                                             state);
+  } catch (const core::SettingOutOfRange& e) {
+    FileDamaged(state, state.profile.settingsFile, &e.refusal());
   } catch (const platform::FileError&) {
     FileDamaged(state, state.profile.settingsFile);
   }
