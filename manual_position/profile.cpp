@@ -1,6 +1,7 @@
 // POSIM's profile: its name and files, its status list and time limits, its texts.
 
 #include "manual_position/calibration.h"
+#include "manual_position/settings.h"
 #include "manual_position/state.h"
 
 namespace posim {
@@ -19,6 +20,7 @@ core::ProgramProfile MakePosimProfile() {
   p.name = "POSIM";
   p.version = "1.1";
   p.settingsFile = "POSIM.SAV";
+  p.portSetting = core::SpecOf(PosimSettingsMap(), &PosimSettings::portSetting);
   p.calibrationFile = "CALQMB4M.SAV";
   p.helpFile = "POSIM.HLP";
   p.gainColumns = core::GainColumns::kOne;

@@ -10,19 +10,20 @@ namespace posim {
 namespace {
 
 using core::Conversion;
-using core::Range;
 using Field = core::SettingsField<PosimSettings>;
 
 // Records 1, 6 and 7 are never written by the program: their labels are what a fresh file
-// gets.
+// gets. The standard and the holder may be any number; the gain, the volume and the scale
+// divide or multiply every result and are above 0; the manual-entry flag is held as a 16-bit
+// integer.
 constexpr Field kPosimSettingsMap[] = {
-    {1, "COM PORT", &PosimSettings::portSetting},
+    {1, "COM PORT", &PosimSettings::portSetting, Conversion::kNone, core::WholeBetween(1, 4)},
     {2, "ETAL", &PosimSettings::standard},
-    {3, "GAIN", &PosimSettings::gain},
+    {3, "GAIN", &PosimSettings::gain, Conversion::kNone, core::AboveZero()},
     {4, "HOLDER", &PosimSettings::holder},
-    {5, "ACT VOL", &PosimSettings::actualVolume, Conversion::kNone, Range::kPositive},
-    {6, "MANUAL ENTRY", &PosimSettings::manualEntry},
-    {7, "SCALE", &PosimSettings::scaleBase},
+    {5, "ACT VOL", &PosimSettings::actualVolume, Conversion::kNone, core::AboveZero()},
+    {6, "MANUAL ENTRY", &PosimSettings::manualEntry, Conversion::kNone, core::Whole16()},
+    {7, "SCALE", &PosimSettings::scaleBase, Conversion::kNone, core::AboveZero()},
 };
 
 }  // namespace

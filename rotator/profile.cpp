@@ -1,5 +1,6 @@
 // ROMIS's profile: its name and files, its status list and time limits, its texts.
 
+#include "rotator/settings.h"
 #include "rotator/state.h"
 
 namespace rotator {
@@ -17,6 +18,7 @@ core::ProgramProfile MakeRomisProfile() {
   p.name = "ROMIS";
   p.version = "1.2";
   p.settingsFile = "ROMIS.SAV";
+  p.portSetting = core::SpecOf(RomisSettingsMap(), &RomisSettings::portSetting);
   p.calibrationFile = "CALQMB4.SAV";
   p.helpFile = "ROMIS.HLP";
   p.gainColumns = core::GainColumns::kTwo;

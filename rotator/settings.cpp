@@ -14,22 +14,23 @@ namespace rotator {
 namespace {
 
 using core::Conversion;
-using core::Range;
 using Field = core::SettingsField<RomisSettings>;
 
-// The labels of records 1 and 11 are never read; a fresh file gets these.
+// The labels of records 1 and 11 are never read; a fresh file gets these. The standard, the
+// phase and the holder terms may be any number; the gains, the volume and the scale divide or
+// multiply every result and are above 0.
 constexpr Field kRomisSettingsMap[] = {
-    {1, "COM PORT", &RomisSettings::portSetting},
+    {1, "COM PORT", &RomisSettings::portSetting, Conversion::kNone, core::WholeBetween(1, 4)},
     {2, "ETALB", &RomisSettings::etalb},
-    {3, "GAINB", &RomisSettings::gainB},
+    {3, "GAINB", &RomisSettings::gainB, Conversion::kNone, core::AboveZero()},
     {4, "ETALA", &RomisSettings::etala},
-    {5, "GAINA", &RomisSettings::gainA},
+    {5, "GAINA", &RomisSettings::gainA, Conversion::kNone, core::AboveZero()},
     {6, "DELTA", &RomisSettings::delta, Conversion::kDegrees},
     {7, "HOLDER", &RomisSettings::holder},
     {8, "HOLDERC", &RomisSettings::holderC},
     {9, "HOLDERS", &RomisSettings::holderS},
-    {10, "ACT VOL", &RomisSettings::actualVolume, Conversion::kNone, Range::kPositive},
-    {11, "SCALE", &RomisSettings::scaleBase},
+    {10, "ACT VOL", &RomisSettings::actualVolume, Conversion::kNone, core::AboveZero()},
+    {11, "SCALE", &RomisSettings::scaleBase, Conversion::kNone, core::AboveZero()},
 };
 
 constexpr int kCalibrationChannel = 7;

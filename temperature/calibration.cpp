@@ -15,7 +15,6 @@
 #include "temperature/exchange.h"
 #include "temperature/field.h"
 #include "temperature/graph.h"
-#include "temperature/hx3lib7/hx3lib7.h"
 #include "temperature/settings.h"
 
 namespace temperature {
@@ -103,9 +102,7 @@ void EditCalibrationStandard(TemperatureState& state) {
   screen.viewPrint(1, 24);
   ClearSoftKeys(state);
   screen.clearWindow();
-  float standard = 0;
-  std::string scratch;
-  hx3lib7::ReadSettingsRecord(state.lib, 2, standard, scratch);
+  float standard = ReadRunSetting(state, &TemperatureSettings::etal);
   screen.newline();
   screen.locate(5, 1);
   core::PrintLines(pc, {"", ""});
@@ -177,11 +174,9 @@ void RunUserCalibration(TemperatureState& state) {
   screen.newline();
   screen.newline();
 
-  float standard = 0;
-  float tableGain = 0;  // g, the gain of step 18 in the settings file
-  std::string scratch;
-  hx3lib7::ReadSettingsRecord(state.lib, 2, standard, scratch);
-  hx3lib7::ReadSettingsRecord(state.lib, 3, tableGain, scratch);
+  const float standard = ReadRunSetting(state, &TemperatureSettings::etal);
+  // g, the gain of step 18 in the settings file
+  const float tableGain = ReadRunSetting(state, &TemperatureSettings::gain);
   state.table[kStep].bulkGain = tableGain;
   const core::BulkGainCalibration calibration =
       core::CalibrateBulkGain(state, standard, tableGain, [&state] {

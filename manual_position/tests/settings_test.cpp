@@ -9,6 +9,7 @@
 #include "manual_position/seed.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/tests/virtual_pc.h"
+#include "rotator/core/tests/settings_range_checks.h"
 #include "session/rig/program_rig.h"
 
 namespace posim {
@@ -67,6 +68,36 @@ TEST(PosimSettingsMap, LoadSettingsTakesTheTableWithOneGainColumn) {
   }
   EXPECT_EQ(state.table[18].field, 300);
   EXPECT_EQ(state.table[18].potentiometer, 150);
+}
+
+TEST(PosimSettingsMap, EachBoundedRecordJustInsideAndJustOutsideItsRange) {
+  using core::testing::RangeCase;
+  const RangeCase cases[] = {
+      {{}, 0, ""},  // the file as the seeder writes it
+      {{{1, " 1"}}, 0, ""},
+      {{{1, " 4"}}, 0, ""},
+      {{{1, " 0"}}, 1, "1 to 4"},
+      {{{1, " 5"}}, 1, "1 to 4"},
+      {{{3, " 1E-30"}}, 0, ""},
+      {{{3, " 0"}}, 3, "above 0"},
+      {{{5, " 1E-30"}}, 0, ""},
+      {{{5, " 0"}}, 5, "above 0"},
+      {{{5, "-2"}}, 5, "above 0"},
+      {{{6, " 32767"}}, 0, ""},
+      {{{6, "-32768"}}, 0, ""},
+      {{{6, " 32768"}}, 6, "-32768 to 32767"},
+      {{{6, "-32769"}}, 6, "-32768 to 32767"},
+      {{{7, " 1E-30"}}, 0, ""},
+      {{{7, " 0"}}, 7, "above 0"},
+      // The standard and the holder are any number.
+      {{{2, "-1E+30"}, {4, " 1E+30"}}, 0, ""},
+  };
+  core::testing::ExpectRangeCases<PosimSettings>(
+      "POSIM.SAV", PosimSettingsMap(),
+      [](platform::Files& files) {
+        SeedPosimDirectory(files, session::InstrumentConstantsOf(simulator::Config()));
+      },
+      cases);
 }
 
 }  // namespace

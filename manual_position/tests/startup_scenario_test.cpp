@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "manual_position/tests/posim_rig.h"
 
@@ -209,6 +210,78 @@ TEST(PosimStartUp, ValuesNoSingleHoldsMakeTheSettingsFileDamaged) {
         << c.record << c.value << "\n"
         << rig.screenText();
   }
+}
+
+TEST(PosimStartUp, AValueOutsideItsRangeIsNamedWithWhatItMayBe) {
+  struct Case {
+    int record;
+    const char* value;
+    const char* line;  // under the file's name
+  } cases[] = {
+      {5, " 0", "Record 5  ACT VOL : 0   allowed range : above 0"},
+      {5, "-2", "Record 5  ACT VOL :-2   allowed range : above 0"},
+      {1, " 7", "Record 1  COM PORT : 7   allowed range : 1 to 4"},
+      {3, " 0", "Record 3  GAIN : 0   allowed range : above 0"},
+      {6, " 40000", "Record 6  MANUAL ENTRY : 40000   allowed range : -32768 to 32767"},
+      {7, "-1", "Record 7  SCALE :-1   allowed range : above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PosimRig rig;
+    rig.putRecord(c.record, c.value, "X");
+    rig.keys().at(600, platform::KeyEvent::Character(' '));
+    EXPECT_EQ(rig.run(), 0);
+    const int at = [&] {
+      for (int r = 1; r < platform::kScreenRows; ++r) {
+        if (rig.row(r).starts_with("####  MISSING OR DAMAGED FILE  POSIM.SAV")) return r;
+      }
+      return 0;
+    }();
+    ASSERT_NE(at, 0) << rig.screenText();
+    EXPECT_TRUE(rig.row(at + 1).starts_with(c.line)) << rig.screenText();
+    EXPECT_TRUE(rig.shows("Press any key to abort program")) << rig.screenText();
+    EXPECT_FALSE(rig.pc().serialOpen());
+    // The port is refused before a line is opened.
+    if (c.record == 1) {
+      EXPECT_TRUE(rig.commands.empty());
+    }
+  }
+}
+
+// Changes a file behind the program's back, as an editor could, once `when` holds.
+class EditWhen : public platform::WakeSource {
+ public:
+  EditWhen(std::function<bool()> when, std::function<void()> edit)
+      : when_(std::move(when)), edit_(std::move(edit)) {}
+  void pump() override {
+    if (!done_ && when_()) {
+      done_ = true;
+      edit_();
+    }
+  }
+
+ private:
+  std::function<bool()> when_;
+  std::function<void()> edit_;
+  bool done_ = false;
+};
+
+TEST(PosimStartUp, AValueReadAgainLaterIsCheckedAsAtTheStart) {
+  // The volume turns 0 once the main screen has loaded the file; the ActVol key reads it afresh.
+  PosimRig rig;
+  EditWhen edit([&] { return rig.pc().screen().keyLabel(6) == "ActVol"; },
+                [&] { rig.putRecord(5, " 0", "ACT VOL"); });
+  rig.pc().addSource(edit);
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "sleep 1\nkey F6\n"
+                          "wait \"####  MISSING OR DAMAGED FILE  POSIM.SAV\"\n"
+                          "expect \"Record 5  ACT VOL : 0   allowed range : above 0\"\n"
+                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
+            "")
+      << rig.screenText();
+  rig.pc().removeSource(edit);
+  EXPECT_FALSE(rig.shows("Actual volume")) << rig.screenText();
+  EXPECT_FALSE(rig.pc().serialOpen());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "rotator/core/console.h"
 #include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
+#include "rotator/core/setting_range.h"
 #include "rotator/core/specimen_profile.h"
 #include "rotator/core/tolerance.h"
 #include "rotator/core/wire.h"
@@ -129,6 +130,10 @@ struct ProgramProfile {
   ExchangeProfile exchange;
   FieldProfile field;
   EndTexts ends;
+  // Settings record 1, the serial port, as the program's settings map gives it: the start-up
+  // reads it before the map is loaded, and refuses a value outside its range before it opens a
+  // line.
+  SettingSpec portSetting{1, "COM PORT", Whole16()};
   // The column of "ccm" beside "Actual volume".
   int actualVolumeUnitColumn = 31;
   CalibrationProfile calibration;

@@ -80,6 +80,14 @@ void AbortFileDamaged(ProgramCore& core, std::string_view name) {
   AbortMissingFile(core);
 }
 
+void AbortFileDamaged(ProgramCore& core, std::string_view name, const SettingRefusal& refusal) {
+  EnterFatalEnd(core);
+  core.pc.screen().clearWindow();
+  PrintLines(core.pc, {std::string("####  MISSING OR DAMAGED FILE  ") + std::string(name),
+                       RefusalLine(refusal)});
+  AbortMissingFile(core);
+}
+
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   platform::Pc& pc = core.pc;
   pc.speaker().beep();

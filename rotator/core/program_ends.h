@@ -12,6 +12,7 @@
 #include "platform/runtime_error.h"
 #include "rotator/core/exchange.h"
 #include "rotator/core/program_core.h"
+#include "rotator/core/setting_range.h"
 
 namespace core {
 
@@ -32,6 +33,10 @@ void CloseAllFiles(ProgramCore& core);
 // in the working window) with the file's name, then AbortMissingFile.
 [[noreturn]] void AbortFileMissing(ProgramCore& core, std::string_view name);
 [[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name);
+// The damaged-file message for a settings value outside its range, with the line that names the
+// record, its value and what it may hold, then AbortMissingFile.
+[[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name,
+                                   const SettingRefusal& refusal);
 
 // Beep, a pause, beep, the prompt, one key: the tail of a fatal message.
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt);

@@ -11,7 +11,7 @@ bool AskAnyChanges(ProgramCore& core) {
   return core.answerText == "Y";
 }
 
-std::optional<float> AskActualVolume(ProgramCore& core, float volume) {
+std::optional<float> AskActualVolume(ProgramCore& core, float volume, const Range& range) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   screen.locate(5, 1);
@@ -33,7 +33,7 @@ std::optional<float> AskActualVolume(ProgramCore& core, float volume) {
     screen.print(std::string(80 - 27, ' '));
     screen.locate(answerRow, 28);
     volume = platform::InputNumber(pc, "");
-  } while (!InRange(volume, Range::kPositive));
+  } while (!InRange(volume, range));
   screen.tab(30);
   screen.print(platform::FormatUsing("##.##", volume));
   screen.newline();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "rotator/core/console.h"
 #include "rotator/core/program_core.h"
@@ -14,37 +15,39 @@
 
 namespace core {
 
-// Records `first` to `last` of the map into `values`; a damaged record ends the program.
+// Records `first` to `last` of the map into `values`; a damaged record ends the program, one
+// whose value lies outside its range with the record, the value and the range named.
 template <class Values>
 void LoadSettingsRecords(ProgramCore& core, std::span<const SettingsField<Values>> map,
                          std::int16_t first, std::int16_t last, Values& values) {
   try {
     ReadSettings<Values>(core.lib, map, first, last, values);
+  } catch (const SettingOutOfRange& e) {
+    AbortFileDamaged(core, core.profile.settingsFile, e.refusal());
   } catch (const platform::FileError&) {
     // Not a crash in the middle of a screen: the operator learns which file to look at.
     AbortFileDamaged(core, core.profile.settingsFile);
   }
 }
 
-// The record that holds `member` read afresh into `values` (converted as the map says); a record
-// no usable value can be taken from ends the program. Returns the value as the file holds it
-// (DELTA in degrees, as it was typed or written), and the record's label when asked.
+// The record that holds `member` read afresh into `values` (converted as the map says), checked
+// as LoadSettingsRecords checks it. Returns the value as the file holds it (DELTA in degrees,
+// as it was typed or written), and the record's label when asked.
 template <class Values>
 float ReadSettingRecord(ProgramCore& core, std::span<const SettingsField<Values>> map,
                         float Values::*member, Values& values, std::string* label = nullptr) {
   const SettingsField<Values>& field = FieldOf(map, member);
-  float value = 0;
-  std::string text;
+  SettingValue setting;
   try {
-    measurement::ReadSettingsRecord(core.lib, field.record, value, text);
+    setting = std::move(ReadCheckedRecords(core.lib, map, field.record, field.record).front());
+  } catch (const SettingOutOfRange& e) {
+    AbortFileDamaged(core, core.profile.settingsFile, e.refusal());
   } catch (const platform::FileError&) {
     AbortFileDamaged(core, core.profile.settingsFile);
   }
-  const float held = FromFile(value, field.conversion);
-  if (!InRange(held, field.range)) AbortFileDamaged(core, core.profile.settingsFile);
-  values.*member = held;
-  if (label != nullptr) *label = text;
-  return value;
+  values.*member = FromFile(setting.value, field.conversion);
+  if (label != nullptr) *label = setting.label;
+  return setting.value;
 }
 
 // The record that holds `member`, written from `value`; a write that fails is reported and the
@@ -62,9 +65,10 @@ void SaveSetting(ProgramCore& core, std::span<const SettingsField<Values>> map,
 // "Any changes [Y/N] " at the cursor and the answer, kept in `answerText`: true for Y.
 bool AskAnyChanges(ProgramCore& core);
 
-// The actual volume shown with "Any changes [Y/N] "; the new volume, asked again until it is
-// above 0 (it divides every result), or nothing when the answer is no.
-std::optional<float> AskActualVolume(ProgramCore& core, float volume);
+// The actual volume shown with "Any changes [Y/N] "; the new volume, asked again until it lies
+// within `range` (the settings map's: above 0, as it divides every result), or nothing when
+// the answer is no.
+std::optional<float> AskActualVolume(ProgramCore& core, float volume, const Range& range);
 
 // The "ActVol" key: the volume's record read afresh, shown, changed and written when the
 // operator says so; the working window cleared afterwards.
@@ -73,9 +77,9 @@ void EditActualVolume(ProgramCore& core, std::span<const SettingsField<Values>> 
                       Values& values, float Values::*member) {
   ClearSoftKeys(core.pc);
   core.pc.screen().clearWindow();
-  const std::int16_t record = FieldOf(map, member).record;
-  LoadSettingsRecords(core, map, record, record, values);
-  if (std::optional<float> volume = AskActualVolume(core, values.*member)) {
+  const SettingsField<Values>& field = FieldOf(map, member);
+  LoadSettingsRecords(core, map, field.record, field.record, values);
+  if (std::optional<float> volume = AskActualVolume(core, values.*member, field.range)) {
     values.*member = *volume;
     SaveSetting(core, map, member, *volume);
     Pause(core.pc, 1);

@@ -104,14 +104,20 @@ void OpenFilesAndPort(ProgramCore& core) {
   }
   if (pafaFirst == 0) AbortFileMissing(core, "PAFA.SAV");
 
-  std::optional<int> port;
+  std::optional<float> portSetting;
   try {
     float value = 0;
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
-    if (std::optional<std::int16_t> number = platform::Int16FromNumber(value)) port = *number;
+    portSetting = value;
   } catch (const platform::FileError&) {
   }
+  if (!portSetting) AbortFileMissing(core, core.profile.settingsFile);
+  // A port the map does not allow is a damaged file, named as every damaged value is.
+  if (std::optional<SettingRefusal> refusal = RefusalOf(core.profile.portSetting, *portSetting)) {
+    AbortFileDamaged(core, core.profile.settingsFile, *refusal);
+  }
+  const std::optional<std::int16_t> port = platform::Int16FromNumber(*portSetting);
   if (!port) AbortFileMissing(core, core.profile.settingsFile);
   core.portNumber = *port;
   const std::string text = platform::NumberString(static_cast<std::int32_t>(core.portNumber));

@@ -11,6 +11,7 @@
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/tests/virtual_pc.h"
+#include "rotator/core/tests/settings_range_checks.h"
 #include "rotator/seed.h"
 #include "session/rig/program_rig.h"
 
@@ -144,6 +145,43 @@ TEST(RomisSettingsMap, AFreshFileReadsBackThroughTheSameTable) {
     EXPECT_EQ(label, field.label) << field.record;
   }
   EXPECT_EQ(records, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+}  // namespace
+}  // namespace rotator
+
+namespace rotator {
+namespace {
+
+TEST(RomisSettingsMap, EachBoundedRecordJustInsideAndJustOutsideItsRange) {
+  using core::testing::RangeCase;
+  const RangeCase cases[] = {
+      {{}, 0, ""},  // the file as the seeder writes it
+      {{{1, " 1"}}, 0, ""},
+      {{{1, " 4"}}, 0, ""},
+      {{{1, " 4.5"}}, 0, ""},  // rounds to 4
+      {{{1, " 0"}}, 1, "1 to 4"},
+      {{{1, " 5"}}, 1, "1 to 4"},
+      {{{1, " .5"}}, 1, "1 to 4"},  // rounds to 0
+      {{{3, " 1E-30"}}, 0, ""},
+      {{{3, " 0"}}, 3, "above 0"},
+      {{{3, "-1E-30"}}, 3, "above 0"},
+      {{{5, " 1E-30"}}, 0, ""},
+      {{{5, " 0"}}, 5, "above 0"},
+      {{{10, " 1E-30"}}, 0, ""},
+      {{{10, " 0"}}, 10, "above 0"},
+      {{{10, "-10"}}, 10, "above 0"},
+      {{{11, " 1E-30"}}, 0, ""},
+      {{{11, " 0"}}, 11, "above 0"},
+      // The standard, the phase and the holder terms are any number.
+      {{{2, "-1E+30"}, {4, " 1E+30"}, {6, " 720"}, {7, "-1"}, {8, " 1E+30"}, {9, "-1E+30"}}, 0, ""},
+  };
+  core::testing::ExpectRangeCases<RomisSettings>(
+      "ROMIS.SAV", RomisSettingsMap(),
+      [](platform::Files& files) {
+        SeedRomisDirectory(files, session::InstrumentConstantsOf(simulator::Config()));
+      },
+      cases);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,7 +209,8 @@ TEST(RomisSettings, ValuesNoSingleHoldsMakeTheFileDamaged) {
       {"scale 1E39", 11, " 1E39", "####  MISSING OR DAMAGED FILE  ROMIS.SAV"},
       {"holder 4.4E999", 7, " 4.4E999", "####  MISSING OR DAMAGED FILE  ROMIS.SAV"},
       {"volume 0", 10, " 0", "####  MISSING OR DAMAGED FILE  ROMIS.SAV"},
-      {"port 3000000000", 1, " 3000000000", "####  MISSING FILE  ROMIS.SAV"},
+      // A number, but none a port can be: refused by its range, as every other setting is.
+      {"port 3000000000", 1, " 3000000000", "####  MISSING OR DAMAGED FILE  ROMIS.SAV"},
       {"port 1E39", 1, " 1E39", "####  MISSING FILE  ROMIS.SAV"},
   };
   for (const Case& c : cases) {
@@ -220,6 +222,56 @@ TEST(RomisSettings, ValuesNoSingleHoldsMakeTheFileDamaged) {
   }
 }
 
+TEST(RomisSettings, AValueOutsideItsRangeIsNamedWithWhatItMayBe) {
+  struct Case {
+    int record;
+    const char* value;
+    const char* line;  // under the file's name
+  } cases[] = {
+      {1, " 5", "Record 1  COM PORT : 5   allowed range : 1 to 4"},
+      {1, " 0", "Record 1  COM PORT : 0   allowed range : 1 to 4"},
+      {3, " 0", "Record 3  GAINB : 0   allowed range : above 0"},
+      {5, "-1", "Record 5  GAINA :-1   allowed range : above 0"},
+      {10, " 0", "Record 10  ACT VOL : 0   allowed range : above 0"},
+      {11, " 0", "Record 11  SCALE : 0   allowed range : above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RomisRig rig;
+    PutRecord(rig, c.record, c.value, "X");
+    rig.keys().at(600, platform::KeyEvent::Character(' '));
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_TRUE(Shows(rig, "####  MISSING OR DAMAGED FILE  ROMIS.SAV\n" + std::string(c.line)))
+        << rig.screenText();
+    EXPECT_TRUE(Shows(rig, "Press any key to abort program")) << rig.screenText();
+    EXPECT_FALSE(rig.pc().serialOpen());
+    // The port is refused before a line is opened; the rest before the start field is set.
+    if (c.record == 1) {
+      EXPECT_TRUE(rig.commands.empty());
+    }
+    EXPECT_EQ(std::count(rig.commands.begin(), rig.commands.end(), "Z"), 0);
+  }
+}
+
+TEST(RomisSettings, AValueReadAgainLaterIsCheckedAsAtTheStart) {
+  // The volume turns 0 behind the program's back; the ActVol key reads it afresh.
+  RomisRig rig;
+  // Once the main screen has loaded its settings and bound its keys.
+  OnceWhen edit([&] { return rig.pc().screen().keyLabel(6) == "ActVol"; },
+                [&] { PutRecord(rig, 10, " 0", "ACT VOL"); });
+  rig.pc().addSource(edit);
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
+                          "sleep 1\nkey F6\n"
+                          "wait \"####  MISSING OR DAMAGED FILE  ROMIS.SAV\"\n"
+                          "expect \"Record 10  ACT VOL : 0   allowed range : above 0\"\n"
+                          "wait \"Press any key to abort program\"\nsleep 0.5\nkey Space\n"
+                          "sleep 1\n"),
+            "")
+      << rig.screenText();
+  rig.pc().removeSource(edit);
+  EXPECT_FALSE(Shows(rig, "Actual volume")) << rig.screenText();
+  EXPECT_FALSE(rig.pc().serialOpen());
+}
 
 TEST(RomisTermination, ASignalEndsTheProgramThroughItsEndStoppingAMeasurementFirst) {
   struct Case {

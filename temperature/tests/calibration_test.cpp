@@ -139,6 +139,25 @@ TEST(TemperatureCalibration, AZeroingErrorInTheCalibrationIsMeasuredAgain) {
   EXPECT_NEAR(RecordValue(rig.file("THERV.SAV"), 3), 1.2 * 300 / ((150 + 1.2) / 0.50395), 3e-4);
 }
 
+TEST(TemperatureCalibration, TheGainReadAfreshIsCheckedAsAtTheStart) {
+  // The gain turns 0 behind the program's back once the run screen stands; the calibration
+  // reads it again as its old gain.
+  ThervRig rig;
+  testing::EditWhen edit([&] { return rig.screenText().find("5START") != std::string::npos; },
+                         [&] { testing::PutSettingValue(rig, "THERV.SAV", 3, "0"); });
+  rig.pc().addSource(edit);
+  const std::string script = kAtTheRunScreen +
+                             "key F3\n"
+                             "wait \"->  Insert calibration standard\"\n"
+                             "sleep 1\n"
+                             "key Space\n"
+                             "wait \"####  MISSING OR DAMAGED FILE  THERV.SAV\"\n"
+                             "expect \"Record 3  GAIN : 0   allowed range : above 0\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().removeSource(edit);
+  EXPECT_EQ(std::count(rig.commands.begin(), rig.commands.end(), "B"), 0);
+}
+
 TEST(TemperatureCalibration, ASuspiciousCalibrationWritesNothing) {
   // Nothing but the holder in the coil: the lines blink, the old values stay.
   ThervRig rig;

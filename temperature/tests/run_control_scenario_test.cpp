@@ -240,22 +240,30 @@ TEST(TemperatureRunEnds, AFurnaceThatDoesNotHeatEndsWithTheHeatingOff) {
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
 }
 
-TEST(TemperatureRunEnds, SensorConstantsNoSensorHasEndWithTheSensorFault) {
-  // A = 0 or R0 = 0 in the settings: no temperature can be worked out from any reading.
-  for (int record : {8, 10}) {
-    SCOPED_TRACE(record);
+TEST(TemperatureRunEnds, SensorConstantsNoSensorHasEndTheProgramBeforeTheFurnaceIsTouched) {
+  // A = 0 or R0 = 0 in the settings: no temperature can be worked out from any reading. The
+  // settings load refuses them as a damaged file, naming the record, before the line is open.
+  struct Case {
+    int record;
+    const char* line;
+  } cases[] = {{8, "Record 8  R0 : 0   allowed range : above 0"},
+               {10, "Record 10  A : 0   allowed range : above 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
     ThervRig rig;
     {
       std::fstream f(rig.file("THERV.SAV"), std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp((record - 1) * 50);
+      f.seekp((c.record - 1) * 50);
       const std::string zero = " 0" + std::string(23, ' ');
       f.write(zero.data(), 25);
     }
     rig.keys().at(5000, platform::KeyEvent::Enter());
     EXPECT_EQ(rig.run(), 0);
-    EXPECT_TRUE(Has(rig.screenText(), "Missing or Temperature sensor error")) << rig.screenText();
-    EXPECT_TRUE(Has(rig.screenText(), "Switch off the instrument and check connection"));
-    EXPECT_EQ(rig.heatingCommands().back(), "H 0000");
+    EXPECT_TRUE(Has(rig.screenText(), "####  MISSING OR DAMAGED FILE  THERV.SAV"))
+        << rig.screenText();
+    EXPECT_TRUE(Has(rig.screenText(), c.line)) << rig.screenText();
+    EXPECT_TRUE(rig.heatingCommands().empty());
+    EXPECT_TRUE(rig.commands.empty());
   }
 }
 

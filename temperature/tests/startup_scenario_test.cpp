@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "temperature/tests/temperature_rig.h"
@@ -306,6 +307,48 @@ TEST(TemperatureStartUp, MissingAndDamagedFilesEndWithTheirMessage) {
     EXPECT_EQ(rig.run(), 0) << rig.screenText();
     EXPECT_TRUE(Has(rig.screenText(), c.message)) << rig.screenText();
     EXPECT_TRUE(Has(rig.screenText(), "< CR > abort program")) << rig.screenText();
+  }
+}
+
+TEST(TemperatureStartUp, AValueOutsideItsRangeIsNamedWithWhatItMayBe) {
+  struct Case {
+    bool furnace;
+    int record;
+    const char* value;
+    const char* line;  // under the file's name
+  };
+  const Case cases[] = {
+      // The furnace would be driven past what the screen allows.
+      {true, 4, "32767", "Record 4  TEMPMAX : 32767   allowed range : 50 to 800"},
+      {true, 4, "801", "Record 4  TEMPMAX : 801   allowed range : 50 to 800"},
+      {true, 5, "101", "Record 5  TEMPMIN : 101   allowed range : 40 to 100"},
+      {true, 6, "5", "Record 6  HEAT RATE : 5   allowed range : 1 to 4"},
+      {true, 7, "21", "Record 7  LINGER : 21   allowed range : 0 to 20"},
+      {true, 3, "0", "Record 3  GAIN : 0   allowed range : above 0"},
+      {true, 14, "-1", "Record 14  SCALE :-1   allowed range : above 0"},
+      {true, 15, "400", "Record 15  TEMPMAX LIMIT / 100 : 400   allowed range : .5 to 327.67"},
+      {false, 4, "41", "Record 4  TEMPMAX : 41   allowed range : -10 to 40"},
+      {false, 5, "-274", "Record 5  TEMPMIN :-274   allowed range : -273 to 32767"},
+      {false, 3, "-1", "Record 3  GAIN :-1   allowed range : above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::unique_ptr<TemperatureRig> rig;
+    if (c.furnace) {
+      rig = std::make_unique<ThervRig>();
+    } else {
+      rig = std::make_unique<CryvalRig>();
+    }
+    const std::string file = c.furnace ? "THERV.SAV" : "CRYVAL.SAV";
+    testing::PutSettingValue(*rig, file, c.record, c.value);
+    rig->keys().at(600, platform::KeyEvent::Enter());
+    EXPECT_EQ(rig->run(), 0) << rig->screenText();
+    EXPECT_TRUE(rig->row(1).starts_with("####  MISSING OR DAMAGED FILE  " + file))
+        << rig->screenText();
+    EXPECT_TRUE(rig->row(2).starts_with(c.line)) << rig->screenText();
+    EXPECT_TRUE(Has(rig->row(1), "< CR > abort program")) << rig->screenText();
+    // Refused before the line is opened: nothing reached the bridge, the heater least of all.
+    EXPECT_TRUE(rig->commands.empty());
   }
 }
 

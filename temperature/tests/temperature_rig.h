@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,34 @@ class TemperatureRig : public session::ProgramRig {
   }
 
   std::vector<std::string> wire;
+};
+
+// Rewrites the value of one record of a settings file (its first 25 bytes), the label kept.
+inline void PutSettingValue(const session::ProgramRig& rig, const std::string& file, int record,
+                            const std::string& value) {
+  std::fstream f(rig.file(file), std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp((record - 1) * 50);
+  const std::string field = value + std::string(25 - value.size(), ' ');
+  f.write(field.data(), 25);
+}
+
+// Changes a file behind the program's back, as an editor could, at the first service point
+// once `when` holds.
+class EditWhen : public platform::WakeSource {
+ public:
+  EditWhen(std::function<bool()> when, std::function<void()> edit)
+      : when_(std::move(when)), edit_(std::move(edit)) {}
+  void pump() override {
+    if (!done_ && when_()) {
+      done_ = true;
+      edit_();
+    }
+  }
+
+ private:
+  std::function<bool()> when_;
+  std::function<void()> edit_;
+  bool done_ = false;
 };
 
 inline simulator::Config WithCryostat(simulator::Config config = {}) {
