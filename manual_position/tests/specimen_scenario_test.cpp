@@ -462,6 +462,8 @@ TEST(PosimSpecimenChain, FailedWritesAreReportedWithTheFilesAsTheyWere) {
     }
     ASSERT_EQ(outcome, "") << r.rig.screenText();
     EXPECT_EQ(RanHeader(r.file("SITE.RAN")).nextFreeRecord, 3);
+    // The refused record is gone with its page.
+    EXPECT_EQ(r.file("SITE.RAN").size(), 128u);
   }
   {
     ManualRun r;

@@ -32,21 +32,44 @@ std::array<std::string, 4> ParameterTexts(const measurement::Vector& orientation
                          file);
 }
 
-// Record 1 of an open .RAN file of `length` bytes, decoded and checked; the reason when it
-// cannot take a record.
-Decoded<RanHeaderRecord> ReadRanHeader(platform::Files& files, std::int64_t length) {
+// Record 1 of an open .RAN file of `length` bytes, decoded and checked: the header when the
+// file can take a record, the bytes the file holds there, and whether it is a whole file that
+// holds all it can (otherwise a header that cannot serve is damaged).
+struct RanHeaderRead {
+  std::optional<RanHeaderRecord> header;
+  std::string bytes;
+  bool full = false;
+};
+
+RanHeaderRead ReadRanHeader(platform::Files& files, std::int64_t length) {
+  RanHeaderRead read;
   std::optional<std::string> bytes;
   try {
     bytes = files.getRecord(kRanChannel, 1);
-  } catch (const platform::FileError& e) {
-    return Decoded<RanHeaderRecord>::Failed(e.what());
+  } catch (const platform::FileError&) {
+    return read;
   }
-  if (!bytes) return Decoded<RanHeaderRecord>::Failed("no header");
-  Decoded<RanHeaderRecord> header = DecodeRanHeader(*bytes);
-  if (!header) return header;
-  const std::string problem = CheckRanHeader(*header.value, length);
-  if (!problem.empty()) return Decoded<RanHeaderRecord>::Failed(problem);
-  return header;
+  if (!bytes) return read;
+  read.bytes = *bytes;
+  const Decoded<RanHeaderRecord> header = DecodeRanHeader(*bytes);
+  if (!header) return read;
+  if (CheckRanHeader(*header.value, length).empty()) {
+    read.header = *header.value;
+  } else {
+    read.full = RanFileFull(*header.value, length);
+  }
+  return read;
+}
+
+// A .RAN file that cannot take a record: a beep and why, on lines of their own.
+void ReportUnusableRanFile(ProgramCore& core, std::string_view name, bool full) {
+  if (!full) {
+    ReportDamagedFile(core, name);
+    return;
+  }
+  core.pc.speaker().beep();
+  PrintLines(core.pc, {"####  DATA FILE FULL  " + std::string(name),
+                       "The file holds all the records it can take."});
 }
 
 // The soft keys and the program-wide keys held (their presses kept for afterwards) while the
@@ -141,17 +164,17 @@ void SelectDataFiles(SpecimenChainContext& context) {
     pc.screen().newline();
 
     if (length > 0) {
-      const Decoded<RanHeaderRecord> header = ReadRanHeader(files, length);
-      if (!header) {
+      const RanHeaderRead read = ReadRanHeader(files, length);
+      if (!read.header) {
         files.close(kRanChannel);
         files.close(kAscChannel);
-        ReportDamagedFile(core, chain.ranFile());
+        ReportUnusableRanFile(core, chain.ranFile(), read.full);
         pc.screen().newline();
         continue;
       }
-      chain.ranHeader = *header.value;
-      chain.nextFreeRecord = header.value->nextFreeRecord;
-      const std::array<float, 4> file = header.value->parameters();
+      chain.ranHeader = *read.header;
+      chain.nextFreeRecord = read.header->nextFreeRecord;
+      const std::array<float, 4> file = read.header->parameters();
       if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
       PrintLines(pc, {"Each of associated files contains " +
                       platform::PrintedNumber(static_cast<std::int32_t>(chain.nextFreeRecord - 2)) +
@@ -216,19 +239,21 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
     }
     const bool empty = *length == 0;
     RanHeaderRecord header = chain.ranHeader;
+    std::string headerBytes;
     if (empty) {
       // Nothing in the file yet disagrees with the parameters the page was made with.
       header.parameterTexts = ParameterTexts(context.orientation);
       header.nextFreeRecord = 2;
     } else {
-      const Decoded<RanHeaderRecord> read = ReadRanHeader(files, *length);
-      if (!read) {
-        ReportDamagedFile(core, chain.ranFile());
+      const RanHeaderRead read = ReadRanHeader(files, *length);
+      if (!read.header) {
+        ReportUnusableRanFile(core, chain.ranFile(), read.full);
         core.pc.screen().newline();
         SelectDataFiles(context);
         continue;
       }
-      header = *read.value;
+      header = *read.header;
+      headerBytes = read.bytes;
       const std::array<float, 4> file = header.parameters();
       if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
     }
@@ -242,23 +267,37 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
         AscPageBytes(chain.page, core.profile.specimenChain.ascFormFeedLineEnd);
 
     const HeldKeys held = HoldKeys(core);
+    // What the record's place held (records past the count may be there), to put back.
+    std::optional<std::string> replaced;
+    // The record counts only with its page: a write that fails leaves the .RAN file as it was,
+    // its header, the record's place and its length, so the pair is exactly as before.
+    const auto putBack = [&] {
+      // Each on its own: a disk that refuses one of them keeps what it took, the others still
+      // go back. The report of the failed write follows either way.
+      const auto attempt = [](const auto& step) {
+        try {
+          step();
+        } catch (const platform::FileError&) {
+        }
+      };
+      if (replaced) attempt([&] { files.putRecord(kRanChannel, number, *replaced); });
+      if (!empty) attempt([&] { files.putRecord(kRanChannel, 1, headerBytes); });
+      attempt([&] { files.cutBack(kRanChannel, *length); });
+    };
     try {
+      replaced = files.getRecord(kRanChannel, number);
       if (empty) files.putRecord(kRanChannel, 1, EncodeRanHeader(header));
       files.putRecord(kRanChannel, number, recordBytes);
       files.putRecord(kRanChannel, 1, afterBytes);
     } catch (const platform::FileError& e) {
+      putBack();
       ReleaseKeys(core, held);
       ReportWriteError(core, chain.ranFile(), e);
     }
     try {
       files.write(kAscChannel, page);
     } catch (const platform::FileError& e) {
-      // The record counts only with its page: the header goes back to what it said, so the
-      // next specimen takes the record's place.
-      try {
-        files.putRecord(kRanChannel, 1, EncodeRanHeader(header));
-      } catch (const platform::FileError&) {
-      }
+      putBack();
       ReleaseKeys(core, held);
       ReportWriteError(core, chain.ascFile(), e);
     }

@@ -30,7 +30,7 @@ std::string AskDataPath(platform::Pc& pc);
 int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text);
 
 // The dialogue of path and base name, the opening of both files (an opening that fails shows
-// "Illegal pathname" and asks again), and the .RAN header: a damaged one asks for the path
+// "Illegal pathname" and asks again), and the .RAN header: a damaged or full one asks for the path
 // again, one with other orientation parameters ends the program, an empty file takes the
 // loaded parameters.
 void SelectDataFiles(SpecimenChainContext& context);
@@ -45,7 +45,8 @@ std::optional<RanSpecimenRecord> ResultRecord(const SpecimenChainContext& contex
 
 // The record and the page to the data files as one step, the abandon keys held meanwhile: the
 // header of an empty file, the record, the header with the next free record number, the page
-// appended to the .ASC file. A write that fails is reported and the main screen follows.
+// appended to the .ASC file. A write that fails is reported and the main screen follows, with
+// the .RAN file as it was before (header, record place and length).
 void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenRecord& record);
 
 // The bytes one page adds to the .ASC file: each line with CR LF, then a form feed (with CR LF

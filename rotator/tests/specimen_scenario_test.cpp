@@ -213,6 +213,7 @@ TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
       {"counts past the end", RanHeaderBytes(9) + std::string(64, ' ')},
       {"counted record cut", RanHeaderBytes(3) + std::string(20, ' ')},
       {"header cut", RanHeaderBytes(3).substr(0, 30)},
+      {"counts all it can hold, past its end", RanHeaderBytes(32767) + std::string(64, ' ')},
   };
   for (const Case& c : cases) {
     RomisRig rig;
@@ -247,6 +248,34 @@ TEST(RomisSpecimenChain, RanFileDamagedBeforeTheAppendAsksForThePath) {
   const std::string good = ReadFile(rig.file("GOOD.RAN"));
   ASSERT_EQ(good.size(), 128u);
   EXPECT_EQ(RanRecord(good, 2).name, "A1          ");
+}
+
+// A .RAN file that holds all the records it can (records 2 to 32766) is whole, not damaged:
+// the message says it is full, at the selection and at the write, and the path is asked again.
+TEST(RomisSpecimenChain, FullRanFileSaysSoAndAsksForThePathAgain) {
+  const std::string full = RanHeaderBytes(32767) + std::string(64 * 32765, ' ');
+  const std::string said =
+      "wait \"####  DATA FILE FULL  \"\nexpect \"SITE.RAN\"\n"
+      "expect \"The file holds all the records it can take.\"\ndump\n";
+  for (const bool atTheWrite : {false, true}) {
+    SCOPED_TRACE(atTheWrite ? "at the write" : "at the selection");
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), atTheWrite ? RanHeaderBytes(2) : full);
+    WhenScreenShows filled(rig.pc(), "Output to printer", [&] {
+      if (atTheWrite) WriteFile(rig.file("SITE.RAN"), full);
+    });
+    const std::string script = atTheWrite ? SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                                                kToFileOnly + said + SelectFiles("OTHER")
+                                          : SelectFiles("SITE") + said + SelectFiles("OTHER") +
+                                                Specimen("A1") + Source('3') + kToFileOnly;
+    ASSERT_EQ(rig.runScript(kStart + Measure() + script + "wait \"5 Field\"\n"), "")
+        << rig.screenText();
+    EXPECT_EQ(rig.dumps.find("DAMAGED"), std::string::npos) << rig.dumps;
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
+    const std::string other = ReadFile(rig.file("OTHER.RAN"));
+    ASSERT_EQ(other.size(), 128u);
+    EXPECT_EQ(RanRecord(other, 2).name, "A1          ");
+  }
 }
 
 TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
@@ -360,6 +389,8 @@ TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
   ASSERT_EQ(outcome, "") << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
   EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  // The refused record is gone with its page.
+  EXPECT_EQ(ran.size(), 128u);
 }
 
 TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
@@ -382,6 +413,42 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
   ASSERT_EQ(outcome, "") << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
   EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+}
+
+// A write of the pair that fails, of the page or of the header behind the record, leaves the
+// .RAN file byte for byte as it was: the header's count, the record's place (which may hold a
+// record past the count) and the file's length.
+TEST(RomisSpecimenChain, AFailedWriteLeavesTheRanFileAsItWas) {
+  std::string counted = RanHeaderBytes(3);
+  core::RanSpecimenRecord old;
+  old.name = "OLD2        ";
+  counted += core::EncodeRanSpecimenRecord(old);
+  old.name = "STALE3      ";
+  const std::string stale = counted + core::EncodeRanSpecimenRecord(old) + std::string(10, 'x');
+  struct Case {
+    const char* what;
+    std::string before;  // SITE.RAN
+    const char* failing;
+    int writesBefore;  // writes to the failing file that still succeed
+  };
+  const Case cases[] = {
+      {"empty pair, the page refused", "", "SITE.ASC", 0},
+      {"a record past the count, the page refused", stale, "SITE.ASC", 0},
+      {"the header refused behind the record", counted, "SITE.RAN", 1},
+      {"empty pair, the header refused behind the record", "", "SITE.RAN", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), c.before);
+    rig.machine.files().failWrites(c.failing, platform::ErrorCode::kDiskFull, c.writesBefore);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                            Source('3') + kToFileOnly + FullDiskReported(c.failing)),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), c.before);
+    EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+  }
 }
 
 // The page is replaced whole: a full disk while it is written leaves the last page as it was.
