@@ -72,6 +72,28 @@ void ReportUnusableRanFile(ProgramCore& core, std::string_view name, bool full) 
                        "The file holds all the records it can take."});
 }
 
+// The pair's orientation parameters are not the page's: the warning says why, and the operator
+// chooses other data files for the result (true), or keeps the page in the page file alone.
+bool AskOtherDataFiles(SpecimenChainContext& context, const std::array<float, 4>& file) {
+  ProgramCore& core = context.core;
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  ShowParameterMismatch(core, kDataFileStatement,
+                        core.dataPath + "\\PAFA.SAV :", FirstFourParameters(context.orientation),
+                        context.chain.ranFile() + " :", file);
+  PrintLines(pc, {"####  RESULT NOT WRITTEN TO THESE DATA FILES", ""});
+  screen.print("Select other data files [Y/N] ?    N = keep the page in " +
+               std::string(core.profile.specimenChain.pageFile) + " only   ");
+  // As at the file question: only N declines, so a stray key never drops the result.
+  const platform::KeyEvent key = WaitAnyKey(pc, core.profile.console);
+  const bool other = key.extended() || std::toupper(static_cast<unsigned char>(key.ascii)) != 'N';
+  screen.print(other ? "Y" : "N");
+  screen.newline();
+  // The data-file dialogue starts on a clean window, as at the specimen entry.
+  if (other) screen.clearWindow();
+  return other;
+}
+
 // The soft keys and the program-wide keys held (their presses kept for afterwards) while the
 // data files are written; their states before.
 struct HeldKeys {
@@ -128,7 +150,7 @@ std::string AskDataPath(platform::Pc& pc) {
   return path;
 }
 
-void SelectDataFiles(SpecimenChainContext& context) {
+void SelectDataFiles(SpecimenChainContext& context, DataFilesFor purpose) {
   ProgramCore& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Pc& pc = core.pc;
@@ -172,10 +194,17 @@ void SelectDataFiles(SpecimenChainContext& context) {
         pc.screen().newline();
         continue;
       }
-      chain.ranHeader = *read.header;
-      chain.nextFreeRecord = read.header->nextFreeRecord;
-      const std::array<float, 4> file = read.header->parameters();
-      if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
+      const RanHeaderRecord& header = *read.header;
+      // A held result keeps the locality its identification gave until it is written.
+      const LocalityBlock locality = chain.ranHeader.locality;
+      chain.ranHeader = header;
+      if (purpose == DataFilesFor::kHeldResult) chain.ranHeader.locality = locality;
+      chain.nextFreeRecord = header.nextFreeRecord;
+      const std::array<float, 4> file = header.parameters();
+      if (file != FirstFourParameters(context.orientation) &&
+          purpose == DataFilesFor::kNextSpecimen) {
+        EndOnDataFileMismatch(context, file);
+      }
       PrintLines(pc, {"Each of associated files contains " +
                       platform::PrintedNumber(static_cast<std::int32_t>(chain.nextFreeRecord - 2)) +
                       " record(s)"});
@@ -183,8 +212,11 @@ void SelectDataFiles(SpecimenChainContext& context) {
       PrintLines(pc, {"Both associated files are empty"});
       chain.ranHeader.parameterTexts = ParameterTexts(context.orientation);
       // A new file's header starts clean: no locality of a file read earlier in the run, no
-      // spare bytes of another header. The identification gives it its locality.
-      chain.ranHeader.locality = DecodeLocalityBlock(std::string(kLocalityBlockLength, ' '));
+      // spare bytes of another header. The identification gives it its locality; a result
+      // already identified brings the one it was given.
+      if (purpose == DataFilesFor::kNextSpecimen) {
+        chain.ranHeader.locality = DecodeLocalityBlock(std::string(kLocalityBlockLength, ' '));
+      }
       chain.ranHeader.spare = std::string(4, '\0');
     }
     return;
@@ -234,7 +266,7 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
     const std::optional<std::int64_t> length = ReopenDataFiles(context);
     if (!length) {
       ReportIllegalPathname(core);
-      SelectDataFiles(context);
+      SelectDataFiles(context, DataFilesFor::kHeldResult);
       continue;
     }
     const bool empty = *length == 0;
@@ -249,13 +281,18 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
       if (!read.header) {
         ReportUnusableRanFile(core, chain.ranFile(), read.full);
         core.pc.screen().newline();
-        SelectDataFiles(context);
+        SelectDataFiles(context, DataFilesFor::kHeldResult);
         continue;
       }
       header = *read.header;
       headerBytes = read.bytes;
       const std::array<float, 4> file = header.parameters();
-      if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
+      if (file != FirstFourParameters(context.orientation)) {
+        // Records of two conventions never share a header; the result is kept all the same.
+        if (!AskOtherDataFiles(context, file)) return;
+        SelectDataFiles(context, DataFilesFor::kHeldResult);
+        continue;
+      }
     }
 
     const std::int16_t number = header.nextFreeRecord;

@@ -299,19 +299,46 @@ TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
 }
 
 TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
-  // A file with records: the next record would mix conventions under one header.
+  // A file with records: the next record would mix conventions under one header. The result is
+  // refused there with the reason and goes to another pair, measured once.
   RomisRig rig;
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                          Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
-                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                          "wait \"Output to printer\"\nkey N\n"
-                          "wait \"in configuration file and in data file are different\"\n"
-                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
-            "")
+  std::size_t commandsAtTheWrite = 0;
+  WhenScreenShows atTheWrite(rig.pc(), "RESULT NOT WRITTEN",
+                             [&] { commandsAtTheWrite = rig.commands.size(); });
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                    Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") + kToFileOnly +
+                    RefusedForOtherParameters(true) + SelectFiles("OTHER") + "wait \"5 Field\"\n"),
+      "")
       << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
   ASSERT_EQ(ran.size(), 128u);
   EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  const std::string other = ReadFile(rig.file("OTHER.RAN"));
+  ASSERT_EQ(other.size(), 128u);
+  EXPECT_EQ(other.substr(48, 12), " 3  0  6  0 ");
+  EXPECT_EQ(RanRecord(other, 2).name, "A2          ");
+  EXPECT_EQ(ReadFile(rig.file("OTHER.ASC")), ReadFile(rig.file("ROMIS.TMP")) + "\f");
+  // Nothing was measured again on the way.
+  ASSERT_TRUE(atTheWrite.done());
+  EXPECT_EQ(std::vector<std::string>(
+                rig.commands.begin() + static_cast<std::ptrdiff_t>(commandsAtTheWrite),
+                rig.commands.end()),
+            std::vector<std::string>{});
+
+  // Another pair of the old parameters is refused as well; declined, the page stays in
+  // ROMIS.TMP alone and the program goes on.
+  RomisRig declined;
+  ASSERT_EQ(
+      declined.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                         Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
+                         kToFileOnly + RefusedForOtherParameters(true) + SelectFiles("SITE") +
+                         RefusedForOtherParameters(false) + "wait \"5 Field\"\n"),
+      "")
+      << declined.screenText();
+  EXPECT_EQ(ReadFile(declined.file("SITE.RAN")).size(), 128u);
+  EXPECT_EQ(ReadFile(declined.file("SITE.ASC")).find("A2 "), std::string::npos);
+  EXPECT_EQ(ReadFile(declined.file("ROMIS.TMP")).rfind("A2 ", 0), 0u);
 
   // An empty file: its header takes the parameters the first record was made with.
   RomisRig empty;
@@ -323,6 +350,30 @@ TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   const std::string fresh = ReadFile(empty.file("SITE.RAN"));
   ASSERT_EQ(fresh.size(), 128u);
   EXPECT_EQ(fresh.substr(48, 12), " 3  0  6  0 ");
+}
+
+// Another program gave the empty pair a header of other parameters while the result waited:
+// the new pair chosen for it gets the locality its memo-book questions gave.
+TEST(RomisSpecimenChain, AResultRefusedByItsPairKeepsItsLocality) {
+  RomisRig rig;
+  WhenScreenShows meanwhile(rig.pc(), "Output to printer", [&] {
+    WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2, " 3  0  6  0 "));
+  });
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("M1") + Source('2') +
+                    MemoBook({"Hill", "16.5", "49.25", "GRAN", "PAL", "L", "BM"}, "45,30", {}) +
+                    kToFileOnly + RefusedForOtherParameters(true) + SelectFiles("OTHER") +
+                    "wait \"5 Field\"\n"),
+      "")
+      << rig.screenText();
+  ASSERT_TRUE(meanwhile.done());
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
+  const std::string other = ReadFile(rig.file("OTHER.RAN"));
+  ASSERT_EQ(other.size(), 128u);
+  EXPECT_EQ(core::EncodeLocalityBlock(RanHeader(other).locality),
+            "Hill            16.5   49.25  GRANPAL L   BM  ");
+  EXPECT_EQ(other.substr(48, 12), " 6  0  6  0 ");
+  EXPECT_EQ(RanRecord(other, 2).name, "M1          ");
 }
 
 // --- Channels taken by other jobs ---
