@@ -109,6 +109,13 @@ std::string BulkTestMeasurementLine(int m, int range, float reading, float drift
   return line;
 }
 
+std::string BulkTestFailureLine(int m, std::string_view what) {
+  std::string line = platform::FormatUsing("###     ###", m, 0);
+  PadTo(line, 20);
+  line += "FAILED, MEASURED AGAIN: " + std::string(what);
+  return line;
+}
+
 std::string BulkTestResultLine(std::string_view serial, int n, const BulkTestStatistics& s,
                                std::string_view date, std::string_view time) {
   std::string line = "SN: 03" + std::string(serial) + " N=" + platform::PrintedNumber(n);

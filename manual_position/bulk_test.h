@@ -4,7 +4,8 @@
 //
 // A test is N + 1 measurements of whatever is in the coil, m = 0 to N; the first one (m = 0) is
 // shown and reported but left out of every statistic. The report holds per test its two head
-// lines, one line per measurement, the result line and a line of one blank; lines end in CR LF.
+// lines, one line per measurement (each failed attempt before it on a line of its own), the
+// result line and a line of one blank; lines end in CR LF.
 
 #include <span>
 #include <string>
@@ -56,6 +57,10 @@ std::vector<std::string> BulkTestHeadLines(std::string_view remark, std::string_
 // One measurement: m and the range ("###     ###"), the reading at column 20 (four digits), the
 // drift at column 45 (two digits).
 std::string BulkTestMeasurementLine(int m, int range, float reading, float drift);
+// An attempt at measurement m that brought no valid reading, on a line of its own before the
+// measurement taken again: m and range 0, as a failed measurement shows, and from column 20
+// what failed, in place of a reading, so that no value of it is ever read as one.
+std::string BulkTestFailureLine(int m, std::string_view what);
 // "SN: 03", the serial, " N=" and N, the mean at column 20, the standard error at 32, the mean
 // drift at 45, three blanks, date, two blanks, time.
 std::string BulkTestResultLine(std::string_view serial, int n, const BulkTestStatistics& s,

@@ -117,6 +117,12 @@ BulkTestQuestions AskBulkTestQuestions(PosimState& state) {
   return q;
 }
 
+// What an exchange that brought no valid reading said instead, for the report.
+std::string FailureOf(const core::ExchangeResult& result) {
+  if (result.outcome == core::ExchangeResult::Outcome::kBulkBlock) return "NO VALID BLOCK";
+  return result.reply.lastReplyText;
+}
+
 void ShowBulkTestHeads(platform::Screen& screen) {
   for (const auto& [column, text] :
        {std::pair{4, "N"}, std::pair{11, "Range"}, std::pair{25, "Bulk"}, std::pair{42, "Error"},
@@ -127,7 +133,9 @@ void ShowBulkTestHeads(platform::Screen& screen) {
 }
 
 // One test: N + 1 measurements, each from a valid block of its own exchange, their lines on the
-// screen, in the report and (print-all) on the printer; then the statistics.
+// screen, in the report and (print-all) on the printer; then the statistics. A failed attempt is
+// measured again, and it stands in the report, and on the printer whenever the report is
+// printed, on a line of its own: a bridge that fails never reads clean.
 void RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
                     std::vector<std::string>& report) {
   platform::Pc& pc = state.pc;
@@ -142,7 +150,13 @@ void RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
     screen.viewPrint(kProgressRow, kProgressRow);
     screen.locate(kProgressRow, 66);
     screen.print("Test #" + platform::PrintedNumber(static_cast<float>(t)));
-    const core::ExchangeResult block = MeasureBulkUntilValid(state);
+    core::ExchangeResult block = MeasureBulkOnce(state);
+    while (!IsValidBulkReading(block)) {
+      const std::string failure = BulkTestFailureLine(m, FailureOf(block));
+      if (q.print == "Y") PrintLine(printer, failure);
+      report.push_back(failure);
+      block = MeasureBulkOnce(state);
+    }
     screen.viewPrint(kAreaTop, kAreaBottom);
     screen.locate(row, 1);
     screen.print(platform::FormatUsing("####", m));

@@ -364,6 +364,19 @@ void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view r
   }
 }
 
+void Files::cutBack(int channel, std::int64_t length) {
+  Channel& ch = use(channel, Mode::kRandom, std::nullopt, "cutting a file back");
+  if (length < 0) {
+    Fail(ErrorCode::kIllegalFunctionCall, "Length " + std::to_string(length), ch.dosPath);
+  }
+  struct stat st {};
+  if (::fstat(ch.fd, &st) != 0) FailErrno(errno, ch.dosPath);
+  if (st.st_size <= length) return;
+  while (::ftruncate(ch.fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) FailErrno(errno, ch.dosPath);
+  }
+}
+
 Files::WriteFault* Files::writeFaultFor(const Channel& ch) {
   for (WriteFault& f : writeFaults_) {
     if (!f.dosPath.empty()) {

@@ -109,6 +109,9 @@ class Files {
 
   std::optional<std::string> getRecord(int channel, std::int32_t recordNumber);
   void putRecord(int channel, std::int32_t recordNumber, std::string_view record);
+  // Cuts the random file on `channel` back to `length` bytes: what records written since it had
+  // that length added is gone again. A file no longer than that is left as it is.
+  void cutBack(int channel, std::int64_t length);
 
   // The next line without its end (LINE INPUT #).
   std::string readLine(int channel);

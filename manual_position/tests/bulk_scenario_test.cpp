@@ -14,6 +14,7 @@
 #include "manual_position/tests/posim_files.h"
 #include "manual_position/tests/posim_rig.h"
 #include "platform/basic_text.h"
+#include "rotator/core/tests/kh_curve_checks.h"
 
 namespace posim {
 namespace {
@@ -92,6 +93,24 @@ TEST(PosimBulk, TheCurvesFailedStepIsMeasuredAgain) {
       }
     }
   }
+}
+
+// The curve's table on the screen shows each step's field as the calibration table holds it,
+// rounded: the fields of the file's entry, with a bridge whose field law is off its line.
+TEST(PosimBulk, TheCurvesScreenShowsTheFieldsItsFileHolds) {
+  simulator::Config config = StandardInCoil();
+  config.fieldNonlinearity = 0.02;
+  PosimRig rig(config);
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + "timeout 400\n" + Bulk('N', 'C') +
+                          "wait \"Measurement is repeated 21 times for all Fields\"\nkey Space\n"
+                          "wait \"Path ?\"\ndump\n" +
+                          ToFile("curve") + "wait \"1 Bulk\"\n"),
+            "")
+      << rig.screenText();
+  const std::vector<std::string> entry = Lines(ReadFile(rig.file("CURVE.QB4")));
+  EXPECT_GT(core::testing::ExpectCurveScreenShowsTheFileFields(
+                core::testing::FirstDumpedPage(rig.dumps), entry),
+            5);
 }
 
 TEST(PosimBulk, TheCurveIsRefusedForSevenSecondsWhileAStepIsNotCalibrated) {

@@ -164,9 +164,11 @@ TEST(PosimBulkTest, TheReportHoldsEveryReadingAndTheirStatistics) {
   EXPECT_TRUE(ServiceScreenShown(r.rig));
 }
 
-// A failed reading is measured again: every line of the report holds a reading of its own
-// block, none the value a failed exchange left behind.
-TEST(PosimBulkTest, AFailedReadingIsMeasuredAgain) {
+// A failed reading is measured again: every measurement line of the report holds a reading of
+// its own block, none the value a failed exchange left behind, and each failed attempt stands
+// before it on a line of its own (range 0, what failed, no value), in the report and in the
+// printout of the results alone, so a bridge that failed reads as one.
+TEST(PosimBulkTest, AFailedReadingIsMeasuredAgainAndReported) {
   simulator::Config config = StandardInCoil();
   for (const testing::FailedReading& failed : FailedReadingsOn(2))
     config.faults.push_back(failed.fault);
@@ -175,16 +177,41 @@ TEST(PosimBulkTest, AFailedReadingIsMeasuredAgain) {
   KeptRun r(config);
   BulkTestAnswers answers;
   answers.tests = "1";
+  answers.print = 'y';
   ASSERT_EQ(r.run(std::string(kAtService) + BulkTest(answers) + kBulkTestEnd), "")
       << r.rig.screenText();
   EXPECT_EQ(Count(r.rig.commands, "B"), 14u);
   const std::vector<std::string> report = Lines(ReadFile(r.rig.file(ReportOf(r.rig))));
-  ASSERT_EQ(report.size(), LinesPerTest(10));
-  for (int m = 0; m <= 10; ++m) {
-    const std::string& line = report[2 + static_cast<std::size_t>(m)];
-    EXPECT_GT(std::stoi(line.substr(8, 3)), 0) << m;
-    EXPECT_NEAR(std::stod(At(line, 20, 10)), 4e-3, 2e-3 * 4e-3) << m;
+  ASSERT_EQ(report.size(), LinesPerTest(10) + 3);
+  // "B" 2 is measurement 1's first attempt, "B" 5 measurement 3's, "B" 8 measurement 5's.
+  const std::vector<std::string> failures = {
+      "  1       0        FAILED, MEASURED AGAIN: E7 ZEROING ERROR",
+      "  3       0        FAILED, MEASURED AGAIN: ** READY",
+      "  5       0        FAILED, MEASURED AGAIN: NO VALID BLOCK",
+  };
+  std::vector<std::string> failed;
+  int m = 0;
+  for (std::size_t i = 2; i + 2 < report.size(); ++i) {
+    const std::string& line = report[i];
+    ASSERT_EQ(std::stoi(line.substr(0, 3)), m) << line;
+    if (line.find("FAILED") != std::string::npos) {
+      failed.push_back(line);
+      continue;
+    }
+    EXPECT_GT(std::stoi(line.substr(8, 3)), 0) << line;
+    EXPECT_NEAR(std::stod(At(line, 20, 10)), 4e-3, 2e-3 * 4e-3) << line;
+    ++m;
   }
+  EXPECT_EQ(m, 11);
+  EXPECT_EQ(failed, failures);
+  // The statistics are those of the eleven valid readings.
+  EXPECT_EQ(report[report.size() - 2].substr(0, 17), "SN: 031234 N= 10 ");
+  EXPECT_EQ(r.state.bulkTest.readings.size(), 11u);
+  // The printout of the results alone shows the failures before the result.
+  std::vector<std::string> printed = failures;
+  printed.push_back(report[report.size() - 2]);
+  printed.push_back("");
+  EXPECT_EQ(Lines(r.rig.machine.printed()), printed);
 }
 
 // A serial number that cannot name the report, fewer than one test and fewer than two

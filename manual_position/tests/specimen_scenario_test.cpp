@@ -356,19 +356,38 @@ TEST(PosimSpecimenChain, GeologicalFileThatCannotServe) {
 }
 
 // Orpar between two specimens: the pair holds records made with P1 = 6, and the parameters are
-// compared again before the next one is appended; the program ends without writing.
-TEST(PosimSpecimenChain, OrientationParametersChangedAfterTheSelectionEndTheProgram) {
-  ManualRun r;
-  ASSERT_EQ(r.run(kMain + r.series() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                  Output(true, false) + kChangeP1To3 + "wait \"MAIN\"\n" + r.series() +
-                  Specimen("A2") + kToFileOnly +
-                  "wait \"in configuration file and in data file are different\"\n"
-                  "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
-            "")
-      << r.rig.screenText();
-  const std::string ran = r.file("SITE.RAN");
-  ASSERT_EQ(ran.size(), 128u);
-  EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+// compared again before the next one is appended. The pair refuses the result with the reason;
+// the result goes to another pair without a reading more, or, declined, stays in POSIM.TMP.
+TEST(PosimSpecimenChain, OrientationParametersChangedAfterTheSelectionKeepTheResult) {
+  for (const bool otherFiles : {true, false}) {
+    SCOPED_TRACE(otherFiles ? "other data files" : "declined");
+    ManualRun r;
+    std::size_t commandsAtTheWrite = 0;
+    WhenScreenShows atTheWrite(r.rig.pc(), "RESULT NOT WRITTEN",
+                               [&] { commandsAtTheWrite = r.rig.commands.size(); });
+    ASSERT_EQ(r.run(kMain + r.series() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                    Output(true, false) + kChangeP1To3 + "wait \"MAIN\"\n" + r.series() +
+                    Specimen("A2") + kToFileOnly + RefusedForOtherParameters(otherFiles) +
+                    (otherFiles ? SelectFiles("OTHER") : "") + "wait \"5 Field\"\n"),
+              "")
+        << r.rig.screenText();
+    const std::string ran = r.file("SITE.RAN");
+    ASSERT_EQ(ran.size(), 128u);
+    EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+    ASSERT_TRUE(atTheWrite.done());
+    EXPECT_EQ(r.rig.commands.size(), commandsAtTheWrite);
+    EXPECT_EQ(r.file("POSIM.TMP").rfind("A2 ", 0), 0u);
+    if (otherFiles) {
+      const std::string other = r.file("OTHER.RAN");
+      ASSERT_EQ(other.size(), 128u);
+      EXPECT_EQ(other.substr(48, 12), " 3  0  6  0 ");
+      EXPECT_EQ(RanRecord(other, 2).name, "A2          ");
+      EXPECT_EQ(r.file("OTHER.ASC"), r.file("POSIM.TMP") + "\f\r\n");
+    } else {
+      EXPECT_FALSE(Exists(r.rig.file("OTHER.RAN")));
+      EXPECT_EQ(r.file("SITE.ASC").find("A2 "), std::string::npos);
+    }
+  }
 }
 
 // The parameter warnings wait for a key without discarding those typed before: a key typed
@@ -462,6 +481,8 @@ TEST(PosimSpecimenChain, FailedWritesAreReportedWithTheFilesAsTheyWere) {
     }
     ASSERT_EQ(outcome, "") << r.rig.screenText();
     EXPECT_EQ(RanHeader(r.file("SITE.RAN")).nextFreeRecord, 3);
+    // The refused record is gone with its page.
+    EXPECT_EQ(r.file("SITE.RAN").size(), 128u);
   }
   {
     ManualRun r;

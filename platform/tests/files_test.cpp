@@ -81,6 +81,26 @@ TEST_F(FilesTest, PutRecordLeavesTheOtherRecordsAndGrowsOverAGap) {
                                   std::string(50, '\0') + std::string(50, 'E'));
 }
 
+// A random file cut back loses what was written past the length, keeps the rest, and a file
+// already that short is left alone; only random channels and lengths of 0 or more.
+TEST_F(FilesTest, CutBackTakesBackWhatRecordsAddedPastALength) {
+  Put("SITE.RAN", std::string(50, 'A') + std::string(20, 'B'));
+  files_->openRandom(3, "SITE.RAN", 50, RandomOpen::kMustExist);
+  files_->putRecord(3, 3, kRecord2);
+  files_->cutBack(3, 70);
+  EXPECT_EQ(files_->length(3), 70);
+  EXPECT_EQ(files_->getRecord(3, 2), std::string(20, 'B') + std::string(30, '\0'));
+  EXPECT_EQ(files_->getRecord(3, 3), std::nullopt);
+  files_->cutBack(3, 200);
+  EXPECT_EQ(files_->length(3), 70);
+  EXPECT_EQ(CodeOf([&] { files_->cutBack(3, -1); }), ErrorCode::kIllegalFunctionCall);
+  files_->cutBack(3, 0);
+  files_->close(3);
+  EXPECT_EQ(Get("SITE.RAN"), "");
+  files_->openAppend(4, "SITE.ASC");
+  EXPECT_EQ(CodeOf([&] { files_->cutBack(4, 0); }), ErrorCode::kBadFileMode);
+}
+
 TEST_F(FilesTest, PartialLastRecordComesBackWithAZeroTail) {
   // An operator's editor may drop the CR LF of the last settings line.
   Put("PAFA.SAV", std::string("       3       0       1"));

@@ -316,11 +316,14 @@ void MeasureKHCurve(BulkContext& context) {
     }
     core.currentField = NominalField(step);
     const float value = MeasureKHCurveStep(context);
+    // The field the step gives, as the calibration table holds it (the file's entry shows the
+    // same), not the field asked for.
+    const float field = core.table[static_cast<std::size_t>(core.fieldStep)].field;
     const ScreenPlace place = KHCurvePlace(step);
     screen.locate(place.row, place.column);
     screen.print(std::isfinite(value)
-                     ? KHCurveScreenLine(core.currentField, value)
-                     : platform::FormatUsing("  #####     ", core.currentField) + "No valid result");
+                     ? KHCurveScreenLine(field, value)
+                     : platform::FormatUsing("  #####     ", field) + "No valid result");
     screen.newline();
   }
   core.currentField = core.previousField;

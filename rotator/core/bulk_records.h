@@ -54,7 +54,8 @@ std::string BulkResultEntry(std::string_view note, const std::vector<std::string
 std::string KHCurveEntry(std::string_view date, std::string_view time, std::string_view note,
                          const CalibrationTable& table);
 
-// A line of the curve on the screen: the field, rounded, and the value.
+// A line of the curve on the screen: the step's field (as the calibration table holds it), rounded,
+// and the value.
 std::string KHCurveScreenLine(float field, float value);
 
 // The screen position of field step `step`'s line in the curve's two columns: steps 1 to 14

@@ -32,21 +32,66 @@ std::array<std::string, 4> ParameterTexts(const measurement::Vector& orientation
                          file);
 }
 
-// Record 1 of an open .RAN file of `length` bytes, decoded and checked; the reason when it
-// cannot take a record.
-Decoded<RanHeaderRecord> ReadRanHeader(platform::Files& files, std::int64_t length) {
+// Record 1 of an open .RAN file of `length` bytes, decoded and checked: the header when the
+// file can take a record, the bytes the file holds there, and whether it is a whole file that
+// holds all it can (otherwise a header that cannot serve is damaged).
+struct RanHeaderRead {
+  std::optional<RanHeaderRecord> header;
+  std::string bytes;
+  bool full = false;
+};
+
+RanHeaderRead ReadRanHeader(platform::Files& files, std::int64_t length) {
+  RanHeaderRead read;
   std::optional<std::string> bytes;
   try {
     bytes = files.getRecord(kRanChannel, 1);
-  } catch (const platform::FileError& e) {
-    return Decoded<RanHeaderRecord>::Failed(e.what());
+  } catch (const platform::FileError&) {
+    return read;
   }
-  if (!bytes) return Decoded<RanHeaderRecord>::Failed("no header");
-  Decoded<RanHeaderRecord> header = DecodeRanHeader(*bytes);
-  if (!header) return header;
-  const std::string problem = CheckRanHeader(*header.value, length);
-  if (!problem.empty()) return Decoded<RanHeaderRecord>::Failed(problem);
-  return header;
+  if (!bytes) return read;
+  read.bytes = *bytes;
+  const Decoded<RanHeaderRecord> header = DecodeRanHeader(*bytes);
+  if (!header) return read;
+  if (CheckRanHeader(*header.value, length).empty()) {
+    read.header = *header.value;
+  } else {
+    read.full = RanFileFull(*header.value, length);
+  }
+  return read;
+}
+
+// A .RAN file that cannot take a record: a beep and why, on lines of their own.
+void ReportUnusableRanFile(ProgramCore& core, std::string_view name, bool full) {
+  if (!full) {
+    ReportDamagedFile(core, name);
+    return;
+  }
+  core.pc.speaker().beep();
+  PrintLines(core.pc, {"####  DATA FILE FULL  " + std::string(name),
+                       "The file holds all the records it can take."});
+}
+
+// The pair's orientation parameters are not the page's: the warning says why, and the operator
+// chooses other data files for the result (true), or keeps the page in the page file alone.
+bool AskOtherDataFiles(SpecimenChainContext& context, const std::array<float, 4>& file) {
+  ProgramCore& core = context.core;
+  platform::Pc& pc = core.pc;
+  platform::Screen& screen = pc.screen();
+  ShowParameterMismatch(core, kDataFileStatement,
+                        core.dataPath + "\\PAFA.SAV :", FirstFourParameters(context.orientation),
+                        context.chain.ranFile() + " :", file);
+  PrintLines(pc, {"####  RESULT NOT WRITTEN TO THESE DATA FILES", ""});
+  screen.print("Select other data files [Y/N] ?    N = keep the page in " +
+               std::string(core.profile.specimenChain.pageFile) + " only   ");
+  // As at the file question: only N declines, so a stray key never drops the result.
+  const platform::KeyEvent key = WaitAnyKey(pc, core.profile.console);
+  const bool other = key.extended() || std::toupper(static_cast<unsigned char>(key.ascii)) != 'N';
+  screen.print(other ? "Y" : "N");
+  screen.newline();
+  // The data-file dialogue starts on a clean window, as at the specimen entry.
+  if (other) screen.clearWindow();
+  return other;
 }
 
 // The soft keys and the program-wide keys held (their presses kept for afterwards) while the
@@ -105,7 +150,7 @@ std::string AskDataPath(platform::Pc& pc) {
   return path;
 }
 
-void SelectDataFiles(SpecimenChainContext& context) {
+void SelectDataFiles(SpecimenChainContext& context, DataFilesFor purpose) {
   ProgramCore& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Pc& pc = core.pc;
@@ -141,18 +186,25 @@ void SelectDataFiles(SpecimenChainContext& context) {
     pc.screen().newline();
 
     if (length > 0) {
-      const Decoded<RanHeaderRecord> header = ReadRanHeader(files, length);
-      if (!header) {
+      const RanHeaderRead read = ReadRanHeader(files, length);
+      if (!read.header) {
         files.close(kRanChannel);
         files.close(kAscChannel);
-        ReportDamagedFile(core, chain.ranFile());
+        ReportUnusableRanFile(core, chain.ranFile(), read.full);
         pc.screen().newline();
         continue;
       }
-      chain.ranHeader = *header.value;
-      chain.nextFreeRecord = header.value->nextFreeRecord;
-      const std::array<float, 4> file = header.value->parameters();
-      if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
+      const RanHeaderRecord& header = *read.header;
+      // A held result keeps the locality its identification gave until it is written.
+      const LocalityBlock locality = chain.ranHeader.locality;
+      chain.ranHeader = header;
+      if (purpose == DataFilesFor::kHeldResult) chain.ranHeader.locality = locality;
+      chain.nextFreeRecord = header.nextFreeRecord;
+      const std::array<float, 4> file = header.parameters();
+      if (file != FirstFourParameters(context.orientation) &&
+          purpose == DataFilesFor::kNextSpecimen) {
+        EndOnDataFileMismatch(context, file);
+      }
       PrintLines(pc, {"Each of associated files contains " +
                       platform::PrintedNumber(static_cast<std::int32_t>(chain.nextFreeRecord - 2)) +
                       " record(s)"});
@@ -160,8 +212,11 @@ void SelectDataFiles(SpecimenChainContext& context) {
       PrintLines(pc, {"Both associated files are empty"});
       chain.ranHeader.parameterTexts = ParameterTexts(context.orientation);
       // A new file's header starts clean: no locality of a file read earlier in the run, no
-      // spare bytes of another header. The identification gives it its locality.
-      chain.ranHeader.locality = DecodeLocalityBlock(std::string(kLocalityBlockLength, ' '));
+      // spare bytes of another header. The identification gives it its locality; a result
+      // already identified brings the one it was given.
+      if (purpose == DataFilesFor::kNextSpecimen) {
+        chain.ranHeader.locality = DecodeLocalityBlock(std::string(kLocalityBlockLength, ' '));
+      }
       chain.ranHeader.spare = std::string(4, '\0');
     }
     return;
@@ -211,26 +266,33 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
     const std::optional<std::int64_t> length = ReopenDataFiles(context);
     if (!length) {
       ReportIllegalPathname(core);
-      SelectDataFiles(context);
+      SelectDataFiles(context, DataFilesFor::kHeldResult);
       continue;
     }
     const bool empty = *length == 0;
     RanHeaderRecord header = chain.ranHeader;
+    std::string headerBytes;
     if (empty) {
       // Nothing in the file yet disagrees with the parameters the page was made with.
       header.parameterTexts = ParameterTexts(context.orientation);
       header.nextFreeRecord = 2;
     } else {
-      const Decoded<RanHeaderRecord> read = ReadRanHeader(files, *length);
-      if (!read) {
-        ReportDamagedFile(core, chain.ranFile());
+      const RanHeaderRead read = ReadRanHeader(files, *length);
+      if (!read.header) {
+        ReportUnusableRanFile(core, chain.ranFile(), read.full);
         core.pc.screen().newline();
-        SelectDataFiles(context);
+        SelectDataFiles(context, DataFilesFor::kHeldResult);
         continue;
       }
-      header = *read.value;
+      header = *read.header;
+      headerBytes = read.bytes;
       const std::array<float, 4> file = header.parameters();
-      if (file != FirstFourParameters(context.orientation)) EndOnDataFileMismatch(context, file);
+      if (file != FirstFourParameters(context.orientation)) {
+        // Records of two conventions never share a header; the result is kept all the same.
+        if (!AskOtherDataFiles(context, file)) return;
+        SelectDataFiles(context, DataFilesFor::kHeldResult);
+        continue;
+      }
     }
 
     const std::int16_t number = header.nextFreeRecord;
@@ -242,23 +304,37 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
         AscPageBytes(chain.page, core.profile.specimenChain.ascFormFeedLineEnd);
 
     const HeldKeys held = HoldKeys(core);
+    // What the record's place held (records past the count may be there), to put back.
+    std::optional<std::string> replaced;
+    // The record counts only with its page: a write that fails leaves the .RAN file as it was,
+    // its header, the record's place and its length, so the pair is exactly as before.
+    const auto putBack = [&] {
+      // Each on its own: a disk that refuses one of them keeps what it took, the others still
+      // go back. The report of the failed write follows either way.
+      const auto attempt = [](const auto& step) {
+        try {
+          step();
+        } catch (const platform::FileError&) {
+        }
+      };
+      if (replaced) attempt([&] { files.putRecord(kRanChannel, number, *replaced); });
+      if (!empty) attempt([&] { files.putRecord(kRanChannel, 1, headerBytes); });
+      attempt([&] { files.cutBack(kRanChannel, *length); });
+    };
     try {
+      replaced = files.getRecord(kRanChannel, number);
       if (empty) files.putRecord(kRanChannel, 1, EncodeRanHeader(header));
       files.putRecord(kRanChannel, number, recordBytes);
       files.putRecord(kRanChannel, 1, afterBytes);
     } catch (const platform::FileError& e) {
+      putBack();
       ReleaseKeys(core, held);
       ReportWriteError(core, chain.ranFile(), e);
     }
     try {
       files.write(kAscChannel, page);
     } catch (const platform::FileError& e) {
-      // The record counts only with its page: the header goes back to what it said, so the
-      // next specimen takes the record's place.
-      try {
-        files.putRecord(kRanChannel, 1, EncodeRanHeader(header));
-      } catch (const platform::FileError&) {
-      }
+      putBack();
       ReleaseKeys(core, held);
       ReportWriteError(core, chain.ascFile(), e);
     }

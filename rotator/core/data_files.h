@@ -29,11 +29,18 @@ std::string AskDataPath(platform::Pc& pc);
 // into the working window); the column that follows it.
 int ShowCutOnStatusLine(measurement::Library& lib, int column, const std::string& text);
 
+// What the pair is chosen for: the specimen about to be entered, or a result evaluated and
+// waiting for its write (the pair it was meant for could not take it).
+enum class DataFilesFor { kNextSpecimen, kHeldResult };
+
 // The dialogue of path and base name, the opening of both files (an opening that fails shows
-// "Illegal pathname" and asks again), and the .RAN header: a damaged one asks for the path
-// again, one with other orientation parameters ends the program, an empty file takes the
-// loaded parameters.
-void SelectDataFiles(SpecimenChainContext& context);
+// "Illegal pathname" and asks again), and the .RAN header: a damaged or full one asks for the
+// path again, an empty file takes the loaded parameters. A pair with other orientation
+// parameters ends the program before a specimen is entered; for a held result it is taken as
+// it is, and the write refuses it with the reason (nothing measured is lost). A new pair for a
+// held result keeps the locality the result's identification gave.
+void SelectDataFiles(SpecimenChainContext& context,
+                     DataFilesFor purpose = DataFilesFor::kNextSpecimen);
 
 // Both files of the selected pair opened again on their channels; the .RAN file's length, or
 // nothing when either cannot be opened.
@@ -45,7 +52,11 @@ std::optional<RanSpecimenRecord> ResultRecord(const SpecimenChainContext& contex
 
 // The record and the page to the data files as one step, the abandon keys held meanwhile: the
 // header of an empty file, the record, the header with the next free record number, the page
-// appended to the .ASC file. A write that fails is reported and the main screen follows.
+// appended to the .ASC file. A write that fails is reported and the main screen follows, with
+// the pair as it was before (header, record place and length). A pair that cannot take the
+// result (gone, damaged, full, made with other orientation parameters) says why, and the
+// operator chooses other data files for it; a pair of other parameters may also be declined,
+// and the page then stays in the page file alone. Nothing is measured again.
 void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenRecord& record);
 
 // The bytes one page adds to the .ASC file: each line with CR LF, then a form feed (with CR LF

@@ -333,13 +333,11 @@ void ReportDamagedFile(ProgramCore& core, std::string_view name) {
   PrintLines(core.pc, {"####  MISSING OR DAMAGED FILE  " + std::string(name)});
 }
 
-void EndOnParameterMismatch(ProgramCore& core, std::string_view statement,
-                            std::string_view firstName, const std::array<float, 4>& first,
-                            std::string_view secondName, const std::array<float, 4>& second) {
+void ShowParameterMismatch(ProgramCore& core, std::string_view statement,
+                           std::string_view firstName, const std::array<float, 4>& first,
+                           std::string_view secondName, const std::array<float, 4>& second) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  // Only the key that ends the program is taken: Kill would lead round to the same files.
-  EnterFatalEnd(core);
   screen.clearWindow();
   PrintLines(pc, {"W A R N I N G  ! ", statement, ""});
   SoundAlarm(pc);
@@ -352,6 +350,15 @@ void EndOnParameterMismatch(ProgramCore& core, std::string_view statement,
   };
   values(firstName, first);
   values(secondName, second);
+}
+
+void EndOnParameterMismatch(ProgramCore& core, std::string_view statement,
+                            std::string_view firstName, const std::array<float, 4>& first,
+                            std::string_view secondName, const std::array<float, 4>& second) {
+  platform::Pc& pc = core.pc;
+  // Only the key that ends the program is taken: Kill would lead round to the same files.
+  EnterFatalEnd(core);
+  ShowParameterMismatch(core, statement, firstName, first, secondName, second);
   PrintLines(pc, {"Press any key to abort program"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
   EndProgram(core);

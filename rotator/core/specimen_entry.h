@@ -36,8 +36,14 @@ void ReportIllegalPathname(ProgramCore& core);
 // a line of its own.
 void ReportDamagedFile(ProgramCore& core, std::string_view name);
 
-// Orientation parameters of a file disagree with PAFA.SAV's: the warning with both sets of
-// P1 to P4 (in the order given), the alarm, a key, the program's end. Nothing is written.
+// Orientation parameters of a file disagree with PAFA.SAV's: the working window cleared, the
+// warning with both sets of P1 to P4 (in the order given) and the alarm; the cursor on the line
+// after them.
+void ShowParameterMismatch(ProgramCore& core, std::string_view statement,
+                           std::string_view firstName, const std::array<float, 4>& first,
+                           std::string_view secondName, const std::array<float, 4>& second);
+// The warning of ShowParameterMismatch with every trap off, then a key and the program's end.
+// Nothing is written.
 [[noreturn]] void EndOnParameterMismatch(ProgramCore& core, std::string_view statement,
                                          std::string_view firstName,
                                          const std::array<float, 4>& first,

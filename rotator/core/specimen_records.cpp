@@ -301,13 +301,19 @@ Decoded<RanSpecimenRecord> DecodeRanSpecimenRecord(std::string_view bytes) {
 std::string CheckRanHeader(const RanHeaderRecord& header, std::int64_t fileLength) {
   const std::int16_t next = header.nextFreeRecord;
   if (next < 2) return "next free record " + std::to_string(next) + " below 2";
-  if (next == std::numeric_limits<std::int16_t>::max()) return "the file holds all it can";
   const std::int64_t counted = static_cast<std::int64_t>(next - 1) * kSpecimenFileRecordLength;
   if (counted > fileLength) {
     return "next free record " + std::to_string(next) + " past the end of " +
            std::to_string(fileLength) + " bytes";
   }
+  if (RanFileFull(header, fileLength)) return "the file holds all it can";
   return {};
+}
+
+bool RanFileFull(const RanHeaderRecord& header, std::int64_t fileLength) {
+  const std::int16_t next = header.nextFreeRecord;
+  return next == std::numeric_limits<std::int16_t>::max() &&
+         static_cast<std::int64_t>(next - 1) * kSpecimenFileRecordLength <= fileLength;
 }
 
 std::optional<RanSpecimenRecord> MakeRanSpecimenRecord(std::string_view specimenName, float field,

@@ -173,6 +173,10 @@ Decoded<RanSpecimenRecord> DecodeRanSpecimenRecord(std::string_view bytes);
 // next free record number is at least 2, below the 16-bit limit, and every record it counts is
 // wholly in the file. Empty when it can; the reason otherwise.
 std::string CheckRanHeader(const RanHeaderRecord& header, std::int64_t fileLength);
+// Whether a .RAN file of `fileLength` bytes holds every record it can take (records 2 to 32766):
+// its header's next free record number is at the 16-bit limit, which one more record would
+// pass, and every record it counts is in the file. Such a file is whole, not damaged.
+bool RanFileFull(const RanHeaderRecord& header, std::int64_t fileLength);
 
 // The record of one specimen: the name upper case cut or padded to 12, each tectonic angle
 // rounded (halves to even). Nothing when a value cannot be stored (a field or tensor component

@@ -23,6 +23,7 @@
 #include "rotator/core/bulk_records.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/screens.h"
+#include "rotator/core/tests/kh_curve_checks.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
 #include "rotator/tests/calibration_files.h"
@@ -176,7 +177,8 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   const std::vector<std::string>& curve = pages[1];
   EXPECT_EQ(curve[6].substr(9, 23), "      6      0.0000E+00");
   EXPECT_EQ(curve[2].substr(43), "  H[A/m]       Bulk(H)");
-  EXPECT_EQ(curve[10].substr(43, 7), "    450");
+  // The last step's field as the table holds it (455.3 A/m), not the 450 asked for.
+  EXPECT_EQ(curve[10].substr(43, 7), "    455");
 
   // The curve ran through every step and set the field back.
   const auto curveStart = std::find(rig.commands.begin(), rig.commands.end(), "F 0");
@@ -184,6 +186,22 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   EXPECT_EQ(Count(rig.commands, "B"), 4u + 21 + 1);
   EXPECT_EQ(LastFieldCommand(rig), "F 150");
   EXPECT_NE(rig.row(1).find(" 300 A/m"), std::string::npos);
+}
+
+// The curve's table on the screen shows each step's field as the calibration table holds it,
+// rounded: the fields of the file's entry, with a bridge whose field law is off its line.
+TEST(RomisBulk, TheCurvesScreenShowsTheFieldsItsFileHolds) {
+  simulator::Config config = QuietBridge();
+  config.fieldNonlinearity = 0.02;
+  RomisRig rig(config);
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('C') + "wait \"Path ?\"\ndump\n" +
+                          ToFile("", "curve", "") + "wait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+  const std::vector<std::string> entry = Lines(ReadFile(rig.file("CURVE.QB4")));
+  EXPECT_GT(core::testing::ExpectCurveScreenShowsTheFileFields(
+                core::testing::FirstDumpedPage(rig.dumps), entry),
+            5);
 }
 
 // No name with none given before, or a path that does not exist: "Illegal pathname" and the

@@ -213,6 +213,7 @@ TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
       {"counts past the end", RanHeaderBytes(9) + std::string(64, ' ')},
       {"counted record cut", RanHeaderBytes(3) + std::string(20, ' ')},
       {"header cut", RanHeaderBytes(3).substr(0, 30)},
+      {"counts all it can hold, past its end", RanHeaderBytes(32767) + std::string(64, ' ')},
   };
   for (const Case& c : cases) {
     RomisRig rig;
@@ -249,6 +250,34 @@ TEST(RomisSpecimenChain, RanFileDamagedBeforeTheAppendAsksForThePath) {
   EXPECT_EQ(RanRecord(good, 2).name, "A1          ");
 }
 
+// A .RAN file that holds all the records it can (records 2 to 32766) is whole, not damaged:
+// the message says it is full, at the selection and at the write, and the path is asked again.
+TEST(RomisSpecimenChain, FullRanFileSaysSoAndAsksForThePathAgain) {
+  const std::string full = RanHeaderBytes(32767) + std::string(64 * 32765, ' ');
+  const std::string said =
+      "wait \"####  DATA FILE FULL  \"\nexpect \"SITE.RAN\"\n"
+      "expect \"The file holds all the records it can take.\"\ndump\n";
+  for (const bool atTheWrite : {false, true}) {
+    SCOPED_TRACE(atTheWrite ? "at the write" : "at the selection");
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), atTheWrite ? RanHeaderBytes(2) : full);
+    WhenScreenShows filled(rig.pc(), "Output to printer", [&] {
+      if (atTheWrite) WriteFile(rig.file("SITE.RAN"), full);
+    });
+    const std::string script = atTheWrite ? SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                                                kToFileOnly + said + SelectFiles("OTHER")
+                                          : SelectFiles("SITE") + said + SelectFiles("OTHER") +
+                                                Specimen("A1") + Source('3') + kToFileOnly;
+    ASSERT_EQ(rig.runScript(kStart + Measure() + script + "wait \"5 Field\"\n"), "")
+        << rig.screenText();
+    EXPECT_EQ(rig.dumps.find("DAMAGED"), std::string::npos) << rig.dumps;
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
+    const std::string other = ReadFile(rig.file("OTHER.RAN"));
+    ASSERT_EQ(other.size(), 128u);
+    EXPECT_EQ(RanRecord(other, 2).name, "A1          ");
+  }
+}
+
 TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
   RomisRig rig;
   WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2, " 3  0  6  0 "));
@@ -270,19 +299,46 @@ TEST(RomisSpecimenChain, RanFileOfOtherParametersEndsTheProgram) {
 }
 
 TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
-  // A file with records: the next record would mix conventions under one header.
+  // A file with records: the next record would mix conventions under one header. The result is
+  // refused there with the reason and goes to another pair, measured once.
   RomisRig rig;
-  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
-                          Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
-                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey Y\n"
-                          "wait \"Output to printer\"\nkey N\n"
-                          "wait \"in configuration file and in data file are different\"\n"
-                          "wait \"Press any key to abort program\"\nkey Space\nsleep 1\n"),
-            "")
+  std::size_t commandsAtTheWrite = 0;
+  WhenScreenShows atTheWrite(rig.pc(), "RESULT NOT WRITTEN",
+                             [&] { commandsAtTheWrite = rig.commands.size(); });
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                    Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") + kToFileOnly +
+                    RefusedForOtherParameters(true) + SelectFiles("OTHER") + "wait \"5 Field\"\n"),
+      "")
       << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
   ASSERT_EQ(ran.size(), 128u);
   EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  const std::string other = ReadFile(rig.file("OTHER.RAN"));
+  ASSERT_EQ(other.size(), 128u);
+  EXPECT_EQ(other.substr(48, 12), " 3  0  6  0 ");
+  EXPECT_EQ(RanRecord(other, 2).name, "A2          ");
+  EXPECT_EQ(ReadFile(rig.file("OTHER.ASC")), ReadFile(rig.file("ROMIS.TMP")) + "\f");
+  // Nothing was measured again on the way.
+  ASSERT_TRUE(atTheWrite.done());
+  EXPECT_EQ(std::vector<std::string>(
+                rig.commands.begin() + static_cast<std::ptrdiff_t>(commandsAtTheWrite),
+                rig.commands.end()),
+            std::vector<std::string>{});
+
+  // Another pair of the old parameters is refused as well; declined, the page stays in
+  // ROMIS.TMP alone and the program goes on.
+  RomisRig declined;
+  ASSERT_EQ(
+      declined.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                         Output(true, false) + kChangeP1To3 + Measure() + Specimen("A2") +
+                         kToFileOnly + RefusedForOtherParameters(true) + SelectFiles("SITE") +
+                         RefusedForOtherParameters(false) + "wait \"5 Field\"\n"),
+      "")
+      << declined.screenText();
+  EXPECT_EQ(ReadFile(declined.file("SITE.RAN")).size(), 128u);
+  EXPECT_EQ(ReadFile(declined.file("SITE.ASC")).find("A2 "), std::string::npos);
+  EXPECT_EQ(ReadFile(declined.file("ROMIS.TMP")).rfind("A2 ", 0), 0u);
 
   // An empty file: its header takes the parameters the first record was made with.
   RomisRig empty;
@@ -294,6 +350,30 @@ TEST(RomisSpecimenChain, OrientationParametersChangedAfterTheSelection) {
   const std::string fresh = ReadFile(empty.file("SITE.RAN"));
   ASSERT_EQ(fresh.size(), 128u);
   EXPECT_EQ(fresh.substr(48, 12), " 3  0  6  0 ");
+}
+
+// Another program gave the empty pair a header of other parameters while the result waited:
+// the new pair chosen for it gets the locality its memo-book questions gave.
+TEST(RomisSpecimenChain, AResultRefusedByItsPairKeepsItsLocality) {
+  RomisRig rig;
+  WhenScreenShows meanwhile(rig.pc(), "Output to printer", [&] {
+    WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2, " 3  0  6  0 "));
+  });
+  ASSERT_EQ(
+      rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("M1") + Source('2') +
+                    MemoBook({"Hill", "16.5", "49.25", "GRAN", "PAL", "L", "BM"}, "45,30", {}) +
+                    kToFileOnly + RefusedForOtherParameters(true) + SelectFiles("OTHER") +
+                    "wait \"5 Field\"\n"),
+      "")
+      << rig.screenText();
+  ASSERT_TRUE(meanwhile.done());
+  EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
+  const std::string other = ReadFile(rig.file("OTHER.RAN"));
+  ASSERT_EQ(other.size(), 128u);
+  EXPECT_EQ(core::EncodeLocalityBlock(RanHeader(other).locality),
+            "Hill            16.5   49.25  GRANPAL L   BM  ");
+  EXPECT_EQ(other.substr(48, 12), " 6  0  6  0 ");
+  EXPECT_EQ(RanRecord(other, 2).name, "M1          ");
 }
 
 // --- Channels taken by other jobs ---
@@ -360,6 +440,8 @@ TEST(RomisSpecimenChain, FullDiskAtTheAscPageLeavesTheRecordUncounted) {
   ASSERT_EQ(outcome, "") << rig.screenText();
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
   EXPECT_EQ(RanHeader(ran).nextFreeRecord, 3);
+  // The refused record is gone with its page.
+  EXPECT_EQ(ran.size(), 128u);
 }
 
 TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
@@ -382,6 +464,42 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
   ASSERT_EQ(outcome, "") << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), full);
   EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+}
+
+// A write of the pair that fails, of the page or of the header behind the record, leaves the
+// .RAN file byte for byte as it was: the header's count, the record's place (which may hold a
+// record past the count) and the file's length.
+TEST(RomisSpecimenChain, AFailedWriteLeavesTheRanFileAsItWas) {
+  std::string counted = RanHeaderBytes(3);
+  core::RanSpecimenRecord old;
+  old.name = "OLD2        ";
+  counted += core::EncodeRanSpecimenRecord(old);
+  old.name = "STALE3      ";
+  const std::string stale = counted + core::EncodeRanSpecimenRecord(old) + std::string(10, 'x');
+  struct Case {
+    const char* what;
+    std::string before;  // SITE.RAN
+    const char* failing;
+    int writesBefore;  // writes to the failing file that still succeed
+  };
+  const Case cases[] = {
+      {"empty pair, the page refused", "", "SITE.ASC", 0},
+      {"a record past the count, the page refused", stale, "SITE.ASC", 0},
+      {"the header refused behind the record", counted, "SITE.RAN", 1},
+      {"empty pair, the header refused behind the record", "", "SITE.RAN", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), c.before);
+    rig.machine.files().failWrites(c.failing, platform::ErrorCode::kDiskFull, c.writesBefore);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                            Source('3') + kToFileOnly + FullDiskReported(c.failing)),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), c.before);
+    EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+  }
 }
 
 // The page is replaced whole: a full disk while it is written leaves the last page as it was.

@@ -93,6 +93,17 @@ inline std::string MemoBook(const std::vector<std::string>& locality, const std:
   return s;
 }
 
+// The pair refused at the write for its other orientation parameters (the warning with both
+// sets, why nothing is written), and the answer to the question of other data files (given a
+// moment after it shows: keys typed before the question are dropped).
+inline std::string RefusedForOtherParameters(bool otherFiles) {
+  return std::string(
+             "wait \"in configuration file and in data file are different\"\n"
+             "wait \"####  RESULT NOT WRITTEN TO THESE DATA FILES\"\n"
+             "wait \"Select other data files [Y/N] ?\"\nsleep 1\nkey ") +
+         (otherFiles ? "Y" : "N") + "\n";
+}
+
 // Orpar on the auxiliary screen (F10, F5): P1 to P4 become 3, 0, 6, 0; back with F10.
 inline constexpr const char* kChangeP1To3 =
     "key F10\nwait \" AUX\"\nkey F5\nwait \"Any changes\"\nkey Y\n"

@@ -157,6 +157,24 @@ TEST(RanRecords, HeaderCheckedAgainstTheFileLength) {
     h.nextFreeRecord = c.next;
     EXPECT_EQ(CheckRanHeader(h, c.length).empty(), c.usable) << c.next << " in " << c.length;
   }
+  // Full is a whole file that counts all it can hold; one whose count runs past its end is
+  // damaged.
+  const struct {
+    std::int16_t next;
+    std::int64_t length;
+    bool full;
+  } fullness[] = {
+      {32767, 64 * 32766, true},       // records 2 to 32766
+      {32767, 64 * 32766 + 10, true},  // and the tail of a write that failed
+      {32767, 64 * 32766 - 1, false},  // the last counted record cut
+      {32767, 64, false},              // a header alone
+      {32766, 64 * 32765, false},      // room for one more
+  };
+  for (const auto& c : fullness) {
+    RanHeaderRecord h;
+    h.nextFreeRecord = c.next;
+    EXPECT_EQ(RanFileFull(h, c.length), c.full) << c.next << " in " << c.length;
+  }
 }
 
 SpecimenOrientation WithSystems(TectonicSystem a, TectonicSystem b) {
