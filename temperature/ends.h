@@ -32,7 +32,9 @@ void BeginFatalEnd(TemperatureState& state);
 // switched off first (bound to the platform's termination event at start-up).
 [[noreturn]] void EndOnTermination(TemperatureState& state);
 
-// The profile's last words before the line closes (see above).
+// The profile's last words before the line closes (see above). It is also the profile's
+// `onFault`: every fatal end begins with it, so the heater is off before any message of a fault
+// waits for the operator (and before the index-field error waits for Esc).
 void SwitchHeaterOffAtEnd(core::ProgramCore& core);
 
 }  // namespace temperature

@@ -28,11 +28,12 @@ std::string TrimmedRight(std::string_view text) {
 
 // No reply in time; the reply lines are logged, the single character of "XP1" is not.
 [[noreturn]] void NoMessageReceived(TemperatureState& state, const SentCommand* logged) {
-  BeginFatalEnd(state);
-  state.pc.screen().clearWindow();
+  // Logged at the moment the reply was missed, before the end switches the heater off.
   if (logged != nullptr) {
     hx3lib7::AppendToExchangeLog(state.pc, "No message received for Cmd " + logged->text());
   }
+  BeginFatalEnd(state);
+  state.pc.screen().clearWindow();
   EndWithFatalError(state, "No message received");
 }
 
@@ -100,13 +101,13 @@ void ClearZeroingError(TemperatureState& state) {
   WaitUntilCool(state);
 }
 
+// The heating goes off as the end begins (BeginFatalEnd), before the reply is shown.
 [[noreturn]] void EndOnErrorReply(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
   BeginFatalEnd(state);
   screen.locate(1, 1);
   screen.print(state.lastStatus);
   core::SoundAlarm(state.pc);
-  SwitchHeatingOff(state);
   screen.color(7);
   CloseAndAbort(state);
 }

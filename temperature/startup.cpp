@@ -226,6 +226,8 @@ void InitialiseCryostat(TemperatureState& state, int zeroingRow) {
     core::SoundAlarm(pc);
     PrintLine(state, "");
     screen.print("Press < CR > to continue");
+    // No heater is left as a former run left it while the operator sees to the cryostat.
+    SwitchHeaterOffAtEnd(state);
     state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
     screen.clearScreen();
   }
