@@ -226,6 +226,43 @@ TEST(TemperatureRunEnds, ARequestToEndInTheMiddleOfABulkStopsTheBridgeFirst) {
   EXPECT_FALSE(rig.pc().serialOpen());
 }
 
+TEST(TemperatureRunEnds, ALineThatNeverFallsQuietShowsTheWholeCommunicationError) {
+  // The bridge keeps talking after a block of the run: the end's message takes the text screen,
+  // not the two rows above the graph, which kept only the end of its last line.
+  for (const bool cryostat : {false, true}) {
+    SCOPED_TRACE(cryostat ? "CRYVAL" : "THERV");
+    simulator::Config config;
+    simulator::Fault babble = FaultOn("B", FaultKind::kBabble, 3);
+    babble.seconds = 200;
+    babble.text = "~";
+    config.faults = {babble};
+    std::unique_ptr<TemperatureRig> rig;
+    if (cryostat) {
+      rig = std::make_unique<CryvalRig>(config);
+    } else {
+      rig = std::make_unique<ThervRig>(config);
+    }
+    const std::string name = cryostat ? "CRYVAL" : "THERV";
+    EXPECT_EQ(rig->runScript(kStarted + "wait \"< CR > abort program\"\nsleep 10\n"), "")
+        << rig->screenText();
+    EXPECT_EQ(rig->pc().graphics().mode(), platform::ScreenMode::kText);
+    EXPECT_FALSE(rig->pc().screen().keyLineShown());  // the run's keys are gone
+    const std::vector<std::string> rows = {
+        "####  RS-232  COMMUNICATION  ERROR                    < CR > abort program",
+        "Current communication  port : COM1",
+        "For change edit the file " + name + ".SAV",
+        "",
+        "Check serial channel connection",
+        "Switch off and on the QMB-4S and run " + name + " program again",
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::string shown = rig->row(static_cast<int>(r) + 1);
+      EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), rows[r]) << rig->screenText();
+    }
+    EXPECT_EQ(rig->bridge.heatingPower(), 0);
+  }
+}
+
 TEST(TemperatureRunEnds, AFurnaceThatDoesNotHeatEndsWithTheHeatingOff) {
   simulator::Config config;
   config.furnace.gain = 0.001;
