@@ -263,6 +263,22 @@ TEST(TemperatureRunEnds, ALineThatNeverFallsQuietShowsTheWholeCommunicationError
   }
 }
 
+TEST(TemperatureRunEnds, ABulkHeaderWithoutItsLineFeedEndsSayingWhatCame) {
+  // The block's bytes run into the reply line: the two rows above the graph show the header,
+  // its CR and how many bytes came, and the fatal error under them.
+  simulator::Config config;
+  config.faults = {FaultOn("B", FaultKind::kMissingLf, 3)};
+  ThervRig rig(config);
+  EXPECT_EQ(rig.runScript(kStarted + "wait \"< CR > abort program\"\nsleep 10\n"), "")
+      << rig.screenText();
+  const std::string row1 = rig.row(1);
+  EXPECT_TRUE(row1.starts_with("Illegal message : ** BULK          <CR>")) << rig.screenText();
+  EXPECT_NE(row1.find(" bytes)"), std::string::npos) << rig.screenText();
+  EXPECT_EQ(row1.substr(54, 20), "< CR > abort program");
+  EXPECT_TRUE(rig.row(2).starts_with("F A T A L  E R R O R")) << rig.screenText();
+  EXPECT_EQ(rig.bridge.heatingPower(), 0);
+}
+
 TEST(TemperatureRunEnds, AFurnaceThatDoesNotHeatEndsWithTheHeatingOff) {
   simulator::Config config;
   config.furnace.gain = 0.001;
