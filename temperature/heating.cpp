@@ -39,7 +39,7 @@ void SendFurnacePower(TemperatureState& state) {
   HoldKeys(state, Keys({1, 5}));
   FurnaceStep step;
   step.temperature = state.currentTemperature;
-  step.elapsed = state.elapsedRunTime;
+  step.elapsed = ProgrammeTime(state.elapsedRunTime, state.menuSeconds);
   step.pointCount = state.pointCount;
   step.rate = state.run.heatingRate;
   step.tmax = state.run.tmax;

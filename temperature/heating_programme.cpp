@@ -98,6 +98,12 @@ float ComputeHeatingPower(HeatingProgramState& p, const FurnaceStep& step) {
   return power < 0 ? 0.0f : power;
 }
 
+std::int16_t ProgrammeTime(std::int16_t elapsedRunTime, double menuSeconds) {
+  if (menuSeconds <= 0) return elapsedRunTime;
+  const double t = std::nearbyint(elapsedRunTime - menuSeconds);
+  return static_cast<std::int16_t>(t > 0 ? t : 0);
+}
+
 std::string FurnacePowerDigits(float power) {
   // A power beyond the four digits is sent as the highest the digits hold, never as its last
   // four digits (10000 would have switched the furnace off, 10400 given it a twentieth).

@@ -28,6 +28,12 @@ struct FurnaceStep {
 // it starts, so nothing of an earlier run's cooling carries over.
 float ComputeHeatingPower(HeatingProgramState& programme, const FurnaceStep& step);
 
+// The programme's clock: the run time less the seconds the Menu held the run, whole seconds,
+// never below 0. While the Menu is open no step runs and the power stays as it was; counted in
+// run time, the ramp would jump on the time it missed when the step after the Menu comes and
+// drive the furnace far past its Tmax. Without a Menu it is the run time itself.
+std::int16_t ProgrammeTime(std::int16_t elapsedRunTime, double menuSeconds);
+
 // The four digits sent after "H" for a programme power: the nearest whole number to power / 4.
 std::string FurnacePowerDigits(float power);
 

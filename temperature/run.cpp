@@ -1,6 +1,7 @@
 #include "temperature/run.h"
 
 #include <cmath>
+#include <limits>
 
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
@@ -74,7 +75,20 @@ void ShowField(TemperatureState& state) {
 // built again, during a run the interrupted step goes on.
 void MenuKey(TemperatureState& state) {
   state.runScreenActive = 1;
+  const platform::Instant opened = state.pc.clock().now();
   EditRunParameters(state);
+  if (state.pointCount > 0) {
+    // The heating programme's clock stands still while the Menu holds the run: it goes on from
+    // the power it had (see ProgrammeTime).
+    state.menuSeconds += state.pc.clock().now() - opened;
+    // Meanwhile the furnace settled at that power, and its rise after the return is slow until
+    // it lags behind the ramp again: the heating check starts afresh from the return, its first
+    // window taking only the reference.
+    if (const auto t = RunTimeAt(state.runStartClock, state.pc.clock().secondsSinceMidnight())) {
+      state.checkTime = *t;
+      state.checkTemperature = -std::numeric_limits<float>::infinity();
+    }
+  }
   state.pc.screen().clearWindow();
   if (state.pointCount == 0) platform::Abandon(Continuation::kRunScreen);
 }
@@ -255,6 +269,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     if (!furnace) SendHeaterStep(state);
     if (state.pointCount == 1) {
       state.runStartClock = static_cast<float>(pc.clock().secondsSinceMidnight());
+      state.menuSeconds = 0;
       state.checkTemperature = state.currentTemperature;
       state.checkTime = 0;
       if (!furnace) DrawCurveAxes(state, state.pointSusceptibility, state.curveFileName);

@@ -168,6 +168,8 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   float runStartClock = 0;
+  // The seconds of this run the Menu has held: the furnace's programme does not count them.
+  double menuSeconds = 0;
   float checkTemperature = 0;
   float checkTime = 0;
   std::string outputPath;

@@ -147,6 +147,49 @@ TEST(FurnaceHeatingProgramme, ThePowerSentIsAQuarterInFourDigits) {
   EXPECT_EQ(HeatText("1234"), "Heat: 234");
 }
 
+TEST(FurnaceProgramme, ItsClockLeavesOutTheTimeTheMenuHeldTheRun) {
+  const struct {
+    std::int16_t elapsed;
+    double menuSeconds;
+    std::int16_t programme;
+  } cases[] = {
+      {32400, 0, 32400},  // no Menu: the run time itself
+      {7, 0, 7},
+      {10087, 3606.9, 6480},
+      {10087, 3606.5, 6480},  // a half to the even second
+      {10087, 3607.5, 6480},
+      {100, 100.2, 0},  // never before the run's start
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgrammeTime(c.elapsed, c.menuSeconds), c.programme)
+        << c.elapsed << " less " << c.menuSeconds;
+  }
+  // The ramp goes on from where it stood when the Menu opened: after an hour's Menu the step
+  // sends what the step 7 s after the last one sends in a run without it.
+  for (const std::int16_t rate : {1, 3, 4}) {
+    SCOPED_TRACE(rate);
+    FurnaceStep step;
+    step.rate = rate;
+    step.tmax = 700;
+    step.changePoint = 500;
+    step.temperature = 650;
+    HeatingProgramState held, plain;
+    step.pointCount = 1;
+    step.elapsed = 0;
+    ComputeHeatingPower(held, step);
+    ComputeHeatingPower(plain, step);
+    step.pointCount = 2;
+    step.elapsed = 6481;
+    ComputeHeatingPower(held, step);
+    ComputeHeatingPower(plain, step);
+    step.pointCount = 3;
+    step.elapsed = ProgrammeTime(10088, 3600);
+    const float afterMenu = ComputeHeatingPower(held, step);
+    step.elapsed = 6488;
+    EXPECT_EQ(afterMenu, ComputeHeatingPower(plain, step));
+  }
+}
+
 TEST(CryostatHeaterRule, TrimsByTemperatureAndWaitingState) {
   const struct {
     float temperature;
