@@ -14,6 +14,7 @@
 #include "temperature/exchange.h"
 #include "temperature/graph.h"
 #include "temperature/heating.h"
+#include "temperature/heating_programme.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 #include "temperature/run_parameters.h"
 #include "temperature/soft_keys.h"
@@ -76,15 +77,19 @@ void ShowField(TemperatureState& state) {
 void MenuKey(TemperatureState& state) {
   state.runScreenActive = 1;
   const platform::Instant opened = state.pc.clock().now();
+  const ThermalRunParameters before = state.run;
   EditRunParameters(state);
   if (state.pointCount > 0) {
     // The heating programme's clock stands still while the Menu holds the run: it goes on from
-    // the power it had (see ProgrammeTime).
+    // the power it had (see ProgrammeTime), and so does a rate or change point changed here.
     state.menuSeconds += state.pc.clock().now() - opened;
-    // Meanwhile the furnace settled at that power, and its rise after the return is slow until
-    // it lags behind the ramp again: the heating check starts afresh from the return, its first
-    // window taking only the reference.
     if (const auto t = RunTimeAt(state.runStartClock, state.pc.clock().secondsSinceMidnight())) {
+      if (Furnace(state)) {
+        ContinueProgrammeAfterMenu(state, before, ProgrammeTime(*t, state.menuSeconds));
+      }
+      // Meanwhile the furnace settled at that power, and its rise after the return is slow
+      // until it lags behind the ramp again: the heating check starts afresh from the return,
+      // its first window taking only the reference.
       state.checkTime = *t;
       state.checkTemperature = -std::numeric_limits<float>::infinity();
     }

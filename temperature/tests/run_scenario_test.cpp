@@ -205,6 +205,35 @@ TEST(TemperatureRun, AMenuLeftOpenForAnHourHoldsTheHeatingProgramme) {
   }
 }
 
+TEST(TemperatureRun, ARateRaisedDuringTheRunGoesOnFromThePowerReached) {
+  // Rate 1 made 4 from the Menu at 400 degrees: the ramp goes on from the power it has, at the
+  // new rate's slope, not from the line of rate 4 since the run's start (344 to 1526 at once,
+  // which would have taken the simulated furnace towards 1900 degrees).
+  ThervRig rig;
+  double hottest = 0;
+  std::vector<int> powers;
+  rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
+    hottest = std::max(hottest, rig.bridge.temperature(e.at));
+    if (e.fromProgram && e.text.rfind("H ", 0) == 0) powers.push_back(std::stoi(e.text.substr(2)));
+  });
+  const std::string rate1 = "key F3\nwait \"Heating rate\"\ntype \"1\\r\"\nwait \"Select Key\"\n";
+  const std::string rate4 =
+      "wait \"Temp: 40\"\nkey F1\nwait \"F1:temp\"\nkey F3\nwait \"Heating rate\"\n"
+      "type \"4\\r\"\nwait \"temperature point\"\ntype \"\\r\"\n"
+      "wait \"Press any key to continue\"\n";
+  EXPECT_EQ(rig.runScript(RunScript(rate1, "RUN", "wait \"5START\"\n", rate4)), "")
+      << rig.screenText();
+  ASSERT_GT(powers.size(), 100u);
+  // From the run's first power to its last before the heating off, no step up by more than the
+  // fastest ramp gives in a step (1.0 a second, a quarter of it sent, about 7 s a step).
+  for (std::size_t i = 1; i + 1 < powers.size(); ++i) {
+    ASSERT_LE(powers[i], powers[i - 1] + 3) << "step " << i;
+  }
+  EXPECT_GT(hottest, 695);
+  EXPECT_LT(hottest, 700 + 15);
+  EXPECT_EQ(powers.back(), 0);
+}
+
 TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {
   CryvalRig rig;
   RunRecorder recorder(rig);
