@@ -4,11 +4,12 @@
 // line decides how it ends, as the description orders it:
 // - "C" through ExchangeCommand: a part of the status list returns with the status; "E8 BAD
 //   COOLING" continues in the cooling test; "E7 ZEROING ERROR" zeroes again (and returns, or
-//   ends with the heating off); another "E" reply ends with the heating off; "** BULK" returns
-//   after the block; anything else ends with "Illegal message : "; no line in time ends with
-//   "No message received" and its log line;
+//   ends with the heating off); another "E" reply ends with the heating off and the reply on
+//   row 1; "** BULK" returns after the block; anything else ends with "Illegal message : " and
+//   the reply on row 1 before the prompt (control bytes named, a long one cut with its length),
+//   the fatal error on row 2; no line in time ends with "No message received" and its log line;
 // - "T" through ReadTemperature: "E5" and "E6" end with the bridge's sensor fault, another "E"
-//   reply ends with the reply shown; a reading the sensor conversion refuses ends with the
+//   reply ends with the reply shown on row 1; a reading the sensor conversion refuses ends with the
 //   impossible-reading fault; otherwise the temperature is SensorTemperature's, finite, on row 2,
 //   and CRYVAL ends above 50 degrees;
 // - "XP1" through AwaitReplyWithoutCommand: the one byte that came first (none after a line
@@ -147,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string screen = v.screenText();
+  const std::string row1 = v.pc.screen().rowText(1);
   const auto shows = [&](std::string_view text) { return screen.find(text) != std::string::npos; };
   const std::string wire = v.device.writtenText();
   const std::string log = FileBytes(v.dir.file(logName));
@@ -203,6 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case ReplyStatus::kErrorReply:
         FUZZ_CHECK(ended == Ended::kProgramEnd, "an error reply did not end the program");
+        FUZZ_CHECK(
+            row1.starts_with(temperature::ShownReply(status, temperature::kFatalLineColumns)),
+            "the error reply " + fuzz::Shown(status) + " was not shown: " + fuzz::Shown(row1));
         break;
       case ReplyStatus::kBulk:
         FUZZ_CHECK(ended == Ended::kReturned, "a bulk block did not return");
@@ -213,12 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case ReplyStatus::kIllegal: {
         FUZZ_CHECK(ended == Ended::kProgramEnd,
                    "an illegal message " + fuzz::Shown(status) + " did not end the program");
-        // The reply is shown as it came: one with many line ends of its own can scroll the
-        // message off the screen (as it always did), so only the others are held to it.
-        const auto breaks = std::count(status.begin(), status.end(), '\r') +
-                            std::count(status.begin(), status.end(), '\n');
-        FUZZ_CHECK(breaks > 12 || shows("Illegal message : "),
-                   "an illegal message " + fuzz::Shown(status) + " was not shown");
+        // Whatever its bytes and length, the reply stays on row 1 before the prompt, its control
+        // bytes named, and the fatal error under it.
+        constexpr std::string_view kIllegal = "Illegal message : ";
+        const std::string line =
+            std::string(kIllegal) +
+            temperature::ShownReply(reply, temperature::kFatalLineColumns - kIllegal.size());
+        FUZZ_CHECK(
+            line.size() <= temperature::kFatalLineColumns && row1.starts_with(line) &&
+                v.pc.screen().rowText(2).starts_with("F A T A L  E R R O R"),
+            "an illegal message " + fuzz::Shown(reply) + " was shown as " + fuzz::Shown(row1));
         break;
       }
     }
@@ -242,6 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reply.starts_with("E")) {
     FUZZ_CHECK(ended == Ended::kProgramEnd && shows("F A T A L  E R R O R"),
                "an error reply to T did not end the program");
+    FUZZ_CHECK(row1.starts_with(temperature::ShownReply(reply, temperature::kFatalLineColumns)),
+               "the error reply " + fuzz::Shown(reply) + " was not shown: " + fuzz::Shown(row1));
     return 0;
   }
   const std::optional<float> t = temperature::SensorTemperature(

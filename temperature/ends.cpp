@@ -57,7 +57,7 @@ void AbortWithLastReply(TemperatureState& state) {
   BeginFatalEnd(state);
   ClearSoftKeys(state);
   state.pc.screen().clearWindow();
-  EndWithFatalError(state, state.lastReply);
+  EndWithFatalError(state, ShownReply(state.lastReply, kFatalLineColumns));
 }
 
 void AbortAfterFileError(TemperatureState& state) {

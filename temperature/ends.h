@@ -19,8 +19,8 @@ void BeginFatalEnd(TemperatureState& state);
 
 // Every file closed, "< CR > abort program" at row 1, column 55, one key, the end.
 [[noreturn]] void CloseAndAbort(TemperatureState& state);
-// The fatal exit: the soft keys cleared, `lastReply` and "F A T A L  E R R O R " at row 1, the
-// alarm, then CloseAndAbort.
+// The fatal exit: the soft keys cleared, `lastReply` (as ShownReply shows it) and
+// "F A T A L  E R R O R " at row 1, the alarm, then CloseAndAbort.
 [[noreturn]] void AbortWithLastReply(TemperatureState& state);
 // At row 1: `firstLine`, then "F A T A L  E R R O R ", the alarm, CloseAndAbort.
 [[noreturn]] void EndWithFatalError(TemperatureState& state, std::string_view firstLine);
@@ -32,7 +32,9 @@ void BeginFatalEnd(TemperatureState& state);
 // switched off first (bound to the platform's termination event at start-up).
 [[noreturn]] void EndOnTermination(TemperatureState& state);
 
-// The profile's last words before the line closes (see above).
+// The profile's last words before the line closes (see above). It is also the profile's
+// `onFault`: every fatal end begins with it, so the heater is off before any message of a fault
+// waits for the operator (and before the index-field error waits for Esc).
 void SwitchHeaterOffAtEnd(core::ProgramCore& core);
 
 }  // namespace temperature

@@ -1,5 +1,8 @@
 #include "temperature/exchange.h"
 
+#include <array>
+#include <vector>
+
 #include "platform/control.h"
 #include "platform/events.h"
 #include "rotator/core/console.h"
@@ -28,11 +31,12 @@ std::string TrimmedRight(std::string_view text) {
 
 // No reply in time; the reply lines are logged, the single character of "XP1" is not.
 [[noreturn]] void NoMessageReceived(TemperatureState& state, const SentCommand* logged) {
-  BeginFatalEnd(state);
-  state.pc.screen().clearWindow();
+  // Logged at the moment the reply was missed, before the end switches the heater off.
   if (logged != nullptr) {
     hx3lib7::AppendToExchangeLog(state.pc, "No message received for Cmd " + logged->text());
   }
+  BeginFatalEnd(state);
+  state.pc.screen().clearWindow();
   EndWithFatalError(state, "No message received");
 }
 
@@ -100,13 +104,13 @@ void ClearZeroingError(TemperatureState& state) {
   WaitUntilCool(state);
 }
 
+// The heating goes off as the end begins (BeginFatalEnd), before the reply is shown.
 [[noreturn]] void EndOnErrorReply(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
   BeginFatalEnd(state);
   screen.locate(1, 1);
-  screen.print(state.lastStatus);
+  screen.print(ShownReply(state.lastStatus, kFatalLineColumns));
   core::SoundAlarm(state.pc);
-  SwitchHeatingOff(state);
   screen.color(7);
   CloseAndAbort(state);
 }
@@ -126,6 +130,37 @@ ReplyStatus ClassifyReplyStatus(std::string_view lastStatus, std::string_view st
 
 std::string ReplyWithoutTerminators(std::string_view line) {
   return std::string(line.substr(0, line.size() >= 2 ? line.size() - 2 : 0));
+}
+
+std::string ShownReply(std::string_view reply, std::size_t columns) {
+  static constexpr std::array<std::string_view, 32> kNames = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  std::vector<std::string> pieces;
+  std::size_t length = 0;
+  for (const char c : reply) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kNames.size()) {
+      pieces.push_back("<" + std::string(kNames[byte]) + ">");
+    } else if (byte == 127) {
+      pieces.emplace_back("<DEL>");
+    } else {
+      pieces.emplace_back(1, c);
+    }
+    length += pieces.back().size();
+  }
+  std::string shown;
+  if (length <= columns) {
+    for (const std::string& piece : pieces) shown += piece;
+    return shown;
+  }
+  const std::string count = "... (" + std::to_string(reply.size()) + " bytes)";
+  for (const std::string& piece : pieces) {
+    if (shown.size() + piece.size() + count.size() > columns) break;
+    shown += piece;
+  }
+  return shown + count;
 }
 
 void Send(TemperatureState& state, const SentCommand& sent) {
@@ -200,8 +235,12 @@ ReplyStatus CheckReplyStatus(TemperatureState& state) {
                                  state.profile.exchange.timeouts.of(Command::kBulk));
       return status;
     }
-    case ReplyStatus::kIllegal:
-      EndWithFatalError(state, "Illegal message : " + state.lastReply);
+    case ReplyStatus::kIllegal: {
+      constexpr std::string_view kIllegal = "Illegal message : ";
+      EndWithFatalError(
+          state,
+          std::string(kIllegal) + ShownReply(state.lastReply, kFatalLineColumns - kIllegal.size()));
+    }
   }
   return status;
 }

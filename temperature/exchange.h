@@ -38,6 +38,15 @@ ReplyStatus ClassifyReplyStatus(std::string_view lastStatus, std::string_view st
 // The reply line's bytes without the last two (its terminators); a line feed alone leaves "".
 std::string ReplyWithoutTerminators(std::string_view line);
 
+// The columns of row 1 a fatal end's first line has before its prompt at column 55.
+inline constexpr std::size_t kFatalLineColumns = 54;
+
+// A reply as a fatal end shows it: each control byte (0 to 31, 127) by its name ("<CR>",
+// "<LF>", "<NUL>"), so that none ends the line or scrolls the message away; when that takes more
+// than `columns`, as much as fits (whole names only), "... " and how many bytes came
+// ("(812 bytes)").
+std::string ShownReply(std::string_view reply, std::size_t columns);
+
 // Sends the command (the digits half a second after "H"), and notes the heating power sent.
 void Send(TemperatureState& state, const SentCommand& sent);
 

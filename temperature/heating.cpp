@@ -1,5 +1,7 @@
 #include "temperature/heating.h"
 
+#include <algorithm>
+
 #include "rotator/core/console.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
@@ -25,6 +27,20 @@ void ShowPower(TemperatureState& state) {
   screen.print(HeatText(state.heatingPowerString));
 }
 
+// The programme's step at `elapsed` (its own clock) with the temperature last read.
+FurnaceStep StepOf(const TemperatureState& state, const ThermalRunParameters& run,
+                   std::int16_t elapsed, float pointCount) {
+  FurnaceStep step;
+  step.temperature = state.currentTemperature;
+  step.elapsed = elapsed;
+  step.pointCount = pointCount;
+  step.rate = run.heatingRate;
+  step.tmax = run.tmax;
+  step.changePoint = run.changePoint;
+  step.linger = run.lingerTime;
+  return step;
+}
+
 }  // namespace
 
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout) {
@@ -35,16 +51,21 @@ void SendHeatingPower(TemperatureState& state, const std::string& digits, double
   ReceiveReplyLine(state, sent);
 }
 
+void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParameters& before,
+                                std::int16_t programmeTime) {
+  if (before.heatingRate == state.run.heatingRate && before.changePoint == state.run.changePoint) {
+    return;
+  }
+  // Not a first point: that one starts the programme afresh anyway.
+  const float pointCount = std::max(state.pointCount, 2.0f);
+  ContinueRampAfterChange(state.heating, StepOf(state, before, programmeTime, pointCount),
+                          StepOf(state, state.run, programmeTime, pointCount));
+}
+
 void SendFurnacePower(TemperatureState& state) {
   HoldKeys(state, Keys({1, 5}));
-  FurnaceStep step;
-  step.temperature = state.currentTemperature;
-  step.elapsed = state.elapsedRunTime;
-  step.pointCount = state.pointCount;
-  step.rate = state.run.heatingRate;
-  step.tmax = state.run.tmax;
-  step.changePoint = state.run.changePoint;
-  step.linger = state.run.lingerTime;
+  const FurnaceStep step = StepOf(
+      state, state.run, ProgrammeTime(state.elapsedRunTime, state.menuSeconds), state.pointCount);
   state.heatingPowerString = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
   ShowPower(state);
   SendHeatingPower(state, state.heatingPowerString, kPowerReplySeconds);

@@ -13,6 +13,12 @@ void SendHeatingPower(TemperatureState& state, const std::string& digits, double
 // shown as "Heat: " at row 2, column 48; a reply beginning with "E" is fatal.
 void SendFurnacePower(TemperatureState& state);
 
+// After the Menu during a THERV run: a heating rate or change point it changed takes effect from
+// the power the programme has reached at `programmeTime` (see ContinueRampAfterChange).
+// `before`: the parameters as they were when the Menu opened.
+void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParameters& before,
+                                std::int16_t programmeTime);
+
 // CRYVAL: the heater rule's power sent (every key held meanwhile, then the offered ones switched
 // on again) and shown; a reply beginning with "E" is fatal.
 void SendHeaterStep(TemperatureState& state);

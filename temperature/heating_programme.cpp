@@ -46,6 +46,7 @@ float ComputeHeatingPower(HeatingProgramState& p, const FurnaceStep& step) {
   if (step.pointCount == 1) {
     p.rampStartTime = step.elapsed;
     p.rampStartPower = offset;
+    p.rampShift = 0;
   }
   float power = 0;
   switch (p.heatingState) {
@@ -55,7 +56,7 @@ float ComputeHeatingPower(HeatingProgramState& p, const FurnaceStep& step) {
           s = 1.0f;
           p.changePointPassed = 0;
         }
-        power = Nearest(t * s + offset);
+        power = Nearest(t * s + offset + p.rampShift);
         p.rampStartPower = power;
         p.rampStartTime = step.elapsed;
       } else {
@@ -96,6 +97,30 @@ float ComputeHeatingPower(HeatingProgramState& p, const FurnaceStep& step) {
       break;
   }
   return power < 0 ? 0.0f : power;
+}
+
+void ContinueRampAfterChange(HeatingProgramState& p, const FurnaceStep& before,
+                             const FurnaceStep& after) {
+  if (p.heatingState != kHeating) return;
+  // What the old parameters call for now (the step itself is not taken: a copy).
+  HeatingProgramState probe = p;
+  const float reached = ComputeHeatingPower(probe, before);
+  const float t = after.elapsed;
+  // Below the change point the new line passes through that power now; above it the ramp
+  // starts again from there.
+  const float belowSlope = after.rate == 4 ? 1.0f : Slope(after.rate, true);
+  const float offset = after.rate == 4 ? 300.0f : 160.0f;
+  p.rampShift = reached - (t * belowSlope + offset);
+  if (after.temperature >= after.changePoint) {
+    p.rampStartPower = reached;
+    p.rampStartTime = after.elapsed;
+  }
+}
+
+std::int16_t ProgrammeTime(std::int16_t elapsedRunTime, double menuSeconds) {
+  if (menuSeconds <= 0) return elapsedRunTime;
+  const double t = std::nearbyint(elapsedRunTime - menuSeconds);
+  return static_cast<std::int16_t>(t > 0 ? t : 0);
 }
 
 std::string FurnacePowerDigits(float power) {

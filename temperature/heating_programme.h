@@ -28,6 +28,21 @@ struct FurnaceStep {
 // it starts, so nothing of an earlier run's cooling carries over.
 float ComputeHeatingPower(HeatingProgramState& programme, const FurnaceStep& step);
 
+// The Menu changed the heating rate or the change point during the run (`before` and `after`:
+// the step at the programme's time now, with the last temperature, under the old and the new
+// parameters). While heating, the ramp goes on from the power the old ones reached, at the new
+// slope from there, rather than jumping to the line the new ones draw from the run's start (a
+// rate of 1 made 4 after 100 minutes went from 344 to 1526 at once). Linger and cooling count
+// from their own start and need nothing.
+void ContinueRampAfterChange(HeatingProgramState& programme, const FurnaceStep& before,
+                             const FurnaceStep& after);
+
+// The programme's clock: the run time less the seconds the Menu held the run, whole seconds,
+// never below 0. While the Menu is open no step runs and the power stays as it was; counted in
+// run time, the ramp would jump on the time it missed when the step after the Menu comes and
+// drive the furnace far past its Tmax. Without a Menu it is the run time itself.
+std::int16_t ProgrammeTime(std::int16_t elapsedRunTime, double menuSeconds);
+
 // The four digits sent after "H" for a programme power: the nearest whole number to power / 4.
 std::string FurnacePowerDigits(float power);
 

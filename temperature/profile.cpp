@@ -64,6 +64,7 @@ TemperatureProfile MakeProfile(Instrument instrument) {
   p.mainScreen = static_cast<core::Continuation>(Continuation::kRunScreen);
   p.auxScreen = static_cast<core::Continuation>(Continuation::kRunScreen);
   p.beforeLineCloses = &SwitchHeaterOffAtEnd;
+  p.onFault = &SwitchHeaterOffAtEnd;
   return t;
 }
 

@@ -1,6 +1,7 @@
 #include "temperature/run.h"
 
 #include <cmath>
+#include <limits>
 
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
@@ -13,6 +14,7 @@
 #include "temperature/exchange.h"
 #include "temperature/graph.h"
 #include "temperature/heating.h"
+#include "temperature/heating_programme.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 #include "temperature/run_parameters.h"
 #include "temperature/soft_keys.h"
@@ -74,7 +76,24 @@ void ShowField(TemperatureState& state) {
 // built again, during a run the interrupted step goes on.
 void MenuKey(TemperatureState& state) {
   state.runScreenActive = 1;
+  const platform::Instant opened = state.pc.clock().now();
+  const ThermalRunParameters before = state.run;
   EditRunParameters(state);
+  if (state.pointCount > 0) {
+    // The heating programme's clock stands still while the Menu holds the run: it goes on from
+    // the power it had (see ProgrammeTime), and so does a rate or change point changed here.
+    state.menuSeconds += state.pc.clock().now() - opened;
+    if (const auto t = RunTimeAt(state.runStartClock, state.pc.clock().secondsSinceMidnight())) {
+      if (Furnace(state)) {
+        ContinueProgrammeAfterMenu(state, before, ProgrammeTime(*t, state.menuSeconds));
+      }
+      // Meanwhile the furnace settled at that power, and its rise after the return is slow
+      // until it lags behind the ramp again: the heating check starts afresh from the return,
+      // its first window taking only the reference.
+      state.checkTime = *t;
+      state.checkTemperature = -std::numeric_limits<float>::infinity();
+    }
+  }
   state.pc.screen().clearWindow();
   if (state.pointCount == 0) platform::Abandon(Continuation::kRunScreen);
 }
@@ -264,6 +283,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     if (!furnace) SendHeaterStep(state);
     if (state.pointCount == 1) {
       state.runStartClock = static_cast<float>(pc.clock().secondsSinceMidnight());
+      state.menuSeconds = 0;
       state.checkTemperature = state.currentTemperature;
       state.checkTime = 0;
       if (!furnace) DrawCurveAxes(state, state.pointSusceptibility, state.curveFileName);

@@ -40,6 +40,11 @@ void PrintLine(TemperatureState& state, std::string_view text) {
 void CommunicationError(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   BeginFatalEnd(state);
+  // During a run the text window is the two rows above the graph, which would keep only the
+  // end of the last line: the message takes the whole text screen, without the run's keys.
+  ClearSoftKeys(state);
+  pc.graphics().setMode(platform::ScreenMode::kText);
+  pc.screen().viewPrint(1, 24);
   pc.screen().clearScreen();
   FailureColour(state);
   PrintLine(state, "####  RS-232  COMMUNICATION  ERROR");
@@ -226,6 +231,8 @@ void InitialiseCryostat(TemperatureState& state, int zeroingRow) {
     core::SoundAlarm(pc);
     PrintLine(state, "");
     screen.print("Press < CR > to continue");
+    // No heater is left as a former run left it while the operator sees to the cryostat.
+    SwitchHeaterOffAtEnd(state);
     state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
     screen.clearScreen();
   }

@@ -83,6 +83,10 @@ struct HeatingProgramState {
   float crossingPower = 0;  // the cooling ramp below the change point descends from it
   std::int16_t crossingTime = 0;
   float changePointPassed = 0;  // -1 once a heating step found the change point reached
+  // Moves the heating line below the change point (run time x slope + offset) so that it goes on
+  // from the power reached when the Menu changed the rate or the change point during the run;
+  // 0 from each run's first point.
+  float rampShift = 0;
 };
 
 // One stored point of a run: its temperature (degrees Celsius), its bulk susceptibility (SI)
@@ -171,6 +175,8 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   float runStartClock = 0;
+  // The seconds of this run the Menu has held: the furnace's programme does not count them.
+  double menuSeconds = 0;
   float checkTemperature = 0;
   float checkTime = 0;
   std::string outputPath;

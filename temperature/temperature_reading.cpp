@@ -35,9 +35,12 @@ enum class SensorFault { kFromBridge, kImpossibleReading };
   screen.clearWindow();
   screen.locate(1, 1);
   FailureColour(state);
-  core::PrintLines(state.pc, {"Missing or Temperature sensor error",
-                              fromBridge ? "Switch off the QMB-4S and check connection"
-                                         : "Switch off the instrument and check connection"});
+  // The second line is not ended: in the two rows above a run's graph its line end would scroll
+  // the first away.
+  screen.print("Missing or Temperature sensor error");
+  screen.newline();
+  screen.print(fromBridge ? "Switch off the QMB-4S and check connection"
+                          : "Switch off the instrument and check connection");
   screen.color(7);
   core::SoundAlarm(state.pc);
   if (fromBridge) core::Pause(state.pc, 5);

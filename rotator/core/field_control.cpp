@@ -86,6 +86,7 @@ void ShowIndexFieldError(ProgramCore& core, std::int16_t step, float potentiomet
   PrintLines(pc, {"    Digital Potenciometer Parameters have been changed.",
                   "--> Check Parameters and Run Factory Calibration", "",
                   "    Press <Esc> key to continue"});
+  if (core.profile.onFault != nullptr && pc.serialOpen()) core.profile.onFault(core);
   WaitForEscape(pc);
 }
 

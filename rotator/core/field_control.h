@@ -22,7 +22,8 @@ void RestorePreviousField(ProgramCore& core);
 void AskField(ProgramCore& core);
 
 // The refusal of a potentiometer value that disagrees with the table: the working window
-// cleared, the tone, the step and the value, the advice, and the wait for Esc.
+// cleared, the tone, the step and the value, the advice, the profile's `onFault`, and the wait
+// for Esc.
 void ShowIndexFieldError(ProgramCore& core, std::int16_t step, float potentiometer);
 
 // The warm-up reminder for fields below 35 A/m, with its key wait.

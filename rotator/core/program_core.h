@@ -147,6 +147,10 @@ struct ProgramProfile {
   // The program's last words to the bridge before the serial line closes at its end (the
   // temperature programs switch the heater off); nothing by default.
   void (*beforeLineCloses)(struct ProgramCore& core) = nullptr;
+  // What leaves the instrument safe as soon as a fault stops the program, before its message
+  // waits for the operator: at the start of every fatal end and before the index-field error
+  // waits for Esc (the temperature programs switch the heater off); nothing by default.
+  void (*onFault)(struct ProgramCore& core) = nullptr;
   // The specimen chain (rotator and manual-position programs).
   SpecimenChainProfile specimenChain;
   ServiceProfile service;

@@ -15,6 +15,9 @@ void EnterFatalEnd(ProgramCore& core) {
   events.setState(Events::SerialArrival(), TrapState::kOff);
   if (core.ctrlQ.index >= 0) events.setState(core.ctrlQ, TrapState::kOff);
   if (core.service.index >= 0) events.setState(core.service, TrapState::kOff);
+  // With every trap off, nothing can run between here and the message: the instrument is made
+  // safe first, however long the operator takes to answer.
+  if (core.profile.onFault != nullptr && core.pc.serialOpen()) core.profile.onFault(core);
 }
 
 void CloseAllFiles(ProgramCore& core) {

@@ -16,7 +16,8 @@
 
 namespace core {
 
-// Every trap off: the soft keys, the program-wide keys, the byte-arrival event.
+// Every trap off: the soft keys, the program-wide keys, the byte-arrival event; then the
+// profile's `onFault`, while the line is open.
 void EnterFatalEnd(ProgramCore& core);
 
 // Every file channel and the serial line closed; a failure to close is not reported. The

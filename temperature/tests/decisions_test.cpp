@@ -49,6 +49,38 @@ TEST(TemperatureReplies, AreTakenByTheProgramsStatusList) {
   EXPECT_EQ(SentCommand::Of(core::Command::kCoolTestOn).text(), "XC1");
 }
 
+TEST(TemperatureReplies, AreShownAtAFatalEndAsPrintableTextThatFitsItsRow) {
+  const struct {
+    std::string reply;
+    std::size_t columns;
+    std::string shown;
+  } cases[] = {
+      {"xx junk", 36, "xx junk"},
+      {"", 36, ""},
+      {"** BULK          \r", 36, "** BULK          <CR>"},
+      {std::string("E3\0\x07\x1b\x7f\n", 7), 54, "E3<NUL><BEL><ESC><DEL><LF>"},
+      {"\xdb\xb0 glyphs", 36, "\xdb\xb0 glyphs"},  // bytes that print as themselves
+      // Too long: as much as fits, whole names only, and how many bytes came.
+      {std::string(60, 'x'), 54, std::string(40, 'x') + "... (60 bytes)"},
+      {std::string(36, 'x'), 36, std::string(36, 'x')},
+      {std::string(37, 'x'), 36, std::string(22, 'x') + "... (37 bytes)"},
+      {"** BULK          \r\x01\x02\x03\x04\x05", 36, "** BULK          <CR>... (23 bytes)"},
+      {std::string(19, 'x') + "\r\r\r\r\r", 36, std::string(19, 'x') + "... (24 bytes)"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ShownReply(c.reply, c.columns);
+    EXPECT_EQ(shown, c.shown) << c.reply;
+    EXPECT_LE(shown.size(), c.columns) << c.reply;
+  }
+  // However long and whatever its bytes, nothing that moves the cursor.
+  std::string block;
+  for (int n = 0; n < 812; ++n) block.push_back(static_cast<char>(n * 7));
+  const std::string shown = ShownReply(block, kFatalLineColumns);
+  EXPECT_LE(shown.size(), kFatalLineColumns);
+  EXPECT_EQ(shown.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("... (812 bytes)")) << shown;
+}
+
 TEST(TemperatureReplies, TimeLimitsPerCommand) {
   const core::ReplyTimeouts& therv = ThervProfile().program.exchange.timeouts;
   const core::ReplyTimeouts& cryval = CryvalProfile().program.exchange.timeouts;

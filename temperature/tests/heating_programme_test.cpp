@@ -147,6 +147,111 @@ TEST(FurnaceHeatingProgramme, ThePowerSentIsAQuarterInFourDigits) {
   EXPECT_EQ(HeatText("1234"), "Heat: 234");
 }
 
+TEST(FurnaceProgramme, ItsClockLeavesOutTheTimeTheMenuHeldTheRun) {
+  const struct {
+    std::int16_t elapsed;
+    double menuSeconds;
+    std::int16_t programme;
+  } cases[] = {
+      {32400, 0, 32400},  // no Menu: the run time itself
+      {7, 0, 7},
+      {10087, 3606.9, 6480},
+      {10087, 3606.5, 6480},  // a half to the even second
+      {10087, 3607.5, 6480},
+      {100, 100.2, 0},  // never before the run's start
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgrammeTime(c.elapsed, c.menuSeconds), c.programme)
+        << c.elapsed << " less " << c.menuSeconds;
+  }
+  // The ramp goes on from where it stood when the Menu opened: after an hour's Menu the step
+  // sends what the step 7 s after the last one sends in a run without it.
+  for (const std::int16_t rate : {1, 3, 4}) {
+    SCOPED_TRACE(rate);
+    FurnaceStep step;
+    step.rate = rate;
+    step.tmax = 700;
+    step.changePoint = 500;
+    step.temperature = 650;
+    HeatingProgramState held, plain;
+    step.pointCount = 1;
+    step.elapsed = 0;
+    ComputeHeatingPower(held, step);
+    ComputeHeatingPower(plain, step);
+    step.pointCount = 2;
+    step.elapsed = 6481;
+    ComputeHeatingPower(held, step);
+    ComputeHeatingPower(plain, step);
+    step.pointCount = 3;
+    step.elapsed = ProgrammeTime(10088, 3600);
+    const float afterMenu = ComputeHeatingPower(held, step);
+    step.elapsed = 6488;
+    EXPECT_EQ(afterMenu, ComputeHeatingPower(plain, step));
+  }
+}
+
+TEST(FurnaceProgramme, ARateOrChangePointChangedDuringTheRunGoesOnFromThePowerReached) {
+  struct Parameters {
+    std::int16_t rate;
+    std::int16_t changePoint;
+  };
+  const struct {
+    const char* what;
+    Parameters before, after;
+    float temperature;
+    float slopeAfter;  // what the power then rises by each second
+  } cases[] = {
+      {"1 made 4 below the change point", {1, 500}, {4, 500}, 400, 1.0f},
+      {"3 made 1 below it", {3, 500}, {1, 500}, 400, 0.21f},
+      {"4 made 3 below it", {4, 500}, {3, 500}, 400, 0.33f},
+      {"3 made 4 above it", {3, 500}, {4, 500}, 600, 0.23f},
+      {"4 above a change point moved up past the furnace", {4, 500}, {4, 570}, 520, 1.0f},
+      {"4 made 2 above it", {4, 500}, {2, 500}, 600, 0.285f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto stepAt = [&](std::int16_t t, float pointCount, const Parameters& p) {
+      FurnaceStep step;
+      step.temperature = c.temperature;
+      step.elapsed = t;
+      step.pointCount = pointCount;
+      step.rate = p.rate;
+      step.tmax = 700;
+      step.changePoint = p.changePoint;
+      return step;
+    };
+    HeatingProgramState programme;
+    ComputeHeatingPower(programme, stepAt(0, 1, c.before));
+    ComputeHeatingPower(programme, stepAt(3000, 2, c.before));
+    const float reached = ComputeHeatingPower(programme, stepAt(5846, 3, c.before));
+    ContinueRampAfterChange(programme, stepAt(5846, 4, c.before), stepAt(5846, 4, c.after));
+    for (const std::int16_t later : {7, 14, 600}) {
+      const float power = ComputeHeatingPower(programme, stepAt(5846 + later, 4, c.after));
+      EXPECT_NEAR(power, reached + later * c.slopeAfter, 1.0f) << later << " s later";
+    }
+  }
+  // Lingering and cooling count from their own start: a change there leaves the programme as
+  // it is.
+  HeatingProgramState cooling;
+  cooling.heatingState = 1;
+  cooling.basePower = 2000;
+  cooling.baseTime = 5000;
+  const HeatingProgramState before = cooling;
+  FurnaceStep step;
+  step.temperature = 650;
+  step.elapsed = 5846;
+  step.pointCount = 4;
+  step.rate = 3;
+  step.tmax = 700;
+  step.changePoint = 500;
+  FurnaceStep changed = step;
+  changed.rate = 4;
+  ContinueRampAfterChange(cooling, step, changed);
+  EXPECT_EQ(cooling.rampShift, before.rampShift);
+  EXPECT_EQ(cooling.rampStartPower, before.rampStartPower);
+  EXPECT_EQ(cooling.rampStartTime, before.rampStartTime);
+}
+
 TEST(CryostatHeaterRule, TrimsByTemperatureAndWaitingState) {
   const struct {
     float temperature;

@@ -226,6 +226,92 @@ TEST(TemperatureRunEnds, ARequestToEndInTheMiddleOfABulkStopsTheBridgeFirst) {
   EXPECT_FALSE(rig.pc().serialOpen());
 }
 
+TEST(TemperatureRunEnds, FatalMessagesDuringARunAreShownWhole) {
+  // During a run the text window is the two rows above the graph. The communication error (the
+  // bridge keeps talking after a block) takes the text screen instead, which kept only the end
+  // of its last line; the sensor faults keep both their lines there, where the second one's line
+  // end scrolled the first away.
+  simulator::Fault babble = FaultOn("B", FaultKind::kBabble, 3);
+  babble.seconds = 200;
+  babble.text = "~";
+  const simulator::Fault sensor = TextOn("T", 30, "E5 SENSOR ERROR");
+  const auto withPrompt = [](std::string text) {
+    return text.append(54 - text.size(), ' ') + "< CR > abort program";
+  };
+  const auto communication = [&](const std::string& name) {
+    return std::vector<std::string>{
+        withPrompt("####  RS-232  COMMUNICATION  ERROR"),
+        "Current communication  port : COM1",
+        "For change edit the file " + name + ".SAV",
+        "",
+        "Check serial channel connection",
+        "Switch off and on the QMB-4S and run " + name + " program again",
+    };
+  };
+  const struct {
+    const char* what;
+    bool cryostat;
+    simulator::Fault fault;
+    platform::ScreenMode mode;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"THERV, a line never quiet", false, babble, platform::ScreenMode::kText,
+       communication("THERV")},
+      {"CRYVAL, a line never quiet", true, babble, platform::ScreenMode::kText,
+       communication("CRYVAL")},
+      {"THERV, the sensor",
+       false,
+       sensor,
+       platform::ScreenMode::kGraphics,
+       {withPrompt("Missing or Temperature sensor error"),
+        "Switch off the QMB-4S and check connection"}},
+      {"CRYVAL, an impossible reading",
+       true,
+       TextOn("T", 30, "00050"),
+       platform::ScreenMode::kGraphics,
+       {withPrompt("Missing or Temperature sensor error"),
+        "Switch off the instrument and check connection"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simulator::Config config;
+    config.faults = {c.fault};
+    std::unique_ptr<TemperatureRig> rig;
+    if (c.cryostat) {
+      rig = std::make_unique<CryvalRig>(config);
+    } else {
+      rig = std::make_unique<ThervRig>(config);
+    }
+    EXPECT_EQ(rig->runScript(kStarted + "wait \"< CR > abort program\"\nsleep 10\n"), "")
+        << rig->screenText();
+    EXPECT_EQ(rig->pc().graphics().mode(), c.mode);
+    if (c.mode == platform::ScreenMode::kText) {
+      EXPECT_FALSE(rig->pc().screen().keyLineShown());  // nor the run's keys with it
+    }
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      const std::string shown = rig->row(static_cast<int>(r) + 1);
+      EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.rows[r]) << rig->screenText();
+    }
+    EXPECT_EQ(rig->bridge.heatingPower(), 0);
+  }
+}
+
+TEST(TemperatureRunEnds, ABulkHeaderWithoutItsLineFeedEndsSayingWhatCame) {
+  // The block's bytes run into the reply line: the two rows above the graph show the header,
+  // its CR and how many bytes came, and the fatal error under them.
+  simulator::Config config;
+  config.faults = {FaultOn("B", FaultKind::kMissingLf, 3)};
+  ThervRig rig(config);
+  EXPECT_EQ(rig.runScript(kStarted + "wait \"< CR > abort program\"\nsleep 10\n"), "")
+      << rig.screenText();
+  const std::string row1 = rig.row(1);
+  EXPECT_TRUE(row1.starts_with("Illegal message : ** BULK          <CR>")) << rig.screenText();
+  EXPECT_NE(row1.find(" bytes)"), std::string::npos) << rig.screenText();
+  EXPECT_EQ(row1.substr(54, 20), "< CR > abort program");
+  EXPECT_TRUE(rig.row(2).starts_with("F A T A L  E R R O R")) << rig.screenText();
+  EXPECT_EQ(rig.bridge.heatingPower(), 0);
+}
+
 TEST(TemperatureRunEnds, AFurnaceThatDoesNotHeatEndsWithTheHeatingOff) {
   simulator::Config config;
   config.furnace.gain = 0.001;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -45,9 +46,11 @@ void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,
   }
 }
 
-// From the start-up to the end of a run; the script stops at the run's last screen.
+// From the start-up to the end of a run; the script stops at the run's last screen (or, with
+// `end`, plays it once the run has begun).
 std::string RunScript(const std::string& parameters, const std::string& name,
-                      const std::string& start) {
+                      const std::string& start,
+                      const std::string& end = "wait \"Press any key to continue\"\n") {
   return "timeout 900\n"
          "wait \"Select Key\"\n" +
          parameters +
@@ -55,15 +58,17 @@ std::string RunScript(const std::string& parameters, const std::string& name,
          "wait \"Output path\"\n"
          "type \"\\r\"\n"
          "wait \"Enter file name\"\n"
-         "type \"" + name + "\\r\"\n"
+         "type \"" +
+         name +
+         "\\r\"\n"
          "wait \"or Specimen [F/S] ?\"\n"
          "key S\n"
          "wait \"for later correction\"\n"
          "type \"EMPTY1\\r\"\n" +
          start +
          "key F5\n"
-         "timeout 40000\n"
-         "wait \"Press any key to continue\"\n";
+         "timeout 40000\n" +
+         end;
 }
 
 int Pixel(const platform::RgbImage& image, int x, int y, int channel) {
@@ -137,6 +142,96 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
   const std::array<int, 3> red = rgb(x0, y0);
   EXPECT_GT(red[0], 200);
   EXPECT_LT(red[1], 150);
+}
+
+TEST(TemperatureRun, AMenuLeftOpenForAnHourHoldsTheHeatingProgramme) {
+  // The Menu opened while the furnace heats and left open for an hour: the power stays as it
+  // was, and afterwards the programme goes on from that power, not from where an hour more of
+  // its ramp would be (which took the simulated furnace to 953 degrees). The heating check does
+  // not take the furnace's slow start from where it settled for a broken heater (the run goes
+  // on until STOP); the curve keeps the run's real times.
+  const std::string rate1 = "key F3\nwait \"Heating rate\"\ntype \"1\\r\"\nwait \"Select Key\"\n";
+  const std::string rate4 =
+      "key F3\nwait \"Heating rate\"\ntype \"4\\r\"\nwait \"temperature point\"\ntype \"\\r\"\n"
+      "wait \"Select Key\"\n";
+  const struct {
+    const char* what;
+    std::string parameters;
+    const char* menuAt;
+  } cases[] = {
+      {"rate 3, near Tmax", "", "Temp: 65"},
+      {"rate 1, early", rate1, "Temp: 20"},
+      {"rate 4, above the change point", rate4, "Temp: 52"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ThervRig rig;
+    double hottest = 0;
+    std::vector<std::pair<double, int>> powers;  // when, and the four digits
+    rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
+      hottest = std::max(hottest, rig.bridge.temperature(e.at));
+      if (e.fromProgram && e.text.rfind("H ", 0) == 0)
+        powers.emplace_back(e.at, std::stoi(e.text.substr(2)));
+    });
+    // Half an hour of the run after the Menu (the heating check's windows and the furnace's
+    // highest), then STOP.
+    const std::string menu = std::string("wait \"") + c.menuAt +
+                             "\"\nkey F1\nwait \"F1:temp\"\nsleep 3600\nkey F5\n"
+                             "sleep 1800\nkey F5\nwait \"Enter file name\"\n";
+    EXPECT_EQ(rig.runScript(RunScript(c.parameters, "RUN", "wait \"5START\"\n", menu)), "")
+        << rig.screenText();
+
+    // The power after the Menu is the power before it, and the ramp's next step.
+    std::size_t after = 0;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+      if (powers[i].first - powers[i - 1].first > 3600) after = i;
+    }
+    ASSERT_GT(after, 0u);
+    EXPECT_GT(powers[after - 1].second, 0);
+    EXPECT_LE(powers[after].second, powers[after - 1].second + 2)
+        << powers[after - 1].second << " before the Menu";
+    EXPECT_LT(hottest, 700 + 15);
+    EXPECT_EQ(rig.bridge.heatingPower(), 0);
+
+    // The curve's times are the run's: the hour the Menu held is in them.
+    const std::vector<CurveLine> lines =
+        testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
+    long longest = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      longest = std::max(longest, static_cast<long>(lines[i].time - lines[i - 1].time));
+    }
+    EXPECT_GE(longest, 3600);
+    EXPECT_GE(lines.back().time, longest + 1800);
+  }
+}
+
+TEST(TemperatureRun, ARateRaisedDuringTheRunGoesOnFromThePowerReached) {
+  // Rate 1 made 4 from the Menu at 400 degrees: the ramp goes on from the power it has, at the
+  // new rate's slope, not from the line of rate 4 since the run's start (344 to 1526 at once,
+  // which would have taken the simulated furnace towards 1900 degrees).
+  ThervRig rig;
+  double hottest = 0;
+  std::vector<int> powers;
+  rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
+    hottest = std::max(hottest, rig.bridge.temperature(e.at));
+    if (e.fromProgram && e.text.rfind("H ", 0) == 0) powers.push_back(std::stoi(e.text.substr(2)));
+  });
+  const std::string rate1 = "key F3\nwait \"Heating rate\"\ntype \"1\\r\"\nwait \"Select Key\"\n";
+  const std::string rate4 =
+      "wait \"Temp: 40\"\nkey F1\nwait \"F1:temp\"\nkey F3\nwait \"Heating rate\"\n"
+      "type \"4\\r\"\nwait \"temperature point\"\ntype \"\\r\"\n"
+      "wait \"Press any key to continue\"\n";
+  EXPECT_EQ(rig.runScript(RunScript(rate1, "RUN", "wait \"5START\"\n", rate4)), "")
+      << rig.screenText();
+  ASSERT_GT(powers.size(), 100u);
+  // From the run's first power to its last before the heating off, no step up by more than the
+  // fastest ramp gives in a step (1.0 a second, a quarter of it sent, about 7 s a step).
+  for (std::size_t i = 1; i + 1 < powers.size(); ++i) {
+    ASSERT_LE(powers[i], powers[i - 1] + 3) << "step " << i;
+  }
+  EXPECT_GT(hottest, 695);
+  EXPECT_LT(hottest, 700 + 15);
+  EXPECT_EQ(powers.back(), 0);
 }
 
 TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {

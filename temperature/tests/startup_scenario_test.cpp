@@ -81,6 +81,30 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// From the start to the run screen of a new curve RUN, before START is offered (CRYVAL offers it
+// only once the cryostat is cold).
+constexpr const char* kToTheRunScreenBeforeStart =
+    "timeout 900\n"
+    "wait \"Select Key\"\n"
+    "key F5\n"
+    "wait \"Output path\"\n"
+    "type \"\\r\"\n"
+    "wait \"Enter file name\"\n"
+    "type \"RUN\\r\"\n"
+    "wait \"or Specimen [F/S] ?\"\n"
+    "key S\n"
+    "wait \"for later correction\"\n"
+    "type \"\\r\"\n";
+
+// The time of the last "H 0000" on the wire (-1 when there is none).
+double LastHeaterOffAt(const TemperatureRig& rig) {
+  double at = -1;
+  for (const std::string& line : rig.wire) {
+    if (line.find("  > H 0000") != std::string::npos) at = std::stod(line);
+  }
+  return at;
+}
+
 // Every fatal end leaves the heater off: the last heating command on the wire is "H 0000".
 TEST(TemperatureFatalEnds, EveryEndSwitchesTheHeaterOffAndLogsTheExchange) {
   struct Case {
@@ -99,32 +123,72 @@ TEST(TemperatureFatalEnds, EveryEndSwitchesTheHeaterOffAndLogsTheExchange) {
   }
   const simulator::Fault sensor = TextOn("T", 1, "E5 SENSOR ERROR");
   const Case cases[] = {
-      {"no reply", false, {FaultOn("u", FaultKind::kSilence)},
+      {"no reply",
+       false,
+       {FaultOn("u", FaultKind::kSilence)},
        {"No message received", "F A T A L  E R R O R", "< CR > abort program"},
        {"No message received for Cmd u"}},
-      {"illegal message", false, {TextOn("R", 1, "xx junk")},
-       {"Illegal message : xx junk", "F A T A L  E R R O R"}, {}},
-      {"error reply", false, {TextOn("#", 1, "E3 HX-3 FAILURE")},
-       {"E3 HX-3 FAILURE", "< CR > abort program"}, {}},
-      {"retries run out", false, readErrors,
-       {"F A T A L  E R R O R"}, {"-> New Cmd C", "Execution failed"}},
-      {"sensor error", false, {sensor},
-       {"Missing or Temperature sensor error", "Switch off the QMB-4S and check connection"}, {}},
-      {"impossible reading", false, {TextOn("T", 1, "00150")},
+      {"illegal message",
+       false,
+       {TextOn("R", 1, "xx junk")},
+       {"Illegal message : xx junk", "F A T A L  E R R O R"},
+       {}},
+      {"illegal message with line ends",
+       false,
+       {TextOn("R", 1, "\r\r\r\rxx\x01junk")},
+       {"Illegal message : <CR><CR><CR><CR>xx<SOH>junk", "F A T A L  E R R O R"},
+       {}},
+      {"error reply with a control byte",
+       false,
+       {TextOn("#", 1, "E3\x07HX-3\rFAILURE")},
+       {"E3<BEL>HX-3<CR>FAILURE", "< CR > abort program"},
+       {}},
+      {"error reply",
+       false,
+       {TextOn("#", 1, "E3 HX-3 FAILURE")},
+       {"E3 HX-3 FAILURE", "< CR > abort program"},
+       {}},
+      {"retries run out",
+       false,
+       readErrors,
+       {"F A T A L  E R R O R"},
+       {"-> New Cmd C", "Execution failed"}},
+      {"sensor error",
+       false,
+       {sensor},
+       {"Missing or Temperature sensor error", "Switch off the QMB-4S and check connection"},
+       {}},
+      {"impossible reading",
+       false,
+       {TextOn("T", 1, "00150")},
        {"Missing or Temperature sensor error", "Switch off the instrument and check connection"},
        {}},
-      {"error reply to T", false, {TextOn("T", 1, "E8 BAD COOLING")},
-       {"E8 BAD COOLING", "F A T A L  E R R O R"}, {}},
-      {"cooling never passes", false, everyBad,
-       {"COOLING TEST FAILED 10 MIN TIMEOUT !", "CHECK COOLING SYSTEM AND TRAY AGAIN"}, {}},
-      {"zeroing error twice", false,
+      {"error reply to T",
+       false,
+       {TextOn("T", 1, "E8 BAD COOLING")},
+       {"E8 BAD COOLING", "F A T A L  E R R O R"},
+       {}},
+      {"cooling never passes",
+       false,
+       everyBad,
+       {"COOLING TEST FAILED 10 MIN TIMEOUT !", "CHECK COOLING SYSTEM AND TRAY AGAIN"},
+       {}},
+      {"zeroing error twice",
+       false,
        {TextOn("Z", 1, "E7 ZEROING ERROR"), TextOn("Z", 2, "E7 ZEROING ERROR")},
-       {"< CR >  exit program"}, {}},
-      {"cryostat above 50 C", true, {TextOn("T", 1, "01233")},
-       {"01233", "F A T A L  E R R O R"}, {}},
+       {"< CR >  exit program"},
+       {}},
+      {"cryostat above 50 C",
+       true,
+       {TextOn("T", 1, "01233")},
+       {"01233", "F A T A L  E R R O R"},
+       {}},
       {"cryostat sensor error", true, {sensor}, {"Missing or Temperature sensor error"}, {}},
-      {"cryostat gives no XP1", true, {FaultOn("XP1", FaultKind::kSilence)},
-       {"No message received", "F A T A L  E R R O R"}, {}},
+      {"cryostat gives no XP1",
+       true,
+       {FaultOn("XP1", FaultKind::kSilence)},
+       {"No message received", "F A T A L  E R R O R"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +207,134 @@ TEST(TemperatureFatalEnds, EveryEndSwitchesTheHeaterOffAndLogsTheExchange) {
     ASSERT_FALSE(e.heating.empty());
     EXPECT_EQ(e.heating.back(), "H 0000");
     EXPECT_EQ(e.heaterPower, 0);
+    // Off before the key that answers the end's prompt, not after it.
+    EXPECT_GT(LastHeaterOffAt(*rig), 0);
+    EXPECT_LT(LastHeaterOffAt(*rig), 5000);
     EXPECT_FALSE(rig->pc().serialOpen());
+  }
+}
+
+// The field command of the run-parameter screen (F6) and of the calibration (F3) unanswered, or
+// answered with nonsense: the end waits for a key, and the heater must be off while it waits,
+// not once somebody comes by. CRYVAL's heater is on from its run screen; THERV's is left on by
+// a former run.
+TEST(TemperatureFatalEnds, AFieldCommandThatFailsSwitchesTheHeaterOffBeforeTheKey) {
+  const std::string toTheRunScreen = std::string(kToTheRunScreenBeforeStart) + "wait \"3CALIB\"\n";
+  const std::string fieldKey =
+      "wait \"Heat: 0\"\n"
+      "key F1\n"
+      "wait \"F6:field\"\n"
+      "key F6\n"
+      "wait \"Enter Field\"\n"
+      "type \"100\\r\"\n";
+  const std::string atStartUp =
+      "timeout 900\n"
+      "wait \"Select Key\"\n"
+      "key F6\n"
+      "wait \"Enter Field\"\n"
+      "type \"100\\r\"\n";
+  const std::string calibration = "key F3\n";
+  const std::string thenWait =
+      "wait \"Press any key to abort program\"\n"
+      "sleep 600\n";
+  simulator::Fault silence = FaultOn("F", FaultKind::kSilence, 2);
+  simulator::Fault nonsense = TextOn("F", 2, "** FIELD ???");
+  struct Case {
+    const char* what;
+    bool cryostat;
+    simulator::Fault fault;
+    std::string script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CRYVAL, F6 on the run screen, no reply", true, silence, toTheRunScreen + fieldKey,
+       "No message received"},
+      {"CRYVAL, F6 on the run screen, a bad reply", true, nonsense, toTheRunScreen + fieldKey,
+       "Bad message received"},
+      {"CRYVAL, CALIB, no reply", true, silence, toTheRunScreen + calibration,
+       "No message received"},
+      {"THERV, CALIB, a bad reply", false, nonsense, toTheRunScreen + calibration,
+       "Bad message received"},
+      {"THERV, F6 at the start-up, no reply", false, silence, atStartUp, "No message received"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    simulator::Config config;
+    config.faults = {c.fault};
+    // A cryostat at room temperature: CALIB is offered, and the heater takes its rule's power.
+    config.cryostat.initial = 25;
+    config.cryostat.bathSeconds = 0;
+    std::unique_ptr<TemperatureRig> rig;
+    if (c.cryostat) {
+      rig = std::make_unique<CryvalRig>(config);
+    } else {
+      rig = std::make_unique<ThervRig>(config);
+      rig->bridge.receive("H0400", 0);
+    }
+    ASSERT_EQ(rig->runScript(c.script + thenWait), "") << rig->screenText();
+    EXPECT_TRUE(Has(rig->screenText(), c.message)) << rig->screenText();
+    const std::vector<std::string> heating = rig->heatingCommands();
+    ASSERT_FALSE(heating.empty());
+    if (c.cryostat) {
+      // It was heating when the field was asked for.
+      ASSERT_GE(heating.size(), 2u);
+      EXPECT_NE(heating[heating.size() - 2], "H 0000");
+    }
+    EXPECT_EQ(heating.back(), "H 0000");
+    EXPECT_EQ(rig->bridge.heatingPower(), 0);
+  }
+}
+
+TEST(TemperatureFatalEnds, FaultsTheOperatorMustSeeToWaitWithTheHeaterOff) {
+  {
+    // The field of the run-parameter screen disagrees with the table (the run screen follows
+    // the Esc): CRYVAL's heater is off while the message waits, and takes its rule's power again
+    // once the run screen is back.
+    simulator::Config config;
+    config.cryostat.initial = 25;
+    config.cryostat.bathSeconds = 0;
+    CryvalRig rig(config);
+    std::string table = testing::Contents(rig.file("CALQMB4M.SAV"));
+    const std::size_t row = table.find(" 49     99.6");
+    ASSERT_NE(row, std::string::npos);
+    table.replace(row, 3, " 48");
+    std::ofstream(rig.file("CALQMB4M.SAV"), std::ios::binary) << table;
+    const std::string script = std::string(kToTheRunScreenBeforeStart) +
+                               "wait \"Heat: 012\"\n"
+                               "key F1\n"
+                               "wait \"F6:field\"\n"
+                               "key F6\n"
+                               "wait \"Enter Field\"\n"
+                               "type \"100\\r\"\n"
+                               "wait \"### Index Field Error\"\n"
+                               "sleep 600\n"
+                               "key Esc\n"
+                               "wait \"-->> Wait for required temperature\"\n"
+                               "sleep 10\n";
+    ASSERT_EQ(rig.runScript(script), "") << rig.screenText();
+    // "H 0000" as the message stood, and the next power only after the Esc.
+    const double off = LastHeaterOffAt(rig);
+    double next = -1;
+    for (const std::string& line : rig.wire) {
+      if (std::stod(line) > off && line.find("  > H ") != std::string::npos) {
+        next = std::stod(line);
+        break;
+      }
+    }
+    EXPECT_GT(off, 0);
+    EXPECT_GT(next, off + 600);
+    EXPECT_EQ(rig.bridge.heatingPower(), 12);
+  }
+  {
+    // CRYVAL's bridge says no cryostat is attached: the heater a former run left on goes off
+    // before the operator is asked to connect it.
+    simulator::Config config;
+    config.faults = {TextOn("Y", 1, "** HX-3 READY")};
+    CryvalRig rig(config);
+    rig.bridge.receive("H0400", 0);
+    ASSERT_EQ(rig.runScript("timeout 300\nwait \"Press < CR > to continue\"\nsleep 600\n"), "")
+        << rig.screenText();
+    EXPECT_EQ(rig.bridge.heatingPower(), 0);
   }
 }
 
