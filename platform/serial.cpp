@@ -77,7 +77,14 @@ PosixSerialPort::PosixSerialPort(const std::string& devicePath) {
 }
 
 PosixSerialPort::~PosixSerialPort() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  DisarmEmergencyWords(fd_);
+  ::close(fd_);
+}
+
+void PosixSerialPort::setEmergencyWords(EmergencyWords words) {
+  ArmEmergencyWords(fd_, words);
+  SerialPort::setEmergencyWords(std::move(words));
 }
 
 void PosixSerialPort::write(std::string_view bytes) {

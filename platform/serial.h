@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/emergency_words.h"
 
 namespace platform {
 
@@ -32,6 +33,12 @@ class SerialPort : public WakeSource {
   // Called whenever new bytes have come in (the byte-arrival event hangs on it).
   void setArrivalHandler(std::function<void()> handler) { onArrival_ = std::move(handler); }
 
+  // What this line must still carry if the process dies by a crash signal (emergency_words.h):
+  // the far end's safe state. Kept here, where tests read them; a real line also arms them for
+  // the crash handler, until it closes. Empty words disarm.
+  virtual void setEmergencyWords(EmergencyWords words) { emergencyWords_ = std::move(words); }
+  const EmergencyWords& emergencyWords() const { return emergencyWords_; }
+
  protected:
   // For the far ends: a byte came in, with or without a line error.
   void receive(std::uint8_t value, bool lineError = false);
@@ -46,6 +53,7 @@ class SerialPort : public WakeSource {
   std::deque<Byte> buffer_;
   bool overflowPending_ = false;
   std::function<void()> onArrival_;
+  EmergencyWords emergencyWords_;
 };
 
 // The device behind COMn: the environment variable COMn when set (COM1=/dev/ttyUSB0), else
@@ -63,6 +71,7 @@ class PosixSerialPort : public SerialPort {
   void write(std::string_view bytes) override;
   void pump() override;
   int pollFd() const override { return hungUp_ ? -1 : fd_; }
+  void setEmergencyWords(EmergencyWords words) override;
 
  private:
   int fd_ = -1;

@@ -13,6 +13,10 @@ namespace {
 // The heater takes the power with its fourth digit; the reply only confirms it, so the end
 // waits for it briefly and goes on whatever comes.
 constexpr double kHeaterOffReplySeconds = 5;
+// The crash path's pauses: the bridge's "** STOP" is on the line within a tenth of a second;
+// the digits follow "H" after the half second the exchange gives them.
+constexpr double kAfterStopSeconds = 0.3;
+constexpr double kHeatingDigitsSeconds = 0.5;
 }  // namespace
 
 void FailureColour(TemperatureState& state) {
@@ -75,6 +79,16 @@ void QuitTemperatureProgram(TemperatureState& state) {
 
 void EndOnTermination(TemperatureState& state) {
   QuitTemperatureProgram(state);
+}
+
+platform::EmergencyWords HeaterOffEmergencyWords() {
+  return {{core::Encode(core::BridgeCommand::Of(core::Command::kStop)), kAfterStopSeconds},
+          {core::Encode(core::BridgeCommand::Of(core::Command::kHeating)), kHeatingDigitsSeconds},
+          {core::HeatingDigits(0), 0}};
+}
+
+void ArmHeaterOffOnCrash(TemperatureState& state) {
+  if (state.pc.serialOpen()) state.pc.serial().setEmergencyWords(HeaterOffEmergencyWords());
 }
 
 void SwitchHeaterOffAtEnd(core::ProgramCore& core) {

@@ -4,6 +4,7 @@
 // the bridge has answered this run and the last power sent was not already "0000": a fatal
 // error, Ctrl+Q or a request of the system to end never leaves the furnace heating.
 
+#include "platform/emergency_words.h"
 #include "temperature/state.h"
 
 namespace temperature {
@@ -36,5 +37,12 @@ void BeginFatalEnd(TemperatureState& state);
 // `onFault`: every fatal end begins with it, so the heater is off before any message of a fault
 // waits for the operator (and before the index-field error waits for Esc).
 void SwitchHeaterOffAtEnd(core::ProgramCore& core);
+
+// What the line carries if the process dies by a crash signal, when none of the program can run
+// (platform/emergency_words.h): a stop, in case a bulk measurement is under way, then the
+// heater's "H", half a second, "0000". Armed once the bridge has first answered, and kept until
+// the line closes: sent again to a heater that is off, it changes nothing.
+platform::EmergencyWords HeaterOffEmergencyWords();
+void ArmHeaterOffOnCrash(TemperatureState& state);
 
 }  // namespace temperature

@@ -122,6 +122,7 @@ void CheckBridgeContact(TemperatureState& state) {
   const core::ReadReply reply = core::ReadReplyLine(state, pc.clock().now() + 3.0);
   if (reply.outcome != core::ReadOutcome::kComplete) CommunicationError(state);
   state.bridgeAnswered = true;
+  ArmHeaterOffOnCrash(state);
   const std::string_view expected = state.profile.contactReply;
   if (reply.bytes.substr(0, expected.size()) == expected) return;
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include "platform/display/frame_scaler.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/sdl_start.h"
+#include "platform/display/sdl/x11_connection.h"
+#include "platform/emergency_words.h"
+#include "platform/termination_signals.h"
 
 namespace platform {
 
@@ -38,9 +43,15 @@ Viewport AspectViewport(int outputWidth, int outputHeight) {
 struct SdlDisplay::Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  // Start-up.
+  // Start-up, and the end of the display thread.
   bool ready = false;
   std::string error;
+  bool finished = false;
+  // The connection to the display broke: the display thread is parked in Xlib for good.
+  bool lost = false;
+  // The display thread waits in poll() on the X connection and `wakeRead` (X11), not in SDL's
+  // event wait; set before `ready`.
+  bool pollsItself = false;
   // Program thread -> display thread.
   std::optional<MonitorImage> image;
   bool stop = false;
@@ -56,13 +67,46 @@ struct SdlDisplay::Shared {
   long wakeups = 0;
 
   std::optional<Font> font;
-  int pipeRead = -1;
+  int pipeRead = -1;  // display thread -> program thread: keys waiting
   int pipeWrite = -1;
+  int wakeRead = -1;  // program thread -> display thread, while it waits in poll()
+  int wakeWrite = -1;
   Uint32 wakeEvent = 0;
   std::thread thread;
 };
 
 namespace {
+
+// The display whose thread this is (none on other threads).
+thread_local SdlDisplay::Shared* tDisplay = nullptr;
+
+void DrainPipe(int fd) {
+  char buffer[64];
+  while (::read(fd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+// Xlib found the connection gone, on this thread. The display thread turns it into the
+// program's termination request and stays here for good: Xlib ends the process when its handler
+// returns, and the X calls the thread was making can never finish. Anywhere else, or with
+// nothing to take the request, the serial line's emergency words go out and Xlib ends the
+// process.
+void OnConnectionLost() {
+  if (SdlDisplay::Shared* s = tDisplay) {
+    {
+      std::lock_guard lock(s->mutex);
+      s->lost = true;
+      s->changed.notify_all();
+    }
+    if (TerminationSignals::Request(TerminationSignals::kDisplayLost)) {
+      sigset_t all;
+      sigfillset(&all);
+      ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      for (;;) ::pause();
+    }
+  }
+  WriteEmergencyWords();
+}
 
 // Everything SDL of the display thread, torn down in reverse order.
 //
@@ -115,6 +159,9 @@ class Window {
   // The 640 x 350 picture as last shown.
   RgbImage picture() const { return ToRgbImage(painter_.frame()); }
 
+  // The X connection's descriptor, -1 when the window is not on X11.
+  int connectionDescriptor() const { return XConnectionDescriptor(window_); }
+
   // The window's pixels as they are now, in its size.
   RgbImage windowPixels() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -135,6 +182,7 @@ class Window {
 
   void open(const SdlDisplay::Options& options) {
     PrepareSdl();
+    OnLostXConnection(OnConnectionLost);
     {
       std::lock_guard subsystems(SdlSubsystemLock());
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start the video");
@@ -222,19 +270,36 @@ SdlDisplay::SdlDisplay(Pc& pc) : SdlDisplay(pc, Options{}) {}
 SdlDisplay::SdlDisplay(Pc& pc, Options options) : pc_(pc), shared_(std::make_unique<Shared>()) {
   shared_->font.emplace(Font::Load(options.fontPath));
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+  int wake[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw DisplayError("display: cannot make its pipe");
+  }
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    throw DisplayError("display: cannot make its pipe");
+  }
   shared_->pipeRead = fds[0];
   shared_->pipeWrite = fds[1];
+  shared_->wakeRead = wake[0];
+  shared_->wakeWrite = wake[1];
   shared_->thread = std::thread([this, options] { run(options); });
   std::unique_lock lock(shared_->mutex);
-  shared_->changed.wait(lock, [&] { return shared_->ready || !shared_->error.empty(); });
+  shared_->changed.wait(lock,
+                        [&] { return shared_->ready || !shared_->error.empty() || shared_->lost; });
+  if (shared_->lost) {
+    // Gone while the window opened: the thread stays in Xlib, and its state with it.
+    lock.unlock();
+    shared_->thread.detach();
+    (void)shared_.release();
+    throw DisplayError("display: the connection to the display was lost");
+  }
   if (!shared_->error.empty()) {
     std::string error = shared_->error;
     lock.unlock();
     shared_->thread.join();
-    ::close(shared_->pipeRead);
-    ::close(shared_->pipeWrite);
+    for (int fd : {shared_->pipeRead, shared_->pipeWrite, shared_->wakeRead, shared_->wakeWrite})
+      ::close(fd);
     throw DisplayError(error);
   }
   lock.unlock();
@@ -243,20 +308,55 @@ SdlDisplay::SdlDisplay(Pc& pc, Options options) : pc_(pc), shared_(std::make_uni
 
 SdlDisplay::~SdlDisplay() {
   pc_.removeDisplay(*this);
-  {
-    std::lock_guard lock(shared_->mutex);
-    shared_->stop = true;
+  std::unique_lock lock(shared_->mutex);
+  shared_->stop = true;
+  lock.unlock();
+  wake();
+  lock.lock();
+  shared_->changed.wait(lock, [&] { return shared_->finished || shared_->lost; });
+  if (!shared_->finished) {
+    // The connection was lost: the display thread is parked in Xlib for good (the process ends
+    // without it), and what it still refers to stays.
+    lock.unlock();
+    shared_->thread.detach();
+    (void)shared_.release();
+    return;
+  }
+  lock.unlock();
+  shared_->thread.join();
+  for (int fd : {shared_->pipeRead, shared_->pipeWrite, shared_->wakeRead, shared_->wakeWrite})
+    ::close(fd);
+}
+
+void SdlDisplay::wake() {
+  if (shared_->pollsItself) {
+    const char byte = 1;
+    (void)!::write(shared_->wakeWrite, &byte, 1);  // a full pipe already says "look"
+    return;
   }
   SDL_Event wake{};
   wake.type = shared_->wakeEvent;
   SDL_PushEvent(&wake);
-  shared_->thread.join();
-  ::close(shared_->pipeRead);
-  ::close(shared_->pipeWrite);
+}
+
+bool SdlDisplay::lost() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->lost;
 }
 
 void SdlDisplay::run(Options options) {
   Shared& s = *shared_;
+  tDisplay = &s;
+  // Last of all, once the window is closed: the thread is done.
+  struct Finish {
+    Shared& s;
+    ~Finish() {
+      tDisplay = nullptr;
+      std::lock_guard lock(s.mutex);
+      s.finished = true;
+      s.changed.notify_all();
+    }
+  } finish{s};
   std::optional<Window> window;
   try {
     window.emplace(options, *s.font);
@@ -266,9 +366,14 @@ void SdlDisplay::run(Options options) {
     s.changed.notify_all();
     return;
   }
+  // On X11 the thread waits in poll() itself, on the X connection and its wake pipe: SDL's own
+  // wait is woken by an X message that the waking thread sends, which would put the program
+  // thread into Xlib.
+  const int xFd = window->connectionDescriptor();
   {
     std::lock_guard lock(s.mutex);
     s.wakeEvent = SDL_RegisterEvents(1);
+    s.pollsItself = xFd >= 0;
     s.ready = true;
     s.changed.notify_all();
   }
@@ -301,16 +406,28 @@ void SdlDisplay::run(Options options) {
     }
   };
 
+  // X11: events that drawing (or, at first, opening the window) took in from the connection (a
+  // round trip reads what waits), which SDL holds and no poll() would report.
+  bool held = true;
   for (;;) {
     const double untilToggle = SecondsToNextToggle(current, elapsed());
+    const int timeout =
+        untilToggle < 0 ? -1 : static_cast<int>(std::ceil(untilToggle * 1000.0)) + 1;
     SDL_Event ev;
-    int got = untilToggle < 0 ? SDL_WaitEvent(&ev)
-                              : SDL_WaitEventTimeout(
-                                    &ev, static_cast<int>(std::ceil(untilToggle * 1000.0)) + 1);
     std::vector<KeyEvent> keys;
-    if (got) {
-      handle(ev, keys);
+    if (xFd >= 0) {
+      if (!held) {
+        pollfd fds[2] = {{xFd, POLLIN, 0}, {s.wakeRead, POLLIN, 0}};
+        ::poll(fds, 2, timeout);
+      }
+      DrainPipe(s.wakeRead);
       while (SDL_PollEvent(&ev)) handle(ev, keys);
+    } else {
+      const int got = timeout < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeout);
+      if (got) {
+        handle(ev, keys);
+        while (SDL_PollEvent(&ev)) handle(ev, keys);
+      }
     }
     std::optional<Shared::Capture> capture;
     {
@@ -339,13 +456,15 @@ void SdlDisplay::run(Options options) {
     window->show(current, PhaseAt(elapsed()));
     if (exposed) window->expose();
     exposed = false;
+    if (xFd >= 0) {
+      SDL_PumpEvents();
+      held = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    }
   }
 }
 
 void SdlDisplay::pump() {
-  char buffer[64];
-  while (::read(shared_->pipeRead, buffer, sizeof buffer) > 0) {
-  }
+  DrainPipe(shared_->pipeRead);
   std::deque<KeyEvent> keys;
   {
     std::lock_guard lock(shared_->mutex);
@@ -368,9 +487,7 @@ void SdlDisplay::present(const Screen&) {
     std::lock_guard lock(shared_->mutex);
     shared_->image = std::move(image);
   }
-  SDL_Event wake{};
-  wake.type = shared_->wakeEvent;
-  SDL_PushEvent(&wake);
+  wake();
 }
 
 RgbImage SdlDisplay::capture(const ScreenImage& image, BlinkPhase phase) {
@@ -394,11 +511,14 @@ RgbImage SdlDisplay::requestCapture(std::optional<MonitorImage> image, BlinkPhas
   std::unique_lock lock(shared_->mutex);
   shared_->capture = Shared::Capture{std::move(image), phase, window, std::nullopt};
   lock.unlock();
-  SDL_Event wake{};
-  wake.type = shared_->wakeEvent;
-  SDL_PushEvent(&wake);
+  wake();
   lock.lock();
-  shared_->changed.wait(lock, [&] { return shared_->capture->result.has_value(); });
+  shared_->changed.wait(lock,
+                        [&] { return shared_->capture->result.has_value() || shared_->lost; });
+  if (!shared_->capture->result) {
+    shared_->capture.reset();
+    return {};
+  }
   RgbImage result = std::move(*shared_->capture->result);
   shared_->capture.reset();
   return result;

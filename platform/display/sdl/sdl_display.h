@@ -6,12 +6,22 @@
 // and lock states; closing the window is Ctrl+Q, the program's own way to end.
 //
 // Threads: SDL (window, events) lives on a display thread of its own, which only ever draws and
-// translates keys; no program code runs there. It sleeps in SDL's event wait until an event
-// comes, the program hands over a changed screen, or the next blink toggle is due (nothing
-// blinking: no timed wake-up at all). Keys go into a queue, and a byte into a pipe whose read end
-// is `pollFd()`, so the real clock blocks in poll() on the serial line and the window together.
-// The program thread takes the keys in `pump()` and hands over a copy of the monitor in
-// `present()` when it has changed; both happen inside the waits.
+// translates keys; no program code runs there, and the program thread makes no call that reaches
+// the X server. On X11 the display thread sleeps in poll() on the X connection and on a pipe of
+// its own; elsewhere (the offscreen driver of the tests, Wayland) in SDL's event wait. It wakes
+// when an event comes, the program hands over a changed screen, or the next blink toggle is due
+// (nothing blinking: no timed wake-up at all). Keys go into a queue, and a byte into a pipe whose
+// read end is `pollFd()`, so the real clock blocks in poll() on the serial line and the window
+// together. The program thread takes the keys in `pump()` and hands over a copy of the monitor
+// in `present()` when it has changed; both happen inside the waits.
+//
+// A lost display (the X server gone, the session ended, the window's client killed) reaches the
+// display thread as Xlib's I/O error. It becomes the program's termination request
+// (TerminationSignals::Request(kDisplayLost)), so the program ends through its own end, heater
+// off and files closed, as for SIGTERM; the display thread stays parked inside Xlib from then on
+// (Xlib would end the process if it came back), and the window's end leaves it there. Where no
+// TerminationSignals takes the request, the serial line's emergency words go out and Xlib ends
+// the process, as it always did.
 //
 // Drawing costs what changed, not the window: the cells whose look changed are drawn again
 // (frame_painter.h), scaled into the window's surface (frame_scaler.h), and only those pixels go
@@ -72,9 +82,16 @@ class SdlDisplay : public Display {
   RgbImage captureWindow(BlinkPhase phase);
   // How many times the display thread has woken up (tools/display_idle.cpp counts them).
   long wakeups() const;
+  // Whether the connection to the display was lost (the window shows nothing any more).
+  bool lost() const;
+  // Makes the display thread look at SDL's event queue now: for events pushed with
+  // SDL_PushEvent from another thread (tests do), which the X11 wait does not see by itself.
+  void wake();
+
+  // The state the two threads share (defined with the display).
+  struct Shared;
 
  private:
-  struct Shared;
   void run(Options options);
   RgbImage requestCapture(std::optional<MonitorImage> image, BlinkPhase phase, bool window);
 

@@ -34,7 +34,10 @@ class SdlDisplayTest : public ::testing::Test {
   }
   void TearDown() override { display_.reset(); }
 
-  void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  void push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    display_->wake();
+  }
   void pushKey(SDL_Keycode sym, Uint16 mod) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
