@@ -96,6 +96,17 @@ std::string RealPath(const std::string& path) {
   return real ? std::string(real.get()) : path;
 }
 
+// A file its owner may not write is read-only, also to a user the system would let write it
+// anyway (root): a table a lab protected with chmod stays protected, as the read-only attribute
+// protected it on the old machine. Then whether this user may write it (another owner's file,
+// a read-only file system). Throws the FileError that tells why not.
+void RefuseUnwritable(const std::string& linuxPath, std::string_view dosPath) {
+  struct stat st {};
+  if (::stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & S_IWUSR) == 0) Fail(ErrorCode::kPermissionDenied, "Read-only file", dosPath);
+  if (::faccessat(AT_FDCWD, linuxPath.c_str(), W_OK, AT_EACCESS) != 0) FailErrno(errno, dosPath);
+}
+
 // Cuts a file that a failed write grew back to its old length.
 void CutBack(int fd, off_t length) {
   struct stat st {};
@@ -121,7 +132,8 @@ struct Files::Channel {
   dev_t device = 0;  // which file it is, for the test seam's write faults
   ino_t inode = 0;
   int recordLength = 0;
-  std::string dosPath;  // as the program named it, for messages
+  bool readOnly = false;  // a random file opened for its records only
+  std::string dosPath;    // as the program named it, for messages
   // A replacement: the file it replaces at the commit, the new file its bytes go to until then
   // (empty once committed: nothing left to discard), and the failure of a write, which spoils it.
   std::string replaceTarget;
@@ -204,8 +216,8 @@ Files::Channel& Files::use(int channel, std::optional<Mode> mode1, std::optional
   return ch;
 }
 
-void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLength,
-                 bool mustExist) {
+void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist,
+                 bool readOnly) {
   if (channel < kFirstChannel || channel > kLastChannel) {
     throw FileError(ErrorCode::kBadFileNameOrNumber,
                     "Bad file number " + std::to_string(channel) + " for " + std::string(dosPath));
@@ -214,10 +226,11 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
 
   const ResolvedPath where = ResolveDosPath(
       dosPath, currentDirectory_, mustExist ? PathTarget::kExistingFile : PathTarget::kFile);
+  if (mode != Mode::kInput && !readOnly && where.exists) RefuseUnwritable(where.linuxPath, dosPath);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO or device must not hang the open
   switch (mode) {
     case Mode::kRandom:
-      flags |= O_RDWR | (mustExist ? 0 : O_CREAT);
+      flags |= readOnly ? O_RDONLY : O_RDWR | (mustExist ? 0 : O_CREAT);
       break;
     case Mode::kInput:
       flags |= O_RDONLY;
@@ -232,6 +245,7 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
   auto ch = std::make_unique<Channel>();
   ch->mode = mode;
   ch->recordLength = recordLength;
+  ch->readOnly = readOnly;
   ch->dosPath = std::string(dosPath);
   do {
     ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
@@ -253,7 +267,8 @@ void Files::openRandom(int channel, std::string_view dosPath, int recordLength, 
     Fail(ErrorCode::kIllegalFunctionCall,
          "Record length " + std::to_string(recordLength) + " out of range", dosPath);
   }
-  open(channel, dosPath, Mode::kRandom, recordLength, how == RandomOpen::kMustExist);
+  open(channel, dosPath, Mode::kRandom, recordLength, how != RandomOpen::kCreateIfMissing,
+       how == RandomOpen::kReadOnly);
 }
 
 void Files::openInput(int channel, std::string_view dosPath) {
@@ -330,6 +345,7 @@ void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view r
     Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
          ch.dosPath);
   }
+  if (ch.readOnly) Fail(ErrorCode::kPermissionDenied, "Opened for reading only", ch.dosPath);
   if (record.size() != static_cast<std::size_t>(ch.recordLength)) {
     Fail(ErrorCode::kIllegalFunctionCall,
          "Record of " + std::to_string(record.size()) + " bytes for records of " +
@@ -477,6 +493,9 @@ void Files::openReplacement(int channel, std::string_view dosPath) {
   // A name that is a link (a table shared by several working directories) keeps its link: the
   // file it leads to is the one replaced.
   const std::string target = hadOld ? RealPath(where.linuxPath) : where.linuxPath;
+  // The rename needs only the directory's permission: a file the user may not write would be
+  // replaced all the same.
+  if (hadOld) RefuseUnwritable(target, dosPath);
 
   // The new file beside the old one (a rename works only within one file system), under a
   // hidden name no DOS path can name and no listing shows.
@@ -518,6 +537,7 @@ void Files::commitReplacement(int channel) {
   std::unique_ptr<Channel> ch = std::move(channels_[channel]);
   if (ch->spoiled) throw *ch->spoiled;
   refuseIfOpenElsewhere(ch->replaceTarget, channel, ch->dosPath);
+  RefuseUnwritable(ch->replaceTarget, ch->dosPath);  // made read-only since the open
   if (WriteFault* fault = writeFaultFor(*ch)) {
     fault->struck = true;
     throw FileError(fault->code, "Simulated write failure: " + ch->dosPath);

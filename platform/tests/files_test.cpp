@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -622,6 +625,90 @@ TEST_F(FilesTest, AFileOpenOnAnotherChannelIsNotReplaced) {
   fs::create_directory(root_ / "DATA");
   EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "DATA"); }),
             ErrorCode::kPathFileAccessError);
+}
+
+// The owner's write permission off is the old read-only attribute: every write refuses the file,
+// for root too (a replacement would otherwise rename over it, and root may write anything), and
+// the file stays as it was, bytes and mode. Reading it is no write.
+TEST_F(FilesTest, AReadOnlyFileIsNeverWritten) {
+  const fs::perms kReadOnly =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* what;
+    std::function<void(Files&)> write;
+  } cases[] = {
+      {"replaced whole",
+       [](Files& f) { f.replaceWhole(7, "CALQMB4.SAV", [&] { f.writeLine(7, "new"); }); }},
+      {"opened for a replacement", [](Files& f) { f.openReplacement(7, "CALQMB4.SAV"); }},
+      {"opened for output", [](Files& f) { f.openOutput(6, "CALQMB4.SAV"); }},
+      {"opened for appending", [](Files& f) { f.openAppend(5, "CALQMB4.SAV"); }},
+      {"opened as a random file",
+       [](Files& f) { f.openRandom(3, "CALQMB4.SAV", 10, RandomOpen::kMustExist); }},
+      {"made read-only between the open and the commit",
+       [this](Files& f) {
+         fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write);
+         f.openReplacement(7, "CALQMB4.SAV");
+         f.writeLine(7, "new");
+         fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read);
+         f.commitReplacement(7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("CALQMB4.SAV", kOldTable);
+    fs::permissions(root_ / "CALQMB4.SAV", kReadOnly);
+    EXPECT_EQ(CodeOf([&] { c.write(*files_); }), ErrorCode::kPermissionDenied);
+    for (int channel = Files::kFirstChannel; channel <= Files::kLastChannel; ++channel) {
+      EXPECT_FALSE(files_->isOpen(channel)) << channel;
+    }
+    EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+    EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+    fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::permissions(root_ / "CALQMB4.SAV", kReadOnly);
+  files_->openInput(8, "CALQMB4.SAV");
+  EXPECT_EQ(files_->readLine(8), "FACTORY CALIBRATION : 300 A/m");
+  files_->close(8);
+  // A file from outside read by its records: opened for them only, never written.
+  files_->openRandom(10, "CALQMB4.SAV", 10, RandomOpen::kReadOnly);
+  EXPECT_EQ(files_->getRecord(10, 1), kOldTable.substr(0, 10));
+  EXPECT_EQ(CodeOf([&] { files_->putRecord(10, 1, std::string(10, ' ')); }),
+            ErrorCode::kPermissionDenied);
+  files_->close(10);
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  EXPECT_EQ(CodeOf([&] { files_->openRandom(10, "SITE.GED", 64, RandomOpen::kReadOnly); }),
+            ErrorCode::kFileNotFound);
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+}
+
+// A user who may not write a file (another owner's) in a directory that lets him create and
+// rename files: the rename alone would have replaced it. Run as an unprivileged user in a child
+// process, since only the system's own checks are at work there.
+TEST_F(FilesTest, AFileTheUserMayNotWriteIsNotReplacedThroughItsDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+  constexpr uid_t kNobody = 65534;
+  Put("CALQMB4.SAV", kOldTable);  // root's, rw-r--r--
+  fs::permissions(root_, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    int status = 3;
+    try {
+      Files files(root_.string());
+      files.replaceWhole(7, "CALQMB4.SAV", [&] { files.writeLine(7, "new"); });
+      status = 1;  // replaced
+    } catch (const FileError& e) {
+      status = e.code() == ErrorCode::kPermissionDenied ? 0 : 4;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: no such user, 4: another error";
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,22 @@ TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
   EXPECT_NEAR(record.meanAbsolutePrincipalValue, std::stof(mean) * 1e6,
               0.01 * std::stof(mean) * 1e6)
       << lines[17];
+}
+
+// The geological file comes from outside and is only read: one kept read-only serves as well.
+TEST(RomisSpecimenChain, AReadOnlyGeologicalFileServes) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
+  std::filesystem::permissions(rig.file("SITE.GED"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("a12b") +
+                          Source('1') + Output(false, false)),
+            "")
+      << rig.screenText();
+  const std::vector<std::string> lines = Lines(ReadFile(rig.file("ROMIS.TMP")));
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_EQ(lines[3].substr(0, 9), "Azi    45");
+  EXPECT_EQ(lines[10].substr(0, 27), "F0       300/20       210/0");
+  EXPECT_EQ(ReadFile(rig.file("SITE.GED")), ReadFile(kGeologicalFixture));
 }
 
 TEST(RomisSpecimenChain, OnlyTheSecondTectonicSystemAndNonOrientedPages) {
@@ -392,6 +409,20 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
   rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
                           FullDiskReported("ROMIS.TMP")),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);
+}
+
+// A page file made read-only keeps its last page; the write error says why.
+TEST(RomisSpecimenChain, AReadOnlyPageFileKeepsTheLastPage) {
+  RomisRig rig;
+  const std::string lastPage = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n";
+  WriteFile(rig.file("ROMIS.TMP"), lastPage);
+  std::filesystem::permissions(rig.file("ROMIS.TMP"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          "wait \"CANNOT WRITE FILE  ROMIS.TMP\"\nexpect \"Permission denied\"\n"
+                          "expect \"The file has been left as it was.\"\n"),
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);
