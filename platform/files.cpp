@@ -107,6 +107,38 @@ void RefuseUnwritable(const std::string& linuxPath, std::string_view dosPath) {
   if (::faccessat(AT_FDCWD, linuxPath.c_str(), W_OK, AT_EACCESS) != 0) FailErrno(errno, dosPath);
 }
 
+// A text file opened for appending ends with its last whole line: a line cut short (a program
+// killed in the middle of a write) would otherwise be joined by the next one into a line that
+// reads as wrong numbers. A line ends with its line feed; a page of results may end with its
+// form feed alone. Left as it is when its bytes cannot be read.
+void CutToLastWholeLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+  char chunk[kReadChunk];
+  off_t end = st.st_size;
+  while (end > 0) {
+    const off_t start =
+        end > static_cast<off_t>(sizeof chunk) ? end - static_cast<off_t>(sizeof chunk) : 0;
+    const ssize_t n = ::pread(fd, chunk, static_cast<std::size_t>(end - start), start);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != end - start) return;
+    for (off_t i = n; i > 0; --i) {
+      const char c = chunk[i - 1];
+      if (c == '\n' || c == '\f') {
+        const off_t whole = start + i;
+        if (whole < st.st_size) {
+          while (::ftruncate(fd, whole) != 0 && errno == EINTR) {
+          }
+        }
+        return;
+      }
+    }
+    end = start;
+  }
+  while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
+  }
+}
+
 // Cuts a file that a failed write grew back to its old length.
 void CutBack(int fd, off_t length) {
   struct stat st {};
@@ -239,7 +271,8 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
     case Mode::kAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      // Read as well: the end of the file is looked at before anything is appended.
+      flags |= O_RDWR | O_CREAT | O_APPEND;
       break;
   }
   auto ch = std::make_unique<Channel>();
@@ -250,6 +283,13 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
   do {
     ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
   } while (ch->fd < 0 && errno == EINTR);
+  if (ch->fd < 0 && mode == Mode::kAppend && errno == EACCES) {
+    // A file this user may write but not read: appended to as it stands.
+    flags = (flags & ~O_RDWR) | O_WRONLY;
+    do {
+      ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
+    } while (ch->fd < 0 && errno == EINTR);
+  }
   if (ch->fd < 0) FailErrno(errno, dosPath);
   struct stat st {};
   if (::fstat(ch->fd, &st) != 0) FailErrno(errno, dosPath);
@@ -259,6 +299,7 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
   ch->device = st.st_dev;
   ch->inode = st.st_ino;
   ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == Mode::kAppend) CutToLastWholeLine(ch->fd);
   channels_[channel] = std::move(ch);
 }
 

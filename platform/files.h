@@ -44,6 +44,9 @@
 // kPermissionDenied, also to a user the system would let write it; a file this user may not
 // write (another owner's, a read-only file system) is refused likewise, also by a replacement,
 // whose rename alone the directory would allow.
+// Appending: a text file opened for appending that ends in a line cut short (a program killed
+// in the middle of a write) is first cut back to its last whole line, ended by a line feed or by
+// a page's form feed, so the next line never joins the fragment.
 // Test seam: `failWrites` makes writes fail as a full disk or a failing device would, with real
 // short writes underneath, so tests of every program can drive their write-error paths.
 // Only regular files open: a device or FIFO named as a file is kPathFileAccessError (and never

@@ -138,6 +138,39 @@ TEST_F(FilesTest, AppendAddsToTheEndAndCreatesAMissingFile) {
   EXPECT_EQ(Get("SITE.QB4"), "note\r\nnext\r\n");
 }
 
+// A file that ends in a line cut short (a program killed in the middle of a write) is cut back
+// to its last whole line before the next one is appended: the fragment would otherwise be joined
+// into a line that reads as other numbers. A page ended by its form feed alone is whole.
+TEST_F(FilesTest, AppendCutsALineCutShortBackToTheLastWholeOne) {
+  const std::string kLine =
+      "  25.3   123.4     0.00 0.000           0        0        0     60"
+      "        0\r\n";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string kept;
+  } cases[] = {
+      {"whole lines", kLine, kLine},
+      {"a line cut after its first fields", kLine + "  26.0     12", kLine},
+      {"a line without its line feed", kLine + kLine.substr(0, kLine.size() - 1), kLine},
+      {"nothing whole at all", "  25.3   12", ""},
+      {"a page ended by its form feed", "page\r\n\f", "page\r\n\f"},
+      {"a page and half a line of the next", "page\r\n\fA12B      ANISO", "page\r\n\f"},
+      {"a DOS end-of-file mark", kLine + "\x1a", kLine},
+      {"empty", "", ""},
+      {"a last line longer than a read", kLine + std::string(10000, 'x') + "\r\n" + "cut",
+       kLine + std::string(10000, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("A.cur", c.before);
+    files_->openAppend(5, "A.cur");
+    files_->writeLine(5, "next");
+    files_->close(5);
+    EXPECT_EQ(Get("A.cur"), c.kept + "next\r\n");
+  }
+}
+
 TEST_F(FilesTest, ReadLineTakesCrLfLfAndALastLineWithoutEnd) {
   Put("X.TXT", "one\r\n\r\ntwo\nth\xB3ree\rfour");
   files_->openInput(6, "X.TXT");

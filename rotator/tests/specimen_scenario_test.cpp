@@ -246,6 +246,21 @@ TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
   }
 }
 
+// A page cut short by a killed run is cut back to its last whole line before the next page
+// follows it.
+TEST(RomisSpecimenChain, AnAscFileEndingInAPageCutShortGetsTheNextPageOnAWholeLine) {
+  RomisRig rig;
+  const std::string before = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n\fA1      ";
+  WriteFile(rig.file("SITE.ASC"), before);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A2") + Source('3') +
+                          Output(true, false)),
+            "")
+      << rig.screenText();
+  const std::string page = ReadFile(rig.file("ROMIS.TMP"));
+  EXPECT_EQ(ReadFile(rig.file("SITE.ASC")),
+            "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n\f" + page + "\f");
+}
+
 TEST(RomisSpecimenChain, RanFileDamagedBeforeTheAppendAsksForThePath) {
   RomisRig rig;
   WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2));
