@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "platform/dos_path.h"
@@ -137,6 +139,34 @@ void CutToLastWholeLine(int fd) {
   }
   while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
   }
+}
+
+// Whether `name` is the hidden new file of a replacement (".BASE.PID-N.new"); its process's
+// id when it is.
+std::optional<pid_t> ReplacementOwner(std::string_view name) {
+  constexpr std::string_view kSuffix = ".new";
+  if (name.size() <= kSuffix.size() + 1 || name.front() != '.' || !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  name.remove_suffix(kSuffix.size());
+  const auto digitsBack = [](std::string_view s, char before) -> std::optional<std::size_t> {
+    const std::size_t mark = s.rfind(before);
+    if (mark == std::string_view::npos || mark + 1 == s.size() || s.size() - mark > 21) {
+      return std::nullopt;
+    }
+    for (char c : s.substr(mark + 1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    return mark;
+  };
+  const std::optional<std::size_t> dash = digitsBack(name, '-');
+  if (!dash) return std::nullopt;
+  const std::string_view head = name.substr(0, *dash);
+  const std::optional<std::size_t> dot = digitsBack(head, '.');
+  if (!dot || *dot < 2) return std::nullopt;  // a base name of at least one character
+  const long pid = std::strtol(std::string(head.substr(*dot + 1)).c_str(), nullptr, 10);
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return static_cast<pid_t>(pid);
 }
 
 // Cuts a file that a failed write grew back to its old length.
@@ -704,6 +734,31 @@ DirectoryListing Files::listDirectory(std::string_view dosPath) const {
     listing.freeBytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
   }
   return listing;
+}
+
+void Files::removeStaleReplacements(std::string_view dosPath) {
+  std::string directory;
+  try {
+    directory = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kDirectory).linuxPath;
+  } catch (const FileError&) {
+    return;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::optional<pid_t> owner = ReplacementOwner(e->d_name);
+    if (!owner) continue;
+    // Another program at work in the same directory keeps its new file; so does this one.
+    if (*owner != ::getpid() && !(::kill(*owner, 0) != 0 && errno == ESRCH)) continue;
+    const std::string path = directory + "/" + e->d_name;
+    const bool ours = std::any_of(channels_.begin(), channels_.end(), [&](const auto& ch) {
+      return ch && ch->replacementPath == path;
+    });
+    struct stat st {};
+    if (!ours && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(path);
+  }
+  for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
 std::string Files::currentDirectory() const {

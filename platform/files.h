@@ -38,7 +38,8 @@
 // A name that is a link stays a link: the file it leads to is replaced, in its own directory.
 // Like `kill`, a replacement refuses a file that is open on another channel (kFileAlreadyOpen),
 // at the open and at the commit: that channel would go on with a file that has lost its name.
-// A process killed outright leaves at most a hidden new file behind, and the old file whole.
+// A process killed outright leaves at most a hidden new file behind, and the old file whole;
+// `removeStaleReplacements` clears such leftovers when a program starts again.
 // Read-only files: a file whose owner may not write it (its owner's write permission off, the
 // old read-only attribute) is refused for every write (random, output, append, replacement) with
 // kPermissionDenied, also to a user the system would let write it; a file this user may not
@@ -141,6 +142,13 @@ class Files {
   // Files and directories of a directory (an empty path is the current directory); names that
   // begin with "." are Linux's hidden files and are left out, as DOS left hidden files out.
   DirectoryListing listDirectory(std::string_view dosPath) const;
+
+  // Removes the new files of replacements whose process is gone (killed before its commit) from
+  // the directory `dosPath` names (the current directory when empty): only names of this layer's
+  // own hidden pattern, only of processes that no longer run (and none of this one's open
+  // channels). Anything else in the directory is left. Failures are not reported: a leftover
+  // that cannot go is only hidden clutter.
+  void removeStaleReplacements(std::string_view dosPath = {});
 
   // The current directory in DOS form: the Linux path with "\" for "/", no drive letter, so that
   // it + "\" + a name maps back to that file.

@@ -297,7 +297,9 @@ void StartTemperatureProgram(TemperatureState& state) {
   core::BindQuitKey(state, [&state] { QuitTemperatureProgram(state); });
   core::BindTermination(state, [&state] { EndOnTermination(state); });
 
-  // 3 to 6. Settings, calibration table, change point, serial line.
+  // 3 to 6. Settings, calibration table, change point, serial line; before them, the new
+  // files of replacements that a killed run left behind.
+  pc.files().removeStaleReplacements();
   CheckSettingsFile(state);
   LoadRunSettings(state);
   if (Furnace(state)) state.run.changePoint = DefaultChangePoint(state.run.tmin, state.run.tmax);

@@ -744,5 +744,50 @@ TEST_F(FilesTest, AFileTheUserMayNotWriteIsNotReplacedThroughItsDirectory) {
   EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
 }
 
+// What a replacement killed before its commit leaves (a hidden new file named after its process)
+// goes when a program starts again; a new file of a process that still runs stays, and so does
+// everything else in the directory.
+TEST_F(FilesTest, NewFilesOfKilledReplacementsAreRemovedAtStart) {
+  const std::string dead = "999999999";  // beyond any process number the system gives
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {
+      ".CALQMB4.SAV." + dead + "-1.new",
+      ".ROMIS.TMP." + dead + "-12.new",
+      ".mmddhhmm.B34." + dead + "-3.new",
+  };
+  const std::vector<std::string> kept = {
+      ".CALQMB4.SAV." + alive + "-1.new",  // another program at work here
+      ".CALQMB4.SAV.new",
+      ".x." + dead + ".new",
+      "..1-1.new",
+      ".profile",
+      "CALQMB4.SAV",
+      "CALQMB4.SAV." + dead + "-1.new",  // not hidden: no name of ours
+  };
+  for (const std::string& name : stale) Put(name, "half");
+  for (const std::string& name : kept) Put(name, "keep");
+  fs::create_directory(root_ / ("." + std::string("DIR.") + dead + "-1.new"));
+  Put("DATA/.SITE.QB4." + dead + "-1.new", "half");
+
+  files_->openReplacement(7, "POSIM.TMP");  // this program's own, at work
+  files_->removeStaleReplacements();
+  std::vector<std::string> expected = kept;
+  expected.push_back(".DIR." + dead + "-1.new");
+  expected.push_back("DATA");
+  for (const auto& e : fs::directory_iterator(root_)) {
+    const std::string name = e.path().filename();
+    if (name.starts_with(".POSIM.TMP.")) expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesOnDisk(), expected);
+  files_->writeLine(7, "page");
+  files_->commitReplacement(7);
+  EXPECT_EQ(Get("POSIM.TMP"), "page\r\n");
+
+  // Another directory when it is named.
+  files_->removeStaleReplacements("DATA");
+  EXPECT_TRUE(fs::is_empty(root_ / "DATA"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -55,6 +55,8 @@ void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitl
   screen.color(7, 0);
   core.lib.settingsFileName = std::string(core.profile.settingsFile);
   core.lib.settingsChannel = 3;
+  // New files of replacements that a killed run left behind, before anything is replaced.
+  core.pc.files().removeStaleReplacements();
   OpenFilesAndPort(core);
   BindProgramKeys(
       core, [&core] { EndProgram(core); }, std::move(onService));

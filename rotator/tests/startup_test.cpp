@@ -43,6 +43,19 @@ TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
   }
 }
 
+// What a replacement killed before its commit left in the working directory is gone once the
+// program has started; other hidden files stay.
+TEST(RomisStartUp, RemovesWhatAKilledReplacementLeft) {
+  RomisRig rig;
+  const std::string stale = rig.file(".CALQMB4.SAV.999999999-4.new");
+  const std::string other = rig.file(".keep");
+  std::ofstream(stale) << "FACTORY CALIBRATION : 300 A/m\r\n  0   ";
+  std::ofstream(other) << "x";
+  EXPECT_EQ(rig.run(), -1);  // waiting on the main screen
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
 TEST(RomisStartUp, EmptyPafaIsMissing) {
   RomisRig rig;
   std::ofstream(rig.file("PAFA.SAV"), std::ios::trunc);
