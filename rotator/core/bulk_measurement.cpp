@@ -273,6 +273,8 @@ void PrintBulkResults(BulkContext& context) {
     }
     printer.formFeed();
     printer.newline();
+    screen.viewPrint(3, 24);
+    FinishPrinting(core);
   }
   screen.viewPrint(3, 24);
   screen.clearWindow();

@@ -1,5 +1,8 @@
 #include "rotator/core/program_ends.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "rotator/core/console.h"
@@ -170,6 +173,23 @@ void ShowWriteError(ProgramCore& core, std::string_view name, const platform::Fi
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+void ShowPrintError(ProgramCore& core, std::string_view reason) {
+  platform::Pc& pc = core.pc;
+  ClearSoftKeys(pc, core.profile.console);
+  pc.screen().clearWindow();
+  pc.screen().locate(3, 1);
+  PrintLines(pc, {"####  CANNOT PRINT  LPT1", "", reason, "", "The printout is not complete.", ""});
+  SoundAlarm(pc);
+  PrintLines(pc, {"Press any key to continue"});
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+bool FinishPrinting(ProgramCore& core) {
+  const std::optional<std::string> failure = core.pc.finishPrinting();
+  if (failure) ShowPrintError(core, *failure);
+  return !failure;
 }
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 // The programs' ends: the one end every path leaves through, the fatal ends after an exchange
-// went wrong or a file is missing, and the error a write could not complete.
+// went wrong or a file is missing, and the errors of a write or a printout that could not
+// complete.
 //
 // At a fatal end only the key that ends the program is taken: every trap is off from its first
 // line on, so neither a soft key nor the service combination can start anything while the
@@ -49,5 +50,13 @@ void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result);
                                    const platform::FileError& error);
 // The same message, alarm and key, after which the caller goes on.
 void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error);
+
+// The printer did not take all it was given: the message with the reason ("Printer not ready",
+// a spooler missing), the alarm and a key, after which the caller goes on.
+void ShowPrintError(ProgramCore& core, std::string_view reason);
+// Waits until the printer has taken what it was given, keys and the termination request live
+// meanwhile, at most for the printer's time limit; a printer that did not take it all is
+// reported with ShowPrintError. True when everything was printed.
+bool FinishPrinting(ProgramCore& core);
 
 }  // namespace core

@@ -18,6 +18,7 @@
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
+#include "platform/tests/virtual_pc.h"
 #include "rotator/bulk.h"
 #include "rotator/core/bulk_measurement.h"
 #include "rotator/core/bulk_records.h"
@@ -125,6 +126,18 @@ simulator::LoadChange EmptyCoilOn(int bOccurrence) {
 // table holds (a bridge whose field law is off its line) and the step that read exactly 0 left
 // out; the note printed again without a question after the file output, and asked again after
 // the curve emptied it.
+// A printer that takes nothing is said after the table has gone to it; the AUX screen follows.
+TEST(RomisBulk, APrinterThatTakesNothingIsReported) {
+  platform::testing::TempDir elsewhere;
+  RomisRig rig(QuietBridge(), testing::PrinterTakingNothing(elsewhere.path));
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "Q") +
+                          "wait \"Output to file\"\nkey N\nwait \"Output on printer\"\nkey Y\n"
+                          "wait \"Enter note\"\ntype \"a note\\r\"\n" +
+                          testing::kPrinterTookNothing + "wait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+}
+
 TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   simulator::Config config = QuietBridge();
   config.fieldNonlinearity = 0.02;

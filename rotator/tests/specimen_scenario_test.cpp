@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/control.h"
+#include "platform/tests/virtual_pc.h"
 #include "rotator/core/data_files.h"
 #include "rotator/core/specimen_records.h"
 #include "rotator/core/tests/specimen_chain_checks.h"
@@ -427,6 +428,19 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);
+}
+
+// A printer that takes nothing is said, not lost without a word; the main screen follows its key.
+TEST(RomisSpecimenChain, APrinterThatTakesNothingIsReported) {
+  platform::testing::TempDir elsewhere;
+  RomisRig rig({}, testing::PrinterTakingNothing(elsewhere.path));
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey N\n"
+                          "wait \"Output to printer\"\nkey Y\n" +
+                          testing::kPrinterTookNothing + "wait \"5 Field\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(rig.pc().screen().keyLabel(10), " Aux ");
 }
 
 // A page file made read-only keeps its last page; the write error says why.
