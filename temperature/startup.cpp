@@ -63,7 +63,18 @@ void CheckSettingsFile(TemperatureState& state) {
     std::string label;
     measurement::ReadSettingsRecord(state.lib, 1, value, label);
     return;
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    // The run parameters are written back to it: one that is there but read-only is not missing.
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      BeginFatalEnd(state);
+      screen.clearScreen();
+      screen.color(23, 0);
+      PrintLine(state, "####  CANNOT WRITE FILE  " + std::string(state.profile.settingsFile));
+      screen.color(7, 0);
+      PrintLine(state, "");
+      PrintLine(state, core::FileErrorText(e.code()));
+      AbortAfterFileError(state);
+    }
   }
   BeginFatalEnd(state);
   screen.clearScreen();

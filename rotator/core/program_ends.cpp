@@ -83,6 +83,15 @@ void AbortFileDamaged(ProgramCore& core, std::string_view name) {
   AbortMissingFile(core);
 }
 
+void AbortFileUnwritable(ProgramCore& core, std::string_view name,
+                         const platform::FileError& error) {
+  EnterFatalEnd(core);
+  core.pc.screen().clearScreen();
+  PrintLines(core.pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
+                       FileErrorText(error.code())});
+  AbortMissingFile(core);
+}
+
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   platform::Pc& pc = core.pc;
   pc.speaker().beep();
@@ -140,9 +149,7 @@ void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
   }
 }
 
-namespace {
-// The runtime's words for what went wrong.
-std::string_view ErrorText(platform::ErrorCode code) {
+std::string_view FileErrorText(platform::ErrorCode code) {
   switch (code) {
     case platform::ErrorCode::kDiskFull:
       return "Disk full";
@@ -156,7 +163,6 @@ std::string_view ErrorText(platform::ErrorCode code) {
       return "Device I/O error";
   }
 }
-}  // namespace
 
 void ReportWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
   ShowWriteError(core, name, error);
@@ -169,7 +175,7 @@ void ShowWriteError(ProgramCore& core, std::string_view name, const platform::Fi
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
-                  ErrorText(error.code()), "", "The file has been left as it was.", ""});
+                  FileErrorText(error.code()), "", "The file has been left as it was.", ""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();

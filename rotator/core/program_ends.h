@@ -32,6 +32,14 @@ void CloseAllFiles(ProgramCore& core);
 // in the working window) with the file's name, then AbortMissingFile.
 [[noreturn]] void AbortFileMissing(ProgramCore& core, std::string_view name);
 [[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name);
+// A file the start-up must be able to write is there but may not be written (read-only, another
+// owner's): "####  CANNOT WRITE FILE  " with its name and the reason on the cleared screen, then
+// AbortMissingFile.
+[[noreturn]] void AbortFileUnwritable(ProgramCore& core, std::string_view name,
+                                      const platform::FileError& error);
+
+// The runtime's words for what went wrong with a file ("Permission denied", "Disk full", ...).
+std::string_view FileErrorText(platform::ErrorCode code);
 
 // Beep, a pause, beep, the prompt, one key: the tail of a fatal message.
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt);

@@ -329,6 +329,23 @@ void ReportIllegalPathname(ProgramCore& core) {
   ShowOnStatusLine(core.lib, 2, "Illegal pathname" + std::string(26, ' '), 16, 7);
 }
 
+void ReportUnwritableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error) {
+  core.pc.speaker().beep();
+  core.pc.screen().clearWindow();
+  PrintLines(core.pc,
+             {"####  CANNOT WRITE FILE  " + std::string(name), FileErrorText(error.code()), ""});
+}
+
+void ReportUnopenableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error) {
+  if (error.code() == platform::ErrorCode::kPermissionDenied) {
+    ReportUnwritableFile(core, name, error);
+  } else {
+    ReportIllegalPathname(core);
+  }
+}
+
 void ReportDamagedFile(ProgramCore& core, std::string_view name) {
   core.pc.speaker().beep();
   PrintLines(core.pc, {"####  MISSING OR DAMAGED FILE  " + std::string(name)});

@@ -95,13 +95,18 @@ void OpenFilesAndPort(ProgramCore& core) {
   platform::Files& files = pc.files();
 
   // PAFA.SAV must be there: a file created here empty would only hide its absence.
+  // Both are written later (the orientation parameters, the calibration): one there but
+  // read-only is not missing, and the operator is told so.
   float pafaFirst = 0;
   try {
     files.openRandom(measurement::kPafaChannel, "PAFA.SAV", measurement::kPafaRecordLength,
                      platform::RandomOpen::kMustExist);
     core.dataPath = files.currentDirectory();
     pafaFirst = measurement::ReadPafaNumber(core.lib, 1);
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      AbortFileUnwritable(core, "PAFA.SAV", e);
+    }
     pafaFirst = 0;
   }
   if (pafaFirst == 0) AbortFileMissing(core, "PAFA.SAV");
@@ -112,7 +117,10 @@ void OpenFilesAndPort(ProgramCore& core) {
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
     if (std::optional<std::int16_t> number = platform::Int16FromNumber(value)) port = *number;
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      AbortFileUnwritable(core, core.profile.settingsFile, e);
+    }
   }
   if (!port) AbortFileMissing(core, core.profile.settingsFile);
   core.portNumber = *port;

@@ -138,6 +138,26 @@ TEST(RomisBulk, APrinterThatTakesNothingIsReported) {
       << rig.screenText();
 }
 
+// A result file there but read-only is named with the reason, not taken for an illegal path; the
+// dialogue asks again and the entry goes into another file.
+TEST(RomisBulk, AReadOnlyResultFileIsNamedAndThePathAskedAgain) {
+  RomisRig rig(QuietBridge());
+  WriteFile(rig.file("RES.QB4"), "kept\r\n");
+  std::filesystem::permissions(rig.file("RES.QB4"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "Q") +
+                          "wait \"Output to file\"\nkey Y\nwait \"Path ?\"\ntype \"\\r\"\n"
+                          "wait \"Name of file\"\ntype \"res\\r\"\n"
+                          "wait \"####  CANNOT WRITE FILE  \"\nexpect \"RES.QB4\"\n"
+                          "expect \"Permission denied\"\n" +
+                          ToFile("", "other", "n") +
+                          "wait \"Output on printer\"\nkey N\n"
+                          "wait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("RES.QB4")), "kept\r\n");
+  EXPECT_EQ(Lines(ReadFile(rig.file("OTHER.QB4")))[0], "n");
+}
+
 TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   simulator::Config config = QuietBridge();
   config.fieldNonlinearity = 0.02;

@@ -247,6 +247,28 @@ TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
   }
 }
 
+// A data file of the pair that is there but read-only is named with the reason, not taken for an
+// illegal path; another pair can be chosen and is written.
+TEST(RomisSpecimenChain, AReadOnlyDataFileIsNamedAndThePathAskedAgain) {
+  for (const char* name : {"SITE.RAN", "SITE.ASC"}) {
+    SCOPED_TRACE(name);
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2));
+    WriteFile(rig.file("SITE.ASC"), "");
+    std::filesystem::permissions(rig.file(name), std::filesystem::perms::owner_read);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                            "wait \"####  CANNOT WRITE FILE  \"\nexpect \"" + name +
+                            "\"\nexpect \"Permission denied\"\n" + SelectFiles("OTHER") +
+                            "wait \"Both associated files are empty\"\n" + Specimen("A1") +
+                            Source('3') + Output(true, false)),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(rig.screenText().find("Illegal pathname"), std::string::npos);
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2));
+    EXPECT_EQ(RanHeader(ReadFile(rig.file("OTHER.RAN"))).nextFreeRecord, 3);
+  }
+}
+
 // A page cut short by a killed run is cut back to its last whole line before the next page
 // follows it.
 TEST(RomisSpecimenChain, AnAscFileEndingInAPageCutShortGetsTheNextPageOnAWholeLine) {
