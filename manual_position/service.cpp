@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -268,9 +269,15 @@ void RunBridgeBulkTest(PosimState& state) {
   screen.viewPrint(3, 24);
   screen.locate(row, 1);
   screen.newline();
+  if (q.print == "Y") {
+    pc.printer().formFeed();
+    // The results stay on the screen: a printer that did not take them is told below them.
+    if (const std::optional<std::string> failure = pc.finishPrinting()) {
+      core::PrintLines(pc, {"####  CANNOT PRINT  LPT1  " + *failure, ""});
+    }
+  }
   screen.print("--> Press any key to exit this routine");
   screen.newline();
-  if (q.print == "Y") pc.printer().formFeed();
   for (int i = 0; i < 3; ++i) pc.speaker().beep();
   state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
   LoadSettings(state);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "platform/dos_path.h"
@@ -96,6 +98,77 @@ std::string RealPath(const std::string& path) {
   return real ? std::string(real.get()) : path;
 }
 
+// A file its owner may not write is read-only, also to a user the system would let write it
+// anyway (root): a table a lab protected with chmod stays protected, as the read-only attribute
+// protected it on the old machine. Then whether this user may write it (another owner's file,
+// a read-only file system). Throws the FileError that tells why not.
+void RefuseUnwritable(const std::string& linuxPath, std::string_view dosPath) {
+  struct stat st {};
+  if (::stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & S_IWUSR) == 0) Fail(ErrorCode::kPermissionDenied, "Read-only file", dosPath);
+  if (::faccessat(AT_FDCWD, linuxPath.c_str(), W_OK, AT_EACCESS) != 0) FailErrno(errno, dosPath);
+}
+
+// A text file opened for appending ends with its last whole line: a line cut short (a program
+// killed in the middle of a write) would otherwise be joined by the next one into a line that
+// reads as wrong numbers. A line ends with its line feed; a page of results may end with its
+// form feed alone. Left as it is when its bytes cannot be read.
+void CutToLastWholeLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+  char chunk[kReadChunk];
+  off_t end = st.st_size;
+  while (end > 0) {
+    const off_t start =
+        end > static_cast<off_t>(sizeof chunk) ? end - static_cast<off_t>(sizeof chunk) : 0;
+    const ssize_t n = ::pread(fd, chunk, static_cast<std::size_t>(end - start), start);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != end - start) return;
+    for (off_t i = n; i > 0; --i) {
+      const char c = chunk[i - 1];
+      if (c == '\n' || c == '\f') {
+        const off_t whole = start + i;
+        if (whole < st.st_size) {
+          while (::ftruncate(fd, whole) != 0 && errno == EINTR) {
+          }
+        }
+        return;
+      }
+    }
+    end = start;
+  }
+  while (::ftruncate(fd, 0) != 0 && errno == EINTR) {
+  }
+}
+
+// Whether `name` is the hidden new file of a replacement (".BASE.PID-N.new"); its process's
+// id when it is.
+std::optional<pid_t> ReplacementOwner(std::string_view name) {
+  constexpr std::string_view kSuffix = ".new";
+  if (name.size() <= kSuffix.size() + 1 || name.front() != '.' || !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  name.remove_suffix(kSuffix.size());
+  const auto digitsBack = [](std::string_view s, char before) -> std::optional<std::size_t> {
+    const std::size_t mark = s.rfind(before);
+    if (mark == std::string_view::npos || mark + 1 == s.size() || s.size() - mark > 21) {
+      return std::nullopt;
+    }
+    for (char c : s.substr(mark + 1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    return mark;
+  };
+  const std::optional<std::size_t> dash = digitsBack(name, '-');
+  if (!dash) return std::nullopt;
+  const std::string_view head = name.substr(0, *dash);
+  const std::optional<std::size_t> dot = digitsBack(head, '.');
+  if (!dot || *dot < 2) return std::nullopt;  // a base name of at least one character
+  const long pid = std::strtol(std::string(head.substr(*dot + 1)).c_str(), nullptr, 10);
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
 // Cuts a file that a failed write grew back to its old length.
 void CutBack(int fd, off_t length) {
   struct stat st {};
@@ -121,7 +194,8 @@ struct Files::Channel {
   dev_t device = 0;  // which file it is, for the test seam's write faults
   ino_t inode = 0;
   int recordLength = 0;
-  std::string dosPath;  // as the program named it, for messages
+  bool readOnly = false;  // a random file opened for its records only
+  std::string dosPath;    // as the program named it, for messages
   // A replacement: the file it replaces at the commit, the new file its bytes go to until then
   // (empty once committed: nothing left to discard), and the failure of a write, which spoils it.
   std::string replaceTarget;
@@ -204,8 +278,8 @@ Files::Channel& Files::use(int channel, std::optional<Mode> mode1, std::optional
   return ch;
 }
 
-void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLength,
-                 bool mustExist) {
+void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist,
+                 bool readOnly) {
   if (channel < kFirstChannel || channel > kLastChannel) {
     throw FileError(ErrorCode::kBadFileNameOrNumber,
                     "Bad file number " + std::to_string(channel) + " for " + std::string(dosPath));
@@ -214,10 +288,11 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
 
   const ResolvedPath where = ResolveDosPath(
       dosPath, currentDirectory_, mustExist ? PathTarget::kExistingFile : PathTarget::kFile);
+  if (mode != Mode::kInput && !readOnly && where.exists) RefuseUnwritable(where.linuxPath, dosPath);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO or device must not hang the open
   switch (mode) {
     case Mode::kRandom:
-      flags |= O_RDWR | (mustExist ? 0 : O_CREAT);
+      flags |= readOnly ? O_RDONLY : O_RDWR | (mustExist ? 0 : O_CREAT);
       break;
     case Mode::kInput:
       flags |= O_RDONLY;
@@ -226,16 +301,25 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
     case Mode::kAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      // Read as well: the end of the file is looked at before anything is appended.
+      flags |= O_RDWR | O_CREAT | O_APPEND;
       break;
   }
   auto ch = std::make_unique<Channel>();
   ch->mode = mode;
   ch->recordLength = recordLength;
+  ch->readOnly = readOnly;
   ch->dosPath = std::string(dosPath);
   do {
     ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
   } while (ch->fd < 0 && errno == EINTR);
+  if (ch->fd < 0 && mode == Mode::kAppend && errno == EACCES) {
+    // A file this user may write but not read: appended to as it stands.
+    flags = (flags & ~O_RDWR) | O_WRONLY;
+    do {
+      ch->fd = ::open(where.linuxPath.c_str(), flags, 0666);
+    } while (ch->fd < 0 && errno == EINTR);
+  }
   if (ch->fd < 0) FailErrno(errno, dosPath);
   struct stat st {};
   if (::fstat(ch->fd, &st) != 0) FailErrno(errno, dosPath);
@@ -245,6 +329,7 @@ void Files::open(int channel, std::string_view dosPath, Mode mode, int recordLen
   ch->device = st.st_dev;
   ch->inode = st.st_ino;
   ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == Mode::kAppend) CutToLastWholeLine(ch->fd);
   channels_[channel] = std::move(ch);
 }
 
@@ -253,7 +338,8 @@ void Files::openRandom(int channel, std::string_view dosPath, int recordLength, 
     Fail(ErrorCode::kIllegalFunctionCall,
          "Record length " + std::to_string(recordLength) + " out of range", dosPath);
   }
-  open(channel, dosPath, Mode::kRandom, recordLength, how == RandomOpen::kMustExist);
+  open(channel, dosPath, Mode::kRandom, recordLength, how != RandomOpen::kCreateIfMissing,
+       how == RandomOpen::kReadOnly);
 }
 
 void Files::openInput(int channel, std::string_view dosPath) {
@@ -330,6 +416,7 @@ void Files::putRecord(int channel, std::int32_t recordNumber, std::string_view r
     Fail(ErrorCode::kBadRecordNumber, "Bad record number " + std::to_string(recordNumber),
          ch.dosPath);
   }
+  if (ch.readOnly) Fail(ErrorCode::kPermissionDenied, "Opened for reading only", ch.dosPath);
   if (record.size() != static_cast<std::size_t>(ch.recordLength)) {
     Fail(ErrorCode::kIllegalFunctionCall,
          "Record of " + std::to_string(record.size()) + " bytes for records of " +
@@ -490,6 +577,9 @@ void Files::openReplacement(int channel, std::string_view dosPath) {
   // A name that is a link (a table shared by several working directories) keeps its link: the
   // file it leads to is the one replaced.
   const std::string target = hadOld ? RealPath(where.linuxPath) : where.linuxPath;
+  // The rename needs only the directory's permission: a file the user may not write would be
+  // replaced all the same.
+  if (hadOld) RefuseUnwritable(target, dosPath);
 
   // The new file beside the old one (a rename works only within one file system), under a
   // hidden name no DOS path can name and no listing shows.
@@ -531,6 +621,7 @@ void Files::commitReplacement(int channel) {
   std::unique_ptr<Channel> ch = std::move(channels_[channel]);
   if (ch->spoiled) throw *ch->spoiled;
   refuseIfOpenElsewhere(ch->replaceTarget, channel, ch->dosPath);
+  RefuseUnwritable(ch->replaceTarget, ch->dosPath);  // made read-only since the open
   if (WriteFault* fault = writeFaultFor(*ch)) {
     fault->struck = true;
     throw FileError(fault->code, "Simulated write failure: " + ch->dosPath);
@@ -656,6 +747,31 @@ DirectoryListing Files::listDirectory(std::string_view dosPath) const {
     listing.freeBytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
   }
   return listing;
+}
+
+void Files::removeStaleReplacements(std::string_view dosPath) {
+  std::string directory;
+  try {
+    directory = ResolveDosPath(dosPath, currentDirectory_, PathTarget::kDirectory).linuxPath;
+  } catch (const FileError&) {
+    return;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::optional<pid_t> owner = ReplacementOwner(e->d_name);
+    if (!owner) continue;
+    // Another program at work in the same directory keeps its new file; so does this one.
+    if (*owner != ::getpid() && !(::kill(*owner, 0) != 0 && errno == ESRCH)) continue;
+    const std::string path = directory + "/" + e->d_name;
+    const bool ours = std::any_of(channels_.begin(), channels_.end(), [&](const auto& ch) {
+      return ch && ch->replacementPath == path;
+    });
+    struct stat st {};
+    if (!ours && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(path);
+  }
+  for (const std::string& path : stale) ::unlink(path.c_str());
 }
 
 std::string Files::currentDirectory() const {

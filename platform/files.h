@@ -12,7 +12,9 @@
 // - `putRecord` beyond the end grows the file; records in the gap (and the tail of a partial last
 //   record) read as zero bytes, which is what the file system gives for an extended file.
 // - `RandomOpen::kMustExist` refuses a missing file with kFileNotFound; `kCreateIfMissing`
-//   creates it empty, as the old runtime always did.
+//   creates it empty, as the old runtime always did. `kReadOnly` opens an existing file for its
+//   records only (a file from outside that nothing here writes, which may be read-only): it is
+//   kFileNotFound when missing, and `putRecord` refuses it with kPermissionDenied.
 // - `putRecord` writes the record whole or not at all, as far as the system lets it: one write of
 //   the whole record; should it fail part-way (a full disk), the bytes it replaced are put back
 //   and a file it grew is cut back to its old length before the FileError (kDiskFull,
@@ -36,7 +38,16 @@
 // A name that is a link stays a link: the file it leads to is replaced, in its own directory.
 // Like `kill`, a replacement refuses a file that is open on another channel (kFileAlreadyOpen),
 // at the open and at the commit: that channel would go on with a file that has lost its name.
-// A process killed outright leaves at most a hidden new file behind, and the old file whole.
+// A process killed outright leaves at most a hidden new file behind, and the old file whole;
+// `removeStaleReplacements` clears such leftovers when a program starts again.
+// Read-only files: a file whose owner may not write it (its owner's write permission off, the
+// old read-only attribute) is refused for every write (random, output, append, replacement) with
+// kPermissionDenied, also to a user the system would let write it; a file this user may not
+// write (another owner's, a read-only file system) is refused likewise, also by a replacement,
+// whose rename alone the directory would allow.
+// Appending: a text file opened for appending that ends in a line cut short (a program killed
+// in the middle of a write) is first cut back to its last whole line, ended by a line feed or by
+// a page's form feed, so the next line never joins the fragment.
 // Test seam: `failWrites` makes writes fail as a full disk or a failing device would, with real
 // short writes underneath, so tests of every program can drive their write-error paths.
 // Only regular files open: a device or FIFO named as a file is kPathFileAccessError (and never
@@ -61,7 +72,7 @@
 
 namespace platform {
 
-enum class RandomOpen { kCreateIfMissing, kMustExist };
+enum class RandomOpen { kCreateIfMissing, kMustExist, kReadOnly };
 
 struct DirectoryEntry {
   std::string name;  // as it stands on disk
@@ -135,6 +146,13 @@ class Files {
   // begin with "." are Linux's hidden files and are left out, as DOS left hidden files out.
   DirectoryListing listDirectory(std::string_view dosPath) const;
 
+  // Removes the new files of replacements whose process is gone (killed before its commit) from
+  // the directory `dosPath` names (the current directory when empty): only names of this layer's
+  // own hidden pattern, only of processes that no longer run (and none of this one's open
+  // channels). Anything else in the directory is left. Failures are not reported: a leftover
+  // that cannot go is only hidden clutter.
+  void removeStaleReplacements(std::string_view dosPath = {});
+
   // The current directory in DOS form: the Linux path with "\" for "/", no drive letter, so that
   // it + "\" + a name maps back to that file.
   std::string currentDirectory() const;
@@ -163,7 +181,8 @@ class Files {
   std::size_t writeBytes(Channel& ch, std::string_view bytes, std::int64_t offset,
                          WriteFault* fault, std::optional<FileError>& error);
   void writeWhole(Channel& ch, std::string_view bytes);
-  void open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist);
+  void open(int channel, std::string_view dosPath, Mode mode, int recordLength, bool mustExist,
+            bool readOnly = false);
   // kFileAlreadyOpen when the file at `linuxPath` is open on a channel other than `except`.
   void refuseIfOpenElsewhere(const std::string& linuxPath, int except,
                              std::string_view dosPath) const;

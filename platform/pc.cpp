@@ -63,11 +63,13 @@ void Pc::pressKey(const KeyEvent& key) {
 std::vector<WakeSource*> Pc::allSources() const {
   std::vector<WakeSource*> all = sources_;
   if (serial_) all.push_back(serial_.get());
+  all.push_back(&printer_);
   return all;
 }
 
 void Pc::pumpAll() {
   if (serial_) serial_->pump();
+  printer_.pump();
   // A source may add or remove sources while it pumps (a script ending, say): walk a copy.
   std::vector<WakeSource*> sources = sources_;
   for (WakeSource* s : sources) {
@@ -93,6 +95,14 @@ bool Pc::waitUntil(Instant deadline, const std::function<bool()>& condition) {
 
 bool Pc::waitFor(double seconds, const std::function<bool()>& condition) {
   return waitUntil(clock_.now() + seconds, condition);
+}
+
+std::optional<std::string> Pc::finishPrinting() {
+  if (!printer_.idle()) {
+    waitFor(printer_.timeLimit(), [this] { return printer_.idle(); });
+    if (!printer_.idle()) printer_.abandon();
+  }
+  return printer_.takeFailure();
 }
 
 KeyEvent Pc::waitKey() {

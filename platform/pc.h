@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -75,6 +77,12 @@ class Pc {
   // One service pass without blocking (a poll between two steps of a computation): sources
   // pumped, latched traps dispatched, the screen presented to the displays.
   void service();
+
+  // Waits, servicing events, until the printer has taken what it was given, at most for the
+  // printer's time limit; what it has not taken by then is given up. Gives back why not all of
+  // it was printed (a printer not ready, a spooler missing), or nothing when all of it was. When
+  // the printer has nothing under way it returns at once, without a service pass.
+  std::optional<std::string> finishPrinting();
 
   // Waits (for ever) for a key in the type-ahead buffer and takes it.
   KeyEvent waitKey();

@@ -68,7 +68,18 @@ void CheckSettingsFile(TemperatureState& state) {
     std::string label;
     measurement::ReadSettingsRecord(state.lib, 1, value, label);
     return;
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    // The run parameters are written back to it: one that is there but read-only is not missing.
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      BeginFatalEnd(state);
+      screen.clearScreen();
+      screen.color(23, 0);
+      PrintLine(state, "####  CANNOT WRITE FILE  " + std::string(state.profile.settingsFile));
+      screen.color(7, 0);
+      PrintLine(state, "");
+      PrintLine(state, core::FileErrorText(e.code()));
+      AbortAfterFileError(state);
+    }
   }
   BeginFatalEnd(state);
   screen.clearScreen();
@@ -305,7 +316,9 @@ void StartTemperatureProgram(TemperatureState& state) {
   core::BindQuitKey(state, [&state] { QuitTemperatureProgram(state); });
   core::BindTermination(state, [&state] { EndOnTermination(state); });
 
-  // 3 to 6. Settings, calibration table, change point, serial line.
+  // 3 to 6. Settings, calibration table, change point, serial line; before them, the new
+  // files of replacements that a killed run left behind.
+  pc.files().removeStaleReplacements();
   CheckSettingsFile(state);
   LoadRunSettings(state);
   if (Furnace(state)) state.run.changePoint = DefaultChangePoint(state.run.tmin, state.run.tmax);

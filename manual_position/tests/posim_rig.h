@@ -19,6 +19,8 @@ class PosimRig : public session::ProgramRig {
  public:
   explicit PosimRig(simulator::Config config = {}, double startSecondsSinceMidnight = 9 * 3600.0)
       : ProgramRig(PosimDescriptor(), std::move(config), startSecondsSinceMidnight) {}
+  PosimRig(simulator::Config config, session::RigOptions options)
+      : ProgramRig(PosimDescriptor(), std::move(config), std::move(options)) {}
 
   // Whether a row of the shown page holds the text (trailing blanks count).
   bool shows(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "manual_position/tests/posim_rig.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
+#include "platform/tests/virtual_pc.h"
 #include "rotator/core/field.h"
 #include "simulator/physics.h"
 
@@ -266,6 +267,24 @@ TEST(PosimBulkTest, ThePrinterGetsWhatTheOperatorChose) {
     EXPECT_EQ(expected.size(), c.lines);
     EXPECT_EQ(printed.empty() ? ' ' : printed.back(), c.print == 'y' ? '\f' : ' ');
   }
+}
+
+// A printer that takes nothing is said below the results, which stay on the screen.
+TEST(PosimBulkTest, APrinterThatTakesNothingIsReportedBelowTheResults) {
+  platform::testing::TempDir elsewhere;
+  session::RigOptions options;
+  options.printerFile = elsewhere.path + "/no such directory/LPT1";
+  testing::PosimRig rig(StandardInCoil(), options);
+  BulkTestAnswers answers;
+  answers.print = 'y';
+  answers.tests = "1";
+  answers.measurements = "3";
+  ASSERT_EQ(rig.runScript(std::string(kAtService) + BulkTest(answers) +
+                          "wait \"####  CANNOT PRINT  LPT1  Path not found\"\n"
+                          "expect \"Zero level\"\n" +
+                          kBulkTestEnd),
+            "")
+      << rig.screenText();
 }
 
 // A disk that refuses the report after the first test: reported, the report left with the test

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +156,39 @@ TEST_F(FilesTest, AppendAddsToTheEndAndCreatesAMissingFile) {
   files_->writeLine(7, "next");
   files_->close(7);
   EXPECT_EQ(Get("SITE.QB4"), "note\r\nnext\r\n");
+}
+
+// A file that ends in a line cut short (a program killed in the middle of a write) is cut back
+// to its last whole line before the next one is appended: the fragment would otherwise be joined
+// into a line that reads as other numbers. A page ended by its form feed alone is whole.
+TEST_F(FilesTest, AppendCutsALineCutShortBackToTheLastWholeOne) {
+  const std::string kLine =
+      "  25.3   123.4     0.00 0.000           0        0        0     60"
+      "        0\r\n";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string kept;
+  } cases[] = {
+      {"whole lines", kLine, kLine},
+      {"a line cut after its first fields", kLine + "  26.0     12", kLine},
+      {"a line without its line feed", kLine + kLine.substr(0, kLine.size() - 1), kLine},
+      {"nothing whole at all", "  25.3   12", ""},
+      {"a page ended by its form feed", "page\r\n\f", "page\r\n\f"},
+      {"a page and half a line of the next", "page\r\n\fA12B      ANISO", "page\r\n\f"},
+      {"a DOS end-of-file mark", kLine + "\x1a", kLine},
+      {"empty", "", ""},
+      {"a last line longer than a read", kLine + std::string(10000, 'x') + "\r\n" + "cut",
+       kLine + std::string(10000, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("A.cur", c.before);
+    files_->openAppend(5, "A.cur");
+    files_->writeLine(5, "next");
+    files_->close(5);
+    EXPECT_EQ(Get("A.cur"), c.kept + "next\r\n");
+  }
 }
 
 TEST_F(FilesTest, ReadLineTakesCrLfLfAndALastLineWithoutEnd) {
@@ -642,6 +678,135 @@ TEST_F(FilesTest, AFileOpenOnAnotherChannelIsNotReplaced) {
   fs::create_directory(root_ / "DATA");
   EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "DATA"); }),
             ErrorCode::kPathFileAccessError);
+}
+
+// The owner's write permission off is the old read-only attribute: every write refuses the file,
+// for root too (a replacement would otherwise rename over it, and root may write anything), and
+// the file stays as it was, bytes and mode. Reading it is no write.
+TEST_F(FilesTest, AReadOnlyFileIsNeverWritten) {
+  const fs::perms kReadOnly =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* what;
+    std::function<void(Files&)> write;
+  } cases[] = {
+      {"replaced whole",
+       [](Files& f) { f.replaceWhole(7, "CALQMB4.SAV", [&] { f.writeLine(7, "new"); }); }},
+      {"opened for a replacement", [](Files& f) { f.openReplacement(7, "CALQMB4.SAV"); }},
+      {"opened for output", [](Files& f) { f.openOutput(6, "CALQMB4.SAV"); }},
+      {"opened for appending", [](Files& f) { f.openAppend(5, "CALQMB4.SAV"); }},
+      {"opened as a random file",
+       [](Files& f) { f.openRandom(3, "CALQMB4.SAV", 10, RandomOpen::kMustExist); }},
+      {"made read-only between the open and the commit",
+       [this](Files& f) {
+         fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write);
+         f.openReplacement(7, "CALQMB4.SAV");
+         f.writeLine(7, "new");
+         fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read);
+         f.commitReplacement(7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("CALQMB4.SAV", kOldTable);
+    fs::permissions(root_ / "CALQMB4.SAV", kReadOnly);
+    EXPECT_EQ(CodeOf([&] { c.write(*files_); }), ErrorCode::kPermissionDenied);
+    for (int channel = Files::kFirstChannel; channel <= Files::kLastChannel; ++channel) {
+      EXPECT_FALSE(files_->isOpen(channel)) << channel;
+    }
+    EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+    EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+    fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::permissions(root_ / "CALQMB4.SAV", kReadOnly);
+  files_->openInput(8, "CALQMB4.SAV");
+  EXPECT_EQ(files_->readLine(8), "FACTORY CALIBRATION : 300 A/m");
+  files_->close(8);
+  // A file from outside read by its records: opened for them only, never written.
+  files_->openRandom(10, "CALQMB4.SAV", 10, RandomOpen::kReadOnly);
+  EXPECT_EQ(files_->getRecord(10, 1), kOldTable.substr(0, 10));
+  EXPECT_EQ(CodeOf([&] { files_->putRecord(10, 1, std::string(10, ' ')); }),
+            ErrorCode::kPermissionDenied);
+  files_->close(10);
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  EXPECT_EQ(CodeOf([&] { files_->openRandom(10, "SITE.GED", 64, RandomOpen::kReadOnly); }),
+            ErrorCode::kFileNotFound);
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+}
+
+// A user who may not write a file (another owner's) in a directory that lets him create and
+// rename files: the rename alone would have replaced it. Run as an unprivileged user in a child
+// process, since only the system's own checks are at work there.
+TEST_F(FilesTest, AFileTheUserMayNotWriteIsNotReplacedThroughItsDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+  constexpr uid_t kNobody = 65534;
+  Put("CALQMB4.SAV", kOldTable);  // root's, rw-r--r--
+  fs::permissions(root_, fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    int status = 3;
+    try {
+      Files files(root_.string());
+      files.replaceWhole(7, "CALQMB4.SAV", [&] { files.writeLine(7, "new"); });
+      status = 1;  // replaced
+    } catch (const FileError& e) {
+      status = e.code() == ErrorCode::kPermissionDenied ? 0 : 4;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: no such user, 4: another error";
+  EXPECT_EQ(Get("CALQMB4.SAV"), kOldTable);
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV"));
+}
+
+// What a replacement killed before its commit leaves (a hidden new file named after its process)
+// goes when a program starts again; a new file of a process that still runs stays, and so does
+// everything else in the directory.
+TEST_F(FilesTest, NewFilesOfKilledReplacementsAreRemovedAtStart) {
+  const std::string dead = "999999999";  // beyond any process number the system gives
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {
+      ".CALQMB4.SAV." + dead + "-1.new",
+      ".ROMIS.TMP." + dead + "-12.new",
+      ".mmddhhmm.B34." + dead + "-3.new",
+  };
+  const std::vector<std::string> kept = {
+      ".CALQMB4.SAV." + alive + "-1.new",  // another program at work here
+      ".CALQMB4.SAV.new",
+      ".x." + dead + ".new",
+      "..1-1.new",
+      ".profile",
+      "CALQMB4.SAV",
+      "CALQMB4.SAV." + dead + "-1.new",  // not hidden: no name of ours
+  };
+  for (const std::string& name : stale) Put(name, "half");
+  for (const std::string& name : kept) Put(name, "keep");
+  fs::create_directory(root_ / ("." + std::string("DIR.") + dead + "-1.new"));
+  Put("DATA/.SITE.QB4." + dead + "-1.new", "half");
+
+  files_->openReplacement(7, "POSIM.TMP");  // this program's own, at work
+  files_->removeStaleReplacements();
+  std::vector<std::string> expected = kept;
+  expected.push_back(".DIR." + dead + "-1.new");
+  expected.push_back("DATA");
+  for (const auto& e : fs::directory_iterator(root_)) {
+    const std::string name = e.path().filename();
+    if (name.starts_with(".POSIM.TMP.")) expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesOnDisk(), expected);
+  files_->writeLine(7, "page");
+  files_->commitReplacement(7);
+  EXPECT_EQ(Get("POSIM.TMP"), "page\r\n");
+
+  // Another directory when it is named.
+  files_->removeStaleReplacements("DATA");
+  EXPECT_TRUE(fs::is_empty(root_ / "DATA"));
 }
 
 }  // namespace

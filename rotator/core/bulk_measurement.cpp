@@ -96,8 +96,8 @@ void AppendToResultFile(ProgramCore& core, BulkDialogue& dialogue, std::size_t n
     const std::string path = dialogue.dataPath + name + ".QB4";
     try {
       files.openAppend(kResultFileChannel, path);
-    } catch (const platform::FileError&) {
-      ReportIllegalPathname(core);
+    } catch (const platform::FileError& e) {
+      ReportUnopenableFile(core, path, e);
       continue;
     }
     const ClosedOnLeaving closer(files, kResultFileChannel);
@@ -273,6 +273,8 @@ void PrintBulkResults(BulkContext& context) {
     }
     printer.formFeed();
     printer.newline();
+    screen.viewPrint(3, 24);
+    FinishPrinting(core);
   }
   screen.viewPrint(3, 24);
   screen.clearWindow();

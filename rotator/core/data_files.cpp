@@ -179,8 +179,9 @@ void SelectDataFiles(SpecimenChainContext& context, DataFilesFor purpose) {
                        platform::RandomOpen::kCreateIfMissing);
       files.openAppend(kAscChannel, chain.ascFile());
       length = files.length(kRanChannel);
-    } catch (const platform::FileError&) {
-      ReportIllegalPathname(core);
+    } catch (const platform::FileError& e) {
+      // The .RAN file opens first: with it open, the .ASC file is the one refused.
+      ReportUnopenableFile(core, files.isOpen(kRanChannel) ? chain.ascFile() : chain.ranFile(), e);
       continue;
     }
     pc.screen().newline();

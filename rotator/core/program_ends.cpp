@@ -1,5 +1,8 @@
 #include "rotator/core/program_ends.h"
 
+#include <optional>
+#include <string>
+
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "rotator/core/console.h"
@@ -91,6 +94,15 @@ void AbortFileDamaged(ProgramCore& core, std::string_view name, const SettingRef
   AbortMissingFile(core);
 }
 
+void AbortFileUnwritable(ProgramCore& core, std::string_view name,
+                         const platform::FileError& error) {
+  EnterFatalEnd(core);
+  core.pc.screen().clearScreen();
+  PrintLines(core.pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
+                       FileErrorText(error.code())});
+  AbortMissingFile(core);
+}
+
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   platform::Pc& pc = core.pc;
   pc.speaker().beep();
@@ -148,9 +160,7 @@ void ShowExchangeFailure(ProgramCore& core, const ExchangeResult& result) {
   }
 }
 
-namespace {
-// The runtime's words for what went wrong.
-std::string_view ErrorText(platform::ErrorCode code) {
+std::string_view FileErrorText(platform::ErrorCode code) {
   switch (code) {
     case platform::ErrorCode::kDiskFull:
       return "Disk full";
@@ -164,7 +174,6 @@ std::string_view ErrorText(platform::ErrorCode code) {
       return "Device I/O error";
   }
 }
-}  // namespace
 
 void ReportWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error) {
   ShowWriteError(core, name, error);
@@ -182,12 +191,29 @@ void ShowWriteError(ProgramCore& core, std::string_view name, const platform::Fi
   pc.screen().clearWindow();
   pc.screen().locate(3, 1);
   PrintLines(pc, {std::string("####  CANNOT WRITE FILE  ") + std::string(name), "",
-                  ErrorText(error.code()), ""});
+                  FileErrorText(error.code()), ""});
   for (std::string_view line : outcome) PrintLines(pc, {line});
   PrintLines(pc, {""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
   core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+void ShowPrintError(ProgramCore& core, std::string_view reason) {
+  platform::Pc& pc = core.pc;
+  ClearSoftKeys(pc, core.profile.console);
+  pc.screen().clearWindow();
+  pc.screen().locate(3, 1);
+  PrintLines(pc, {"####  CANNOT PRINT  LPT1", "", reason, "", "The printout is not complete.", ""});
+  SoundAlarm(pc);
+  PrintLines(pc, {"Press any key to continue"});
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
+bool FinishPrinting(ProgramCore& core) {
+  const std::optional<std::string> failure = core.pc.finishPrinting();
+  if (failure) ShowPrintError(core, *failure);
+  return !failure;
 }
 
 }  // namespace core

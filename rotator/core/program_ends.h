@@ -1,6 +1,7 @@
 #pragma once
 // The programs' ends: the one end every path leaves through, the fatal ends after an exchange
-// went wrong or a file is missing, and the error a write could not complete.
+// went wrong or a file is missing, and the errors of a write or a printout that could not
+// complete.
 //
 // At a fatal end only the key that ends the program is taken: every trap is off from its first
 // line on, so neither a soft key nor the service combination can start anything while the
@@ -39,6 +40,15 @@ void CloseAllFiles(ProgramCore& core);
 [[noreturn]] void AbortFileDamaged(ProgramCore& core, std::string_view name,
                                    const SettingRefusal& refusal);
 
+// A file the start-up must be able to write is there but may not be written (read-only, another
+// owner's): "####  CANNOT WRITE FILE  " with its name and the reason on the cleared screen, then
+// AbortMissingFile.
+[[noreturn]] void AbortFileUnwritable(ProgramCore& core, std::string_view name,
+                                      const platform::FileError& error);
+
+// The runtime's words for what went wrong with a file ("Permission denied", "Disk full", ...).
+std::string_view FileErrorText(platform::ErrorCode code);
+
 // Beep, a pause, beep, the prompt, one key: the tail of a fatal message.
 void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt);
 // WaitAfterFatalMessage with the abort prompt (or the one given), then the end.
@@ -60,5 +70,13 @@ void ShowWriteError(ProgramCore& core, std::string_view name, const platform::Fi
 // file that was partly written).
 void ShowWriteError(ProgramCore& core, std::string_view name, const platform::FileError& error,
                     std::initializer_list<std::string_view> outcome);
+
+// The printer did not take all it was given: the message with the reason ("Printer not ready",
+// a spooler missing), the alarm and a key, after which the caller goes on.
+void ShowPrintError(ProgramCore& core, std::string_view reason);
+// Waits until the printer has taken what it was given, keys and the termination request live
+// meanwhile, at most for the printer's time limit; a printer that did not take it all is
+// reported with ShowPrintError. True when everything was printed.
+bool FinishPrinting(ProgramCore& core);
 
 }  // namespace core

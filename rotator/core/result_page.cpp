@@ -476,6 +476,7 @@ void PrintResultPage(SpecimenChainContext& context) {
   }
   printer.formFeed();
   printer.newline();
+  FinishPrinting(context.core);
 }
 
 }  // namespace core

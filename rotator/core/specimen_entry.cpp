@@ -73,11 +73,12 @@ void LookUpGeologicalFile(SpecimenChainContext& context) {
   files.close(kGeologicalChannel);
   std::int64_t length = 0;
   try {
+    // Only read: it comes from outside, and a lab may well keep it read-only. A missing one is
+    // not found, as when the opening created it empty and it was deleted again.
     files.openRandom(kGeologicalChannel, path, kSpecimenFileRecordLength,
-                     platform::RandomOpen::kCreateIfMissing);
+                     platform::RandomOpen::kReadOnly);
     length = files.length(kGeologicalChannel);
   } catch (const platform::FileError&) {
-    // A directory that cannot take the empty file the opening creates has no such file.
     bool exists = false;
     try {
       exists = files.exists(path);
@@ -326,6 +327,23 @@ void ReportIllegalPathname(ProgramCore& core) {
   core.pc.speaker().beep();
   core.pc.screen().clearWindow();
   ShowOnStatusLine(core.lib, 2, "Illegal pathname" + std::string(26, ' '), 16, 7);
+}
+
+void ReportUnwritableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error) {
+  core.pc.speaker().beep();
+  core.pc.screen().clearWindow();
+  PrintLines(core.pc,
+             {"####  CANNOT WRITE FILE  " + std::string(name), FileErrorText(error.code()), ""});
+}
+
+void ReportUnopenableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error) {
+  if (error.code() == platform::ErrorCode::kPermissionDenied) {
+    ReportUnwritableFile(core, name, error);
+  } else {
+    ReportIllegalPathname(core);
+  }
 }
 
 void ReportDamagedFile(ProgramCore& core, std::string_view name) {

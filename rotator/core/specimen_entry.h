@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/runtime_error.h"
 #include "rotator/core/specimen_chain.h"
 
 namespace core {
@@ -31,6 +32,14 @@ void InputMemoBookData(SpecimenChainContext& context);
 // A result file could not be opened: a beep, the working window cleared, "Illegal pathname"
 // blinking on the status line. The caller asks for the path again.
 void ReportIllegalPathname(ProgramCore& core);
+// A result file is there but may not be written (read-only, another owner's): a beep, the
+// working window cleared, "####  CANNOT WRITE FILE  " with its name and the reason at its top.
+// The caller asks for the path again, below it.
+void ReportUnwritableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error);
+// Either of the two, as the error of an opening says.
+void ReportUnopenableFile(ProgramCore& core, std::string_view name,
+                          const platform::FileError& error);
 
 // A file of the chain is damaged: a beep and "####  MISSING OR DAMAGED FILE  " with its name on
 // a line of its own.

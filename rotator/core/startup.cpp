@@ -55,6 +55,8 @@ void OpenAndGreetBridge(ProgramCore& core, const std::function<void()>& showTitl
   screen.color(7, 0);
   core.lib.settingsFileName = std::string(core.profile.settingsFile);
   core.lib.settingsChannel = 3;
+  // New files of replacements that a killed run left behind, before anything is replaced.
+  core.pc.files().removeStaleReplacements();
   OpenFilesAndPort(core);
   BindProgramKeys(
       core, [&core] { EndProgram(core); }, std::move(onService));
@@ -93,13 +95,18 @@ void OpenFilesAndPort(ProgramCore& core) {
   platform::Files& files = pc.files();
 
   // PAFA.SAV must be there: a file created here empty would only hide its absence.
+  // Both are written later (the orientation parameters, the calibration): one there but
+  // read-only is not missing, and the operator is told so.
   float pafaFirst = 0;
   try {
     files.openRandom(measurement::kPafaChannel, "PAFA.SAV", measurement::kPafaRecordLength,
                      platform::RandomOpen::kMustExist);
     core.dataPath = files.currentDirectory();
     pafaFirst = measurement::ReadPafaNumber(core.lib, 1);
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      AbortFileUnwritable(core, "PAFA.SAV", e);
+    }
     pafaFirst = 0;
   }
   if (pafaFirst == 0) AbortFileMissing(core, "PAFA.SAV");
@@ -110,7 +117,10 @@ void OpenFilesAndPort(ProgramCore& core) {
     std::string label;
     measurement::ReadSettingsRecord(core.lib, 1, value, label);
     portSetting = value;
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& e) {
+    if (e.code() == platform::ErrorCode::kPermissionDenied) {
+      AbortFileUnwritable(core, core.profile.settingsFile, e);
+    }
   }
   if (!portSetting) AbortFileMissing(core, core.profile.settingsFile);
   // A port the map does not allow is a damaged file, named as every damaged value is.

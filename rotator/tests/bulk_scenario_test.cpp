@@ -18,6 +18,7 @@
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
+#include "platform/tests/virtual_pc.h"
 #include "rotator/bulk.h"
 #include "rotator/core/bulk_measurement.h"
 #include "rotator/core/bulk_records.h"
@@ -126,6 +127,38 @@ simulator::LoadChange EmptyCoilOn(int bOccurrence) {
 // table holds (a bridge whose field law is off its line) and the step that read exactly 0 left
 // out; the note printed again without a question after the file output, and asked again after
 // the curve emptied it.
+// A printer that takes nothing is said after the table has gone to it; the AUX screen follows.
+TEST(RomisBulk, APrinterThatTakesNothingIsReported) {
+  platform::testing::TempDir elsewhere;
+  RomisRig rig(QuietBridge(), testing::PrinterTakingNothing(elsewhere.path));
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "Q") +
+                          "wait \"Output to file\"\nkey N\nwait \"Output on printer\"\nkey Y\n"
+                          "wait \"Enter note\"\ntype \"a note\\r\"\n" +
+                          testing::kPrinterTookNothing + "wait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+}
+
+// A result file there but read-only is named with the reason, not taken for an illegal path; the
+// dialogue asks again and the entry goes into another file.
+TEST(RomisBulk, AReadOnlyResultFileIsNamedAndThePathAskedAgain) {
+  RomisRig rig(QuietBridge());
+  WriteFile(rig.file("RES.QB4"), "kept\r\n");
+  std::filesystem::permissions(rig.file("RES.QB4"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "Q") +
+                          "wait \"Output to file\"\nkey Y\nwait \"Path ?\"\ntype \"\\r\"\n"
+                          "wait \"Name of file\"\ntype \"res\\r\"\n"
+                          "wait \"####  CANNOT WRITE FILE  \"\nexpect \"RES.QB4\"\n"
+                          "expect \"Permission denied\"\n" +
+                          ToFile("", "other", "n") +
+                          "wait \"Output on printer\"\nkey N\n"
+                          "wait \"2 CStd\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("RES.QB4")), "kept\r\n");
+  EXPECT_EQ(Lines(ReadFile(rig.file("OTHER.QB4")))[0], "n");
+}
+
 TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
   simulator::Config config = QuietBridge();
   config.fieldNonlinearity = 0.02;

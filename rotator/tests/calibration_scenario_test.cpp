@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -345,6 +346,41 @@ TEST(RomisCalibrationWriteErrors, AFullDiskLeavesBothFiles) {
         << rig.screenText();
     EXPECT_TRUE(FilesOf(rig) == before);
     EXPECT_EQ(rig.pc().screen().keyLabel(10), " Aux ");
+  }
+}
+
+// A calibration table the lab made read-only is not replaced: the write error says why, both
+// files stay as they were, and the table keeps its mode (root, who may write anything, included).
+TEST(RomisCalibrationWriteErrors, AReadOnlyTableIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"calibration", "key F3\nwait \"Press <CR>\"\nkey Enter\n"},
+      {"standard",
+       "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\ntype \"1\\r\"\nsleep 0.5\n"
+       "type \"0.5\\r\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomisRig rig(StandardInCoil());
+    const std::filesystem::perms kReadOnly = std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read;
+    std::filesystem::permissions(rig.file("CALQMB4.SAV"), kReadOnly);
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(
+        rig.runScript(std::string(kAtAux) + c.keys +
+                      "wait \"CANNOT WRITE FILE  CALQMB4.SAV\"\nexpect \"Permission denied\"\n"
+                      "expect \"The file has been left as it was.\"\n"
+                      "wait \"Press any key to continue\"\nsleep 0.5\nkey Space\n"
+                      "wait \"MAIN\"\nsleep 1\n"),
+        "")
+        << rig.screenText();
+    EXPECT_TRUE(FilesOf(rig) == before);
+    EXPECT_EQ(std::filesystem::status(rig.file("CALQMB4.SAV")).permissions() &
+                  std::filesystem::perms::all,
+              kReadOnly);
   }
 }
 

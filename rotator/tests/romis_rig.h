@@ -24,7 +24,22 @@ class RomisRig : public session::ProgramRig {
  public:
   explicit RomisRig(simulator::Config config = {}, double startSecondsSinceMidnight = 9 * 3600.0)
       : ProgramRig(RomisDescriptor(), std::move(config), startSecondsSinceMidnight) {}
+  RomisRig(simulator::Config config, session::RigOptions options)
+      : ProgramRig(RomisDescriptor(), std::move(config), std::move(options)) {}
 };
+
+// A rig whose LPT1 is a file in a directory that does not exist: a printer that takes nothing.
+inline session::RigOptions PrinterTakingNothing(const std::string& someDirectory) {
+  session::RigOptions options;
+  options.printerFile = someDirectory + "/no such directory/LPT1";
+  return options;
+}
+
+// What the program shows of such a printer, and the key that leaves the message.
+inline constexpr const char* kPrinterTookNothing =
+    "wait \"####  CANNOT PRINT  LPT1\"\nexpect \"Path not found\"\n"
+    "expect \"The printout is not complete.\"\nwait \"Press any key to continue\"\nsleep 0.5\n"
+    "key Space\n";
 
 // ROMIS under a key script with a state record of the test's own, so that the state can be read
 // while the script runs and when it has run to its end. "" when the script ran to its end.

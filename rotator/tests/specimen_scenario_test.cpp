@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/control.h"
+#include "platform/tests/virtual_pc.h"
 #include "rotator/core/data_files.h"
 #include "rotator/core/specimen_records.h"
 #include "rotator/core/tests/specimen_chain_checks.h"
@@ -86,6 +88,22 @@ TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
   EXPECT_NEAR(record.meanAbsolutePrincipalValue, std::stof(mean) * 1e6,
               0.01 * std::stof(mean) * 1e6)
       << lines[17];
+}
+
+// The geological file comes from outside and is only read: one kept read-only serves as well.
+TEST(RomisSpecimenChain, AReadOnlyGeologicalFileServes) {
+  RomisRig rig;
+  WriteFile(rig.file("SITE.GED"), ReadFile(kGeologicalFixture));
+  std::filesystem::permissions(rig.file("SITE.GED"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("a12b") +
+                          Source('1') + Output(false, false)),
+            "")
+      << rig.screenText();
+  const std::vector<std::string> lines = Lines(ReadFile(rig.file("ROMIS.TMP")));
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_EQ(lines[3].substr(0, 9), "Azi    45");
+  EXPECT_EQ(lines[10].substr(0, 27), "F0       300/20       210/0");
+  EXPECT_EQ(ReadFile(rig.file("SITE.GED")), ReadFile(kGeologicalFixture));
 }
 
 TEST(RomisSpecimenChain, OnlyTheSecondTectonicSystemAndNonOrientedPages) {
@@ -228,6 +246,43 @@ TEST(RomisSpecimenChain, DamagedRanFileAsksForThePathAgain) {
     EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), c.bytes) << c.what;
     EXPECT_EQ(RanHeader(ReadFile(rig.file("OTHER.RAN"))).nextFreeRecord, 3) << c.what;
   }
+}
+
+// A data file of the pair that is there but read-only is named with the reason, not taken for an
+// illegal path; another pair can be chosen and is written.
+TEST(RomisSpecimenChain, AReadOnlyDataFileIsNamedAndThePathAskedAgain) {
+  for (const char* name : {"SITE.RAN", "SITE.ASC"}) {
+    SCOPED_TRACE(name);
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2));
+    WriteFile(rig.file("SITE.ASC"), "");
+    std::filesystem::permissions(rig.file(name), std::filesystem::perms::owner_read);
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") +
+                            "wait \"####  CANNOT WRITE FILE  \"\nexpect \"" + name +
+                            "\"\nexpect \"Permission denied\"\n" + SelectFiles("OTHER") +
+                            "wait \"Both associated files are empty\"\n" + Specimen("A1") +
+                            Source('3') + Output(true, false)),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(rig.screenText().find("Illegal pathname"), std::string::npos);
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2));
+    EXPECT_EQ(RanHeader(ReadFile(rig.file("OTHER.RAN"))).nextFreeRecord, 3);
+  }
+}
+
+// A page cut short by a killed run is cut back to its last whole line before the next page
+// follows it.
+TEST(RomisSpecimenChain, AnAscFileEndingInAPageCutShortGetsTheNextPageOnAWholeLine) {
+  RomisRig rig;
+  const std::string before = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n\fA1      ";
+  WriteFile(rig.file("SITE.ASC"), before);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A2") + Source('3') +
+                          Output(true, false)),
+            "")
+      << rig.screenText();
+  const std::string page = ReadFile(rig.file("ROMIS.TMP"));
+  EXPECT_EQ(ReadFile(rig.file("SITE.ASC")),
+            "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n\f" + page + "\f");
 }
 
 TEST(RomisSpecimenChain, RanFileDamagedBeforeTheAppendAsksForThePath) {
@@ -510,6 +565,33 @@ TEST(RomisSpecimenChain, FullDiskAtThePageLeavesTheLastPage) {
   rig.machine.files().failWrites("ROMIS.TMP", platform::ErrorCode::kDiskFull, 5, 10);
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
                           FullDiskReported("ROMIS.TMP")),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);
+}
+
+// A printer that takes nothing is said, not lost without a word; the main screen follows its key.
+TEST(RomisSpecimenChain, APrinterThatTakesNothingIsReported) {
+  platform::testing::TempDir elsewhere;
+  RomisRig rig({}, testing::PrinterTakingNothing(elsewhere.path));
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          "wait \"ANISOTROPY\"\nkey Esc\nwait \"Output to file\"\nkey N\n"
+                          "wait \"Output to printer\"\nkey Y\n" +
+                          testing::kPrinterTookNothing + "wait \"5 Field\"\n"),
+            "")
+      << rig.screenText();
+  EXPECT_EQ(rig.pc().screen().keyLabel(10), " Aux ");
+}
+
+// A page file made read-only keeps its last page; the write error says why.
+TEST(RomisSpecimenChain, AReadOnlyPageFileKeepsTheLastPage) {
+  RomisRig rig;
+  const std::string lastPage = "A0               ANISOTROPY OF SUSCEPTIBILITY\r\n";
+  WriteFile(rig.file("ROMIS.TMP"), lastPage);
+  std::filesystem::permissions(rig.file("ROMIS.TMP"), std::filesystem::perms::owner_read);
+  ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
+                          "wait \"CANNOT WRITE FILE  ROMIS.TMP\"\nexpect \"Permission denied\"\n"
+                          "expect \"The file has been left as it was.\"\n"),
             "")
       << rig.screenText();
   EXPECT_EQ(ReadFile(rig.file("ROMIS.TMP")), lastPage);

@@ -43,6 +43,42 @@ TEST(RomisStartUp, MissingFilesEndWithTheirMessageAndCreateNothing) {
   }
 }
 
+// A file there but read-only is not missing: the start-up says it cannot write it and why, ends
+// after a key, and leaves the file as it was.
+TEST(RomisStartUp, ReadOnlyFilesAreNotMissing) {
+  for (const char* name : {"PAFA.SAV", "ROMIS.SAV"}) {
+    SCOPED_TRACE(name);
+    RomisRig rig;
+    std::ifstream in(rig.file(name), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::permissions(rig.file(name), std::filesystem::perms::owner_read);
+    rig.keys().at(30, platform::KeyEvent::Character(' '));
+    EXPECT_EQ(rig.run(), 0);
+    const std::string screen = rig.screenText();
+    EXPECT_NE(screen.find(std::string("####  CANNOT WRITE FILE  ") + name), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Permission denied"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("MISSING"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Press any key to abort program"), std::string::npos);
+    EXPECT_TRUE(rig.commands.empty());
+    std::ifstream after(rig.file(name), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+  }
+}
+
+// What a replacement killed before its commit left in the working directory is gone once the
+// program has started; other hidden files stay.
+TEST(RomisStartUp, RemovesWhatAKilledReplacementLeft) {
+  RomisRig rig;
+  const std::string stale = rig.file(".CALQMB4.SAV.999999999-4.new");
+  const std::string other = rig.file(".keep");
+  std::ofstream(stale) << "FACTORY CALIBRATION : 300 A/m\r\n  0   ";
+  std::ofstream(other) << "x";
+  EXPECT_EQ(rig.run(), -1);  // waiting on the main screen
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
 TEST(RomisStartUp, EmptyPafaIsMissing) {
   RomisRig rig;
   std::ofstream(rig.file("PAFA.SAV"), std::ios::trunc);

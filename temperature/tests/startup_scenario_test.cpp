@@ -543,6 +543,22 @@ TEST(TemperatureStartUp, AValueOutsideItsRangeIsNamedWithWhatItMayBe) {
   }
 }
 
+// A settings file there but read-only is not missing: the start-up says it cannot write it and
+// why; a killed replacement's leftover is gone from the working directory.
+TEST(TemperatureStartUp, AReadOnlySettingsFileIsNotMissing) {
+  ThervRig rig;
+  std::filesystem::permissions(rig.file("THERV.SAV"), std::filesystem::perms::owner_read);
+  const std::string stale = rig.file(".CALQMB4M.SAV.999999999-2.new");
+  std::ofstream(stale) << "half";
+  rig.keys().at(5000, platform::KeyEvent::Enter());
+  EXPECT_EQ(rig.run(), 0) << rig.screenText();
+  EXPECT_TRUE(Has(rig.screenText(), "####  CANNOT WRITE FILE  THERV.SAV")) << rig.screenText();
+  EXPECT_TRUE(Has(rig.screenText(), "Permission denied")) << rig.screenText();
+  EXPECT_FALSE(Has(rig.screenText(), "MISSING")) << rig.screenText();
+  EXPECT_TRUE(Has(rig.screenText(), "< CR > abort program")) << rig.screenText();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
 TEST(TemperatureStartUp, TheInstrumentMustBeTheProgramsOwn) {
   {
     // THERV with a cryostat on the bridge ends before the furnace's initialisation.
