@@ -249,6 +249,28 @@ TEST(RomisUserCalibration, ASuspiciousCalibrationWritesNothingAndRestoresTheFiel
   EXPECT_NE(rig.row(1).find("100 A/m"), std::string::npos) << rig.row(1);
 }
 
+// Something else than the standard in the coil (nothing, the empty holder, a specimen): the
+// gains would be the standard over a reading of something else. The warning stands, and neither
+// file is written.
+TEST(RomisUserCalibration, ACalibrationWithoutTheStandardWritesNothing) {
+  for (simulator::Load load :
+       {simulator::Load::kNothing, simulator::Load::kHolder, simulator::Load::kSpecimen}) {
+    SCOPED_TRACE(static_cast<int>(load));
+    simulator::Config config = StandardInCoil();
+    config.load = load;
+    config.holderBulk = -3e-6;
+    config.holderCosine = 3e-8;
+    RomisRig rig(config);
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + "key F3\nwait \"Press <ESC>\"\n"), "")
+        << rig.screenText();
+    EXPECT_NE(rig.screenText().find("Calibration data are suspicious, old parameters remain "
+                                    "valid !"),
+              std::string::npos);
+    EXPECT_TRUE(FilesOf(rig) == before);
+  }
+}
+
 TEST(RomisCalibrationStandard, AChangedStandardLeavesNoStepCalibrated) {
   RomisRig rig(StandardInCoil());
   const float gainB = Record(rig, 3), gainA = Record(rig, 5), delta = Record(rig, 6);
