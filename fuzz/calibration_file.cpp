@@ -1,7 +1,9 @@
 // The calibration table as ROMIS (CALQMB4.SAV, two gain columns) or the other programs
-// (CALQMB4M.SAV, one) read it at start-up (rotator/core): built once for each (QMB_GAIN_COLUMNS). A
-// table that reads is written again and read back: the second reading succeeds and agrees with the
-// first to the digits the row format keeps, and writing and reading once more changes nothing.
+// (CALQMB4M.SAV, one) read it at start-up (rotator/core): built once for each (QMB_GAIN_COLUMNS).
+// Every table that reads is one the writer can give back: each row reads back (RowReadsBack), the
+// table written again reads, agrees with the first reading to the digits the row format keeps and
+// has the same flags, and writing and reading once more changes nothing. A table that reads but
+// could not be written back would be lost at the next calibration.
 
 #include "rotator/core/calibration_file.h"
 
@@ -55,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!v.files.isOpen(kChannel), "the channel was left open");
   if (!read) return 0;
 
-  bool fits = true;  // every value fits its column, so the rows read back
   for (int i = 1; i <= core::kFieldSteps; ++i) {
     const core::CalibrationRow& row = table[i];
     // Gains and fields are numbers the measurements multiply by: "1E+999" is no calibration.
@@ -64,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "row " + std::to_string(i) + ": " + core::CalibrationRowLine(row, kColumns));
     const std::string line = core::CalibrationRowLine(row, kColumns);
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos, fuzz::Shown(line));
-    fits = fits && line.find('%') == std::string::npos;
+    // Within its masks ("%" would come before a value too wide) and with a flag the writer can
+    // give back: the writer's line of every row that reads is one the reader takes.
+    FUZZ_CHECK(line.find('%') == std::string::npos && core::RowReadsBack(row, kColumns),
+               "row " + std::to_string(i) + " reads but would be written as " + fuzz::Shown(line));
   }
-  if (!fits) return 0;
 
   core::WriteCalibrationFile(v.files, kChannel, "AGAIN.SAV", "TITLE", table, kColumns);
   const std::string written = FileBytes(v.dir.file("AGAIN.SAV"));

@@ -6,6 +6,7 @@
 #include "manual_position/settings.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
+#include "platform/control.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
 #include "rotator/core/calibration.h"
@@ -83,6 +84,11 @@ void WriteCalibrationTable(PosimState& state, std::string_view title,
                            const core::StepValues* factoryRatios) {
   platform::Pc& pc = state.pc;
   platform::Files& files = pc.files();
+  // A table the next start could not read is not written, and nor are the record and the report.
+  if (const int step = core::FirstRowNotReadBack(state.table, core::GainColumns::kOne)) {
+    core::ShowTableNotWritten(state, state.table, step);
+    platform::Abandon(state.profile.mainScreen);
+  }
   try {
     core::WriteCalibrationFile(
         files, kCalibrationChannel, state.profile.calibrationFile,
@@ -181,15 +187,20 @@ void RunUserCalibration(PosimState& state) {
   screen.newline();
   screen.newline();
 
-  // Nothing that is not a number is ever stored, whatever the tests made of it.
-  if (calibration.allWithinTolerance && std::isfinite(calibration.gain)) {
+  // Nothing that is not a number is ever stored, whatever the tests made of it; nor a table the
+  // next start could not read.
+  core::CalibrationTable saved = state.table;
+  saved[state.fieldStep].bulkGain = calibration.gain;
+  saved[state.fieldStep].flag = 'U';
+  const bool passed = calibration.allWithinTolerance && std::isfinite(calibration.gain);
+  if (passed && core::TableCanBeSaved(state, saved)) {
     core::WaitForEnter(state, "--> Press <CR> to save calibration data");
     core::CalibrationRow& step = state.table[state.fieldStep];
     step.bulkGain = calibration.gain;
     step.flag = 'U';
     // Only this step changes; "GAIN" is step 18's gain, new only when this step is 18.
     WriteCalibrationTable(state, "USER CALIBRATION");
-  } else {
+  } else if (!passed) {
     core::ShowSuspiciousCalibration(state);
   }
   // The holder, the gain in use and the rated flag as the files hold them.

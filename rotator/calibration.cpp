@@ -253,17 +253,21 @@ void RunUserCalibration(RomisState& state) {
   screen.newline();
   screen.newline();
 
-  // Nothing that is not a number is ever stored, whatever the tests made of it.
-  if (tally.allWithinTolerance && IsFinite(bulk, rotating)) {
+  // Nothing that is not a number is ever stored, whatever the tests made of it; nor a table
+  // that, spread from the new gains over the steps' fields, the next start could not read.
+  core::CalibrationTable saved = state.table;
+  core::CalibrationRow& savedReference = saved[core::kReferenceStep];
+  savedReference.bulkGain = bulk.gain;
+  savedReference.anisotropyGain = rotating.gain;
+  savedReference.flag = 'U';
+  const bool passed = tally.allWithinTolerance && IsFinite(bulk, rotating);
+  if (passed && core::TableCanBeSaved(state, CalibrationTableAsWritten(saved, false))) {
     core::WaitForEnter(state, "--> Press <CR> to save calibration data");
-    core::CalibrationRow& reference = state.table[core::kReferenceStep];
-    reference.bulkGain = bulk.gain;
-    reference.anisotropyGain = rotating.gain;
-    reference.flag = 'U';
+    state.table[core::kReferenceStep] = savedReference;
     state.calibrationTitle = "USER CALIBRATION";
     // The table with every step, then GAINB, GAINA and DELTA.
     WriteCalibrationTable(state);
-  } else {
+  } else if (!passed) {
     core::ShowSuspiciousCalibration(state);
   }
 

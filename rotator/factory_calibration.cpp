@@ -67,6 +67,7 @@ void RunFactoryFieldCalibration(RomisState& state) {
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
   steps.atReference = [&state](core::FactoryRun& run) { MeasureReferenceRotation(state, run); };
   steps.writable = [&state](const core::FactoryRun&) { return FactoryCalibrationWritable(state); };
+  steps.asWritten = [&state] { return CalibrationTableAsWritten(state.table, true); };
   steps.write = [&state](const core::FactoryRun&) {
     // Still in factory mode: every step's bulk gain and flag as measured.
     state.calibrationTitle = "FACTORY CALIBRATION";

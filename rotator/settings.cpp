@@ -2,9 +2,11 @@
 
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/basic_text.h"
+#include "platform/control.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
 #include "rotator/core/calibration.h"
+#include "rotator/core/calibration_steps.h"
 #include "rotator/core/console.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/settings.h"
@@ -80,6 +82,11 @@ void SaveCalibrationTable(RomisState& state) {
   const core::CalibrationRow& reference = state.table[core::kReferenceStep];
   const bool factoryMode = state.factoryMode != 0;
   const core::CalibrationTable written = CalibrationTableAsWritten(state.table, factoryMode);
+  // A table the next start could not read is not written, and nor are the records.
+  if (const int step = core::FirstRowNotReadBack(written, core::GainColumns::kTwo)) {
+    core::ShowTableNotWritten(state, written, step);
+    platform::Abandon(state.profile.mainScreen);
+  }
   // Outside the factory calibration the flags change in memory too.
   if (!factoryMode) {
     for (int i = 1; i <= core::kFieldSteps; ++i) state.table[i].flag = reference.flag;

@@ -83,6 +83,7 @@ Bridge::Bridge(Config config)
     : config_(std::move(config)),
       noise_(config_.seed),
       thermal_(config_),
+      parser_(std::llround(config_.heatingDigitsTimeout * 1e6)),
       pot_(config_.initialPot),
       field_(FieldFromPot(config_.initialPot, config_.fieldNonlinearity)),
       load_(config_.load) {}
@@ -133,77 +134,12 @@ void Bridge::receive(std::string_view bytes, platform::Instant at) {
 }
 
 void Bridge::takeByte(char c, std::int64_t us) {
-  switch (expect_) {
-    case Expect::kFieldByte:
-      expect_ = Expect::kCommand;
-      execute("F", std::string(1, c), us);
-      return;
-    case Expect::kPowerDigits:
-      if (us - powerCommandAt_ > std::llround(config_.heatingDigitsTimeout * 1e6)) {
-        note(us, true, "H without its power digits, dropped");
-        expect_ = Expect::kCommand;
-        break;  // the byte starts a new command
-      }
-      if (c >= '0' && c <= '9') {
-        digits_.push_back(c);
-        if (digits_.size() == 4) {
-          expect_ = Expect::kCommand;
-          execute("H", digits_, us);
-        }
-        return;
-      }
-      note(us, true, "H" + Printable(digits_) + " cut short, dropped");
-      expect_ = Expect::kCommand;
-      break;
-    case Expect::kAfterX:
-      expect_ = Expect::kCommand;
-      if (c == 'V') {
-        execute("XV", "", us);
-        return;
-      }
-      if (c == 'C') {
-        expect_ = Expect::kAfterXC;
-        return;
-      }
-      if (c == 'P') {
-        expect_ = Expect::kAfterXP;
-        return;
-      }
-      execute("X", "", us);
-      break;
-    case Expect::kAfterXC:
-      expect_ = Expect::kCommand;
-      if (c == '0' || c == '1') {
-        execute(std::string("XC") + c, "", us);
-        return;
-      }
-      execute("XC", "", us);
-      break;
-    case Expect::kAfterXP:
-      expect_ = Expect::kCommand;
-      if (c == '1') {
-        execute("XP1", "", us);
-        return;
-      }
-      execute("XP", "", us);
-      break;
-    case Expect::kCommand:
-      break;
-  }
-  switch (c) {
-    case 'X':
-      expect_ = Expect::kAfterX;
-      return;
-    case 'F':
-      expect_ = Expect::kFieldByte;
-      return;
-    case 'H':
-      expect_ = Expect::kPowerDigits;
-      digits_.clear();
-      powerCommandAt_ = us;
-      return;
-    default:
-      execute(std::string(1, c), "", us);
+  for (const ParsedCommand& parsed : parser_.take(c, us)) {
+    if (parsed.dropped) {
+      note(us, true, parsed.note);
+    } else {
+      execute(parsed.command, parsed.argument, us);
+    }
   }
 }
 

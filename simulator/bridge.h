@@ -1,8 +1,9 @@
 #pragma once
 // The simulated susceptibility bridge: the far end of the serial line. It takes command bytes
-// as they arrive, parses them (a few commands carry more bytes: "XV", "XC0", "XC1", "XP1", "F"
-// with one raw byte, "H" with four digits a moment later), and schedules its reply bytes on
-// the caller's clock: an action time after the command, then one byte every ten bit times.
+// as they arrive, parses them (simulator/command_parser: a few commands carry more bytes, "XV",
+// "XC0", "XC1", "XP1", "F" with one raw byte, "H" with four digits a moment later), and
+// schedules its reply bytes on the caller's clock: an action time after the command, then one
+// byte every ten bit times.
 // Everything it does follows from its configuration and the bytes it was given, so the same
 // exchange gives the same bytes at the same microseconds every time.
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/serial.h"
+#include "simulator/command_parser.h"
 #include "simulator/config.h"
 #include "simulator/physics.h"
 #include "simulator/thermal.h"
@@ -64,8 +66,6 @@ class Bridge : public platform::SerialDevice {
     std::string block;
     int blockWords = 0;
   };
-  enum class Expect { kCommand, kAfterX, kAfterXC, kAfterXP, kFieldByte, kPowerDigits };
-
   void takeByte(char c, std::int64_t micros);
   void execute(const std::string& command, const std::string& argument, std::int64_t micros);
   Reply makeReply(const std::string& command, const std::string& argument, int occurrence,
@@ -83,9 +83,7 @@ class Bridge : public platform::SerialDevice {
   std::int64_t busyUntil_ = 0;
   std::int64_t commandAt_ = 0;  // when the command being answered arrived
   std::optional<std::int64_t> origin_;
-  Expect expect_ = Expect::kCommand;
-  std::string digits_;
-  std::int64_t powerCommandAt_ = 0;
+  CommandParser parser_;
   std::map<std::string, int> occurrences_;
   int pot_;
   double field_;

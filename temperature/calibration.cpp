@@ -56,6 +56,11 @@ float MeasureStandard(TemperatureState& state) {
 bool WriteCalibrationTable(TemperatureState& state, std::string_view title, float newGain) {
   platform::Pc& pc = state.pc;
   const core::CalibrationTable table = UserCalibratedTable(state.table);
+  // A table the next start could not read is not written, and nor is the gain record.
+  if (const int step = core::FirstRowNotReadBack(table, core::GainColumns::kOne)) {
+    core::ShowTableNotWritten(state, table, step);
+    return false;
+  }
   const std::string titleLine = core::CalibrationTitleLine(
       title, kCalibrationField, pc.clock().dateText(), pc.clock().timeText());
   try {
@@ -186,8 +191,12 @@ void RunUserCalibration(TemperatureState& state) {
   const float newGain = calibration.gain;
   core::PrintLines(pc, {"", "", ""});
 
-  // 11 and 12: saved, or the warning.
-  if (calibration.allWithinTolerance) {
+  // 11 and 12: saved, or the warning; a table spread from the new gain over fields that would
+  // make it unreadable is not offered for saving.
+  core::CalibrationTable saved = state.table;
+  saved[kStep].bulkGain = newGain;
+  saved[kStep].flag = 'U';
+  if (calibration.allWithinTolerance && core::TableCanBeSaved(state, UserCalibratedTable(saved))) {
     screen.color(core::kOutsideColour, 0);
     screen.print("--> Do not forget to remove calibration standard ! ");
     screen.newline();
@@ -199,7 +208,7 @@ void RunUserCalibration(TemperatureState& state) {
     // The table first: a table the disk refuses keeps the old gain record with it.
     WriteCalibrationTable(state, Furnace(state) ? "HX-3 USER CALIBRATION" : "HX-L USER CALIBRATION",
                           newGain);
-  } else {
+  } else if (!calibration.allWithinTolerance) {
     core::ShowSuspiciousCalibration(state);
   }
 

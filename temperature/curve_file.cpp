@@ -84,20 +84,6 @@ bool OutputPathWritable(TemperatureState& state) {
   return false;
 }
 
-// The first line of an existing file, or nothing (no such file, an empty or unreadable one).
-std::optional<std::string> FirstLine(TemperatureState& state, const std::string& path) {
-  platform::Files& files = state.pc.files();
-  try {
-    files.openInput(kCurveChannel, path);
-    std::string line = files.readLine(kCurveChannel);
-    files.close(kCurveChannel);
-    return line;
-  } catch (const platform::FileError&) {
-    files.close(kCurveChannel);
-    return std::nullopt;
-  }
-}
-
 // F or S, asked on one line until one of them is typed.
 char AskFreeOrSpecimen(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
@@ -145,8 +131,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
     BadFileName(state);
     return NameOutcome::kAskAgain;
   }
-  if (const std::optional<std::string> first = FirstLine(state, path);
-      first && LooksLikeCurveFile(*first)) {
+  if (IsExistingCurveFile(files, kCurveChannel, path)) {
     screen.newline();
     screen.print("File " + path + " already exists ");
     screen.newline();
@@ -214,6 +199,19 @@ std::string OutputPathOf(std::string_view answer, std::string_view currentDirect
 bool LooksLikeCurveFile(std::string_view firstLine) {
   return firstLine.find("time") != std::string_view::npos ||
          firstLine.find("TEMP") != std::string_view::npos;
+}
+
+bool IsExistingCurveFile(platform::Files& files, int channel, const std::string& path) {
+  try {
+    files.openInput(channel, path);
+    const std::string firstLine = files.readLine(channel);
+    files.close(channel);
+    return LooksLikeCurveFile(firstLine);
+  } catch (const platform::FileError&) {
+    // No such file, an empty or an unreadable one: nothing to protect.
+    files.close(channel);
+    return false;
+  }
 }
 
 void SelectCurveFile(TemperatureState& state) {

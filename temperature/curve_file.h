@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "temperature/state.h"
 
 namespace temperature {
@@ -21,5 +22,9 @@ std::string OutputPathOf(std::string_view answer, std::string_view currentDirect
 // Whether the first line of an existing file marks it as a curve file (one not to be replaced
 // without asking).
 bool LooksLikeCurveFile(std::string_view firstLine);
+// The first-line test of an existing file at `path` (opened on `channel` and closed again):
+// whether it can be opened, has a first line and that line looks like a curve file's. A missing,
+// empty or unreadable file is replaced without a question.
+bool IsExistingCurveFile(platform::Files& files, int channel, const std::string& path);
 
 }  // namespace temperature

@@ -203,6 +203,25 @@ TEST(PosimUserCalibration, TheStepRatingOfTheTableGain) {
   }
 }
 
+// Something else than the standard in the coil (nothing, the empty holder, a specimen): the
+// gain would be the standard over a reading of something else. The lines blink, the warning
+// stands, and neither file is written.
+TEST(PosimUserCalibration, ACalibrationWithoutTheStandardWritesNothing) {
+  for (simulator::Load load :
+       {simulator::Load::kNothing, simulator::Load::kHolder, simulator::Load::kSpecimen}) {
+    SCOPED_TRACE(static_cast<int>(load));
+    simulator::Config config = StandardInCoil();
+    config.load = load;
+    config.holderBulk = -3e-6;
+    testing::PosimRig rig(config);
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + kCalibrate + "wait \"Press <ESC>\"\n"), "")
+        << rig.screenText();
+    EXPECT_TRUE(rig.shows("Calibration data are suspicious, old parameters remain valid !"));
+    EXPECT_TRUE(FilesOf(rig) == before);
+  }
+}
+
 // Kill at every wait of the calibration: the files as they were, and nothing of the job left in
 // memory (the holder 0, the gain 1 and the rated flag replaced by what the files hold).
 TEST(PosimUserCalibration, KillAtEveryWaitLeavesTheFilesAndReloadsTheSettings) {

@@ -491,6 +491,51 @@ TEST(PosimFactoryCalibration, AZeroReadingAt300WritesNothing) {
   EXPECT_EQ(r.state.factoryMode, 0);
 }
 
+// A run with something else than the standard in the coil, the whole run or one step (the
+// operator inserts it by hand 21 times): the gains are the standard over a reading of something
+// else. The empty coil's reading at 300 A/m gave a gain of 1191488, written "%1191488.37500",
+// and every later start ended with a damaged CALQMB4M.SAV. None is written: the run says why,
+// and the three files stay as they were.
+TEST(PosimFactoryCalibration, ARunWithoutTheStandardInTheCoilWritesNothing) {
+  struct Case {
+    const char* what;
+    simulator::Load load;
+    std::vector<simulator::LoadChange> loads;
+    const char* says;
+  } cases[] = {
+      {"nothing", simulator::Load::kNothing, {}, "Gain at 300 A/m 1"},
+      {"the empty holder", simulator::Load::kHolder, {}, "Gain at 300 A/m -"},
+      {"a specimen", simulator::Load::kSpecimen, {}, "Gain at 300 A/m 3.8"},
+      // Its reading is the bridge's noise: the step's field about 0, its gain huge.
+      {"nothing at 6 A/m",
+       simulator::Load::kStandard,
+       {{{"B", {3}}, simulator::Load::kNothing}},
+       "step 3: field "},
+      {"the empty holder at 20 A/m",
+       simulator::Load::kStandard,
+       {{{"B", {6}}, simulator::Load::kHolder}},
+       "step 6: field -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    simulator::Config config = FactoryBridge();
+    config.load = c.load;
+    config.loads = c.loads;
+    config.holderBulk = -3e-6;
+    KeptRun r(config);
+    const Files before = FilesOf(r.rig);
+    ASSERT_EQ(r.run(std::string(kAtService) + kStartRun +
+                    "wait \"** Calibration data not saved: " + c.says +
+                    "\"\nsleep 10\n"
+                    "wait \"3 Tbulk\"\n"),
+              "")
+        << r.rig.screenText();
+    EXPECT_EQ(Count(r.rig.commandsFrom(kStart), "B"), 21u);
+    EXPECT_TRUE(FilesOf(r.rig) == before);
+    EXPECT_EQ(r.state.factoryMode, 0);
+  }
+}
+
 TEST(PosimFactoryCalibration, AnyAnswerButYLeavesTheFiles) {
   for (const char* answer : {"N", "Enter", "Esc"}) {
     SCOPED_TRACE(answer);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/basic_text.h"
+#include "platform/files_items.h"
 #include "platform/runtime_error.h"
 
 namespace core {
@@ -44,6 +45,29 @@ bool AllFinite(const CalibrationTable& table, GainColumns columns) {
   return true;
 }
 
+bool RowReadsBack(const CalibrationRow& row, GainColumns columns) {
+  const std::string line = CalibrationRowLine(row, columns);
+  if (line.find('%') != std::string::npos) return false;
+  // A Ctrl+Z ends a text file for every reader, wherever it stands.
+  if (line.find('\x1a') != std::string::npos) return false;
+  // The line through the reader's own scanner: its numbers, then the flag as the text after them.
+  platform::TextCursor cursor(line);
+  const int numbers = columns == GainColumns::kTwo ? 4 : 3;
+  for (int i = 0; i < numbers; ++i) {
+    const std::optional<std::string> item = platform::ScanItem(cursor, platform::ItemKind::kNumber);
+    if (!item || !platform::NumberItemValue(*item)) return false;
+  }
+  const std::optional<std::string> flag = platform::ScanItem(cursor, platform::ItemKind::kText);
+  return flag && !flag->empty() && (*flag)[0] == row.flag && cursor.atEnd();
+}
+
+int FirstRowNotReadBack(const CalibrationTable& table, GainColumns columns) {
+  for (int i = 1; i <= kFieldSteps; ++i) {
+    if (!RowReadsBack(table[i], columns)) return i;
+  }
+  return 0;
+}
+
 namespace {
 
 float Number(platform::Files& files, int channel) {
@@ -78,6 +102,10 @@ bool ReadRows(platform::Files& files, int channel, GainColumns columns, float st
       // blank flag would leave the next row's first number to be read as the flag.
       if (flag.empty()) return false;
       row.flag = flag[0];
+      // Nor is a row the writer could not give back: a value too wide for its mask, a flag that
+      // only quotes made (" U" gives a blank, "," a comma). Taken in, it would be written back
+      // by the next calibration in a form every later start refuses, and the table be lost.
+      if (!RowReadsBack(row, columns)) return false;
       row.factoryBulkReading = standard / row.bulkGain;
       if (++n > kFieldSteps) {
         // Exactly 21 rows; an editor's empty lines after the last one are not a 22nd row.

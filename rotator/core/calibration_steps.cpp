@@ -114,6 +114,59 @@ void ShowSuspiciousCalibration(ProgramCore& core) {
   WaitForEscape(core.pc);
 }
 
+std::string PlainNumber(float value) {
+  const std::string text = platform::PrintedNumber(value);
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? text : text.substr(first, last - first + 1);
+}
+
+std::string RowNotReadBackText(const ProgramCore& core, const CalibrationRow& row, int step) {
+  const bool two = core.profile.gainColumns == GainColumns::kTwo;
+  struct Value {
+    const char* name;
+    const char* mask;
+    float value;
+  };
+  const Value values[] = {{"potentiometer value", "###", row.potentiometer},
+                          {"field", "#####.#", row.field},
+                          {two ? "bulk gain" : "gain", "###.#####", row.bulkGain},
+                          {"anisotropy gain", "###.#####", row.anisotropyGain}};
+  std::string what = "flag";
+  for (int i = 0; i < (two ? 4 : 3); ++i) {
+    if (platform::FormatUsing(values[i].mask, values[i].value).find('%') != std::string::npos) {
+      what = std::string(values[i].name) + " " + PlainNumber(values[i].value);
+      break;
+    }
+  }
+  return "Step " + std::to_string(step) + ": " + what + " would not fit " +
+         std::string(core.profile.calibrationFile);
+}
+
+bool TableCanBeSaved(ProgramCore& core, const CalibrationTable& written) {
+  const int step = FirstRowNotReadBack(written, core.profile.gainColumns);
+  if (step == 0) return true;
+  ShowWarning(core, "Calibration data cannot be saved, old parameters remain valid !");
+  PrintLines(core.pc, {"          " + RowNotReadBackText(core, written[step], step),
+                       "          Check the fields of the table (factory calibration).", "",
+                       "--> Press <ESC> key to abort calibration"});
+  WaitForEscape(core.pc);
+  return false;
+}
+
+void ShowTableNotWritten(ProgramCore& core, const CalibrationTable& written, int step) {
+  platform::Pc& pc = core.pc;
+  ClearSoftKeys(pc, core.profile.console);
+  pc.screen().clearWindow();
+  pc.screen().locate(3, 1);
+  PrintLines(pc, {"####  CANNOT WRITE FILE  " + std::string(core.profile.calibrationFile), "",
+                  RowNotReadBackText(core, written[step], step), "",
+                  "The file has been left as it was.", ""});
+  SoundAlarm(pc);
+  PrintLines(pc, {"Press any key to continue"});
+  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+}
+
 void WaitForEnter(ProgramCore& core, std::string_view prompt) {
   DropTypedAhead(core);
   core.pc.screen().print(prompt);

@@ -7,9 +7,11 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/screen.h"
+#include "rotator/core/calibration_file.h"
 #include "rotator/core/program_core.h"
 #include "rotator/core/tolerance.h"
 
@@ -56,6 +58,28 @@ BulkGainCalibration CalibrateBulkGain(ProgramCore& core, float standard, float t
 // A calibration that failed a tolerance: a beep, "Warning : " blinking, why the old parameters
 // remain valid and what to check, then keys until Esc. From the cursor.
 void ShowSuspiciousCalibration(ProgramCore& core);
+
+// A number in the general form without the blanks around it ("1191488", "-1334.7", ".5").
+std::string PlainNumber(float value);
+
+// Which value of step `step`'s row keeps it from reading back (RowReadsBack), for the operator:
+// "Step 3: gain 1500 would not fit CALQMB4M.SAV" (the value too wide for its column, or the
+// flag).
+std::string RowNotReadBackText(const ProgramCore& core, const CalibrationRow& row, int step);
+
+// Before a calibration asks to save: true when every row of `written`, the table as the
+// program's writer would write it, reads back (FirstRowNotReadBack). Otherwise a beep,
+// "Warning : " blinking with "Calibration data cannot be saved, old parameters remain valid !",
+// the step and its value, what to check, an empty line and "--> Press <ESC> key to abort
+// calibration", then keys until Esc, from the cursor; the caller writes nothing. A table no start
+// could read would otherwise replace the one the instrument has.
+bool TableCanBeSaved(ProgramCore& core, const CalibrationTable& written);
+
+// A writer given a table that would not read back at its step `step` (a change of standard that
+// spreads the gains over odd fields): nothing is written, and it says so as for a write that
+// failed: "####  CANNOT WRITE FILE  " with the file, the step and its value, "The file has been
+// left as it was.", the alarm and a key. The caller goes on as after a failed write.
+void ShowTableNotWritten(ProgramCore& core, const CalibrationTable& written, int step);
 
 // A confirmation by carriage return: keys typed ahead dropped (when the profile drops them),
 // `prompt` at the cursor, then keys until Enter (every other key is ignored).

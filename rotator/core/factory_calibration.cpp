@@ -59,20 +59,51 @@ bool MeasureFactoryFieldStep(ProgramCore& core, const FactoryCalibrationSteps& s
   return true;
 }
 
-void ShowNotSaved(ProgramCore& core, FactoryOutcome why) {
+void ShowNotSaved(ProgramCore& core, FactoryOutcome why, const std::string& implausible) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  const char* reason = why == FactoryOutcome::kNoReferenceReading
-                           ? "no reading of the standard at 300 A/m"
-                       : why == FactoryOutcome::kFieldRefused ? "the bridge refused a field"
-                                                              : "a result is not a number";
+  const std::string reason = why == FactoryOutcome::kNoReferenceReading
+                                 ? "no reading of the standard at 300 A/m"
+                             : why == FactoryOutcome::kFieldRefused ? "the bridge refused a field"
+                             : why == FactoryOutcome::kNotPlausible ? implausible
+                                                                    : "a result is not a number";
   // Where "** Calibration data saved" would stand, below the steps' table, which stays.
   screen.locate(22, 1);
-  screen.print(std::string("** Calibration data not saved: ") + reason);
+  screen.print("** Calibration data not saved: " + reason);
   SoundAlarm(pc);
 }
 
 }  // namespace
+
+std::optional<std::string> FactoryTableRefusal(const CalibrationTable& written,
+                                               GainColumns columns) {
+  const CalibrationRow& reference = written[kReferenceStep];
+  const bool two = columns == GainColumns::kTwo;
+  struct Gain {
+    const char* name;
+    float value;
+  };
+  const Gain gains[] = {{two ? "GainB" : "Gain", reference.bulkGain},
+                        {"GainA", reference.anisotropyGain}};
+  for (int i = 0; i < (two ? 2 : 1); ++i) {
+    if (!StepRatingPasses(NormalisedGain(kReferenceField, gains[i].value), reference.bulkGain,
+                          kReferenceField)) {
+      // The window is the rating's, kLowestNormalisedGain to kHighestNormalisedGain.
+      return std::string(gains[i].name) + " at 300 A/m " + PlainNumber(gains[i].value) +
+             ", not 0.75 to 1.25";
+    }
+  }
+  for (int k = 1; k <= kFieldSteps; ++k) {
+    if (!(written[k].field >= kLowestRatedField)) {
+      return "step " + std::to_string(k) + ": field " + PlainNumber(written[k].field) +
+             " A/m, below 1 A/m";
+    }
+  }
+  if (const int k = FirstRowNotReadBack(written, columns)) {
+    return "step " + std::to_string(k) + ": a value too wide for the table";
+  }
+  return std::nullopt;
+}
 
 std::optional<StepValues> ActualFields(const StepValues& readings) {
   const float reference = readings[kReferenceStep];
@@ -133,6 +164,7 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
 
   const float reference = run.readings[kReferenceStep];
   FactoryOutcome outcome = FactoryOutcome::kWritten;
+  std::optional<std::string> implausible;
   if (refused) {
     outcome = FactoryOutcome::kFieldRefused;
   } else if (reference == 0 || !std::isfinite(reference)) {
@@ -141,11 +173,14 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
     outcome = FactoryOutcome::kNotANumber;
   } else if (!steps.writable(run)) {
     outcome = FactoryOutcome::kNotANumber;
+  } else if ((implausible = FactoryTableRefusal(steps.asWritten ? steps.asWritten() : core.table,
+                                                core.profile.gainColumns))) {
+    outcome = FactoryOutcome::kNotPlausible;
   }
   if (outcome == FactoryOutcome::kWritten) steps.write(run);
   steps.load();
   core.factoryMode = 0;
-  if (outcome != FactoryOutcome::kWritten) ShowNotSaved(core, outcome);
+  if (outcome != FactoryOutcome::kWritten) ShowNotSaved(core, outcome, implausible.value_or(""));
   return outcome;
 }
 

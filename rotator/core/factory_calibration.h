@@ -8,11 +8,16 @@
 //
 // Nothing is written when a result is not a number or the reading at 300 A/m is 0: the fields
 // divide by it, and a table with an infinite field or gain could not be read at the next start.
+// Nor when the table is not one the standard gives (FactoryTableRefusal): a run with nothing,
+// the empty holder or a specimen in the coil would otherwise replace the table with gains that
+// are the standard over a reading of something else, or with rows no start can read.
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "rotator/core/calibration_file.h"
 #include "rotator/core/program_core.h"
 #include "rotator/core/tolerance.h"
 
@@ -25,6 +30,23 @@ using StepValues = std::array<float, kFieldSteps + 1>;
 // reading at 300 A/m, times 300 (so step 18 gets exactly 300). Nothing when the reading at 300
 // A/m is 0 or any field is not a number.
 std::optional<StepValues> ActualFields(const StepValues& readings);
+
+// Why a factory run's table, as the program's writer would write it, is not written; nothing
+// when it may be. The gains of the reference step are the standard over its readings at 300 A/m
+// (x 300 / 300), and every step's field times its gain is 300 times the reference gain, so the
+// run stands or falls with the reference step:
+// - its bulk gain (and the anisotropy gain with two gain columns) must pass the step rating at
+//   300 A/m (a normalised gain of 0.75 to 1.25): what every later calibration rates that step
+//   with, so a table outside it could never be calibrated again by the user. A reading of
+//   nothing, of the holder (the other sign) or of a specimen in place of the standard lies far
+//   outside it;
+// - every step's field must be at least 1 A/m, the rating's lowest field: with the reference
+//   gain within its window that keeps every gain a later calibration spreads from 300 A/m (gain x
+//   300 / field) within the gain column, and no gain at or below 0;
+// - every row must read back (FirstRowNotReadBack): the masks' width is the hard bound.
+// A step that fails only its own rating is written with the flag "N", as before.
+std::optional<std::string> FactoryTableRefusal(const CalibrationTable& written,
+                                               GainColumns columns);
 
 // What the run measured, beside the table in memory.
 struct FactoryRun {
@@ -47,6 +69,9 @@ struct FactoryCalibrationSteps {
   std::function<void(FactoryRun&)> atReference;
   // Whether what the program would write from the table in memory and the run is all numbers.
   std::function<bool(const FactoryRun&)> writable;
+  // The table as the program's writer would write it from the table in memory (none: the table
+  // as it stands), for FactoryTableRefusal.
+  std::function<CalibrationTable()> asWritten;
   // The program's calibration writer with the title "FACTORY CALIBRATION".
   std::function<void(const FactoryRun&)> write;
   // The settings and the table loaded afresh from the files.
@@ -58,6 +83,7 @@ enum class FactoryOutcome {
   kNoReferenceReading,  // the reading at 300 A/m was 0 or not a number
   kNotANumber,          // a value to be written was not a number
   kFieldRefused,        // the bridge refused a step's field
+  kNotPlausible,        // FactoryTableRefusal gave a reason
 };
 
 // RunFactoryFieldCalibration: the working window cleared, the title, the steps measured in

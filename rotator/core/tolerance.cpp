@@ -28,7 +28,8 @@ float NormalisedGain(float stepField, float gain) {
 }
 
 bool StepRatingPasses(float normalisedGain, float stepBulkGain, float stepField) {
-  return Between(normalisedGain, 0.75f, 1.25f) && stepBulkGain <= 200.0f && stepField >= 1.0f;
+  return Between(normalisedGain, kLowestNormalisedGain, kHighestNormalisedGain) &&
+         stepBulkGain <= kHighestRatedBulkGain && stepField >= kLowestRatedField;
 }
 
 bool HolderWithinLimits(float holder, const CalibrationProfile& profile) {

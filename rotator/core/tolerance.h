@@ -45,6 +45,13 @@ bool GainWithinTolerance(float gain, float tableGain);
 // The rotator signal's phase in degrees: -35 to -5, or exactly 0 (nominal -20, window +/-15).
 bool PhaseWithinTolerance(float degrees);
 
+// The rating's window: a step's normalised gain, the largest bulk gain of a rated step, the
+// lowest field a rated step can have (A/m).
+inline constexpr float kLowestNormalisedGain = 0.75f;
+inline constexpr float kHighestNormalisedGain = 1.25f;
+inline constexpr float kHighestRatedBulkGain = 200.0f;
+inline constexpr float kLowestRatedField = 1.0f;
+
 // A step's gain read against 300 A/m: field x gain / 300.
 float NormalisedGain(float stepField, float gain);
 // The rating of a field step (RateCalibrationStep): 0.75 <= normalised gain <= 1.25, the step's

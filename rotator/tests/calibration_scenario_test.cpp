@@ -250,6 +250,28 @@ TEST(RomisUserCalibration, ASuspiciousCalibrationWritesNothingAndRestoresTheFiel
   EXPECT_NE(rig.row(1).find("100 A/m"), std::string::npos) << rig.row(1);
 }
 
+// Something else than the standard in the coil (nothing, the empty holder, a specimen): the
+// gains would be the standard over a reading of something else. The warning stands, and neither
+// file is written.
+TEST(RomisUserCalibration, ACalibrationWithoutTheStandardWritesNothing) {
+  for (simulator::Load load :
+       {simulator::Load::kNothing, simulator::Load::kHolder, simulator::Load::kSpecimen}) {
+    SCOPED_TRACE(static_cast<int>(load));
+    simulator::Config config = StandardInCoil();
+    config.load = load;
+    config.holderBulk = -3e-6;
+    config.holderCosine = 3e-8;
+    RomisRig rig(config);
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + "key F3\nwait \"Press <ESC>\"\n"), "")
+        << rig.screenText();
+    EXPECT_NE(rig.screenText().find("Calibration data are suspicious, old parameters remain "
+                                    "valid !"),
+              std::string::npos);
+    EXPECT_TRUE(FilesOf(rig) == before);
+  }
+}
+
 TEST(RomisCalibrationStandard, AChangedStandardLeavesNoStepCalibrated) {
   RomisRig rig(StandardInCoil());
   const float gainB = Record(rig, 3), gainA = Record(rig, 5), delta = Record(rig, 6);
@@ -381,6 +403,44 @@ TEST(RomisCalibrationWriteErrors, AReadOnlyTableIsLeftAsItWas) {
     EXPECT_EQ(std::filesystem::status(rig.file("CALQMB4.SAV")).permissions() &
                   std::filesystem::perms::all,
               kReadOnly);
+  }
+}
+
+// A table that reads but has a step whose field is far below its nominal one (0.2 A/m at 2 A/m):
+// spread from step 18 over it, that step's gains are 1500, too wide for their column ("%" in
+// front), and a table written so would end every later start with a damaged file. The user
+// calibration says so before it asks to save, the change of standard when it would write; both
+// leave the two files as they were, and the table still reads.
+TEST(RomisCalibrationWriteErrors, ATableNoStartCouldReadIsNotWritten) {
+  struct Case {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"calibration",
+       "key F3\nwait \"Press <ESC>\"\nexpect \"Calibration data cannot be saved, old parameters "
+       "remain valid !\"\nexpect \"Step 1: bulk gain 1499.\"\nexpect \"would not fit "
+       "CALQMB4.SAV\"\n"
+       "key Enter\nsleep 1\nexpect \"Press <ESC>\"\nkey Esc\nwait \"2 CStd\"\nsleep 1\n"},
+      {"standard",
+       "key F2\nwait \"Any changes\"\nkey Y\nsleep 0.5\ntype \"1\\r\"\nsleep 0.5\n"
+       "type \"0.5\\r\"\nwait \"CANNOT WRITE FILE  CALQMB4.SAV\"\n"
+       "expect \"Step 1: bulk gain 1500 would not fit CALQMB4.SAV\"\n"
+       "expect \"The file has been left as it was.\"\nwait \"Press any key to continue\"\n"
+       "sleep 0.5\nkey Space\nwait \"MAIN\"\nsleep 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomisRig rig(StandardInCoil());
+    core::CalibrationTable t = Table(rig);
+    t[1].field = 0.2f;
+    platform::Files files(rig.directory());
+    core::WriteCalibrationFile(files, 7, "CALQMB4.SAV", TitleOf(rig), t, core::GainColumns::kTwo);
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(rig.runScript(std::string(kAtAux) + c.keys), "") << rig.screenText();
+    EXPECT_TRUE(FilesOf(rig) == before);
+    core::CalibrationTable again;
+    EXPECT_TRUE(
+        core::ReadCalibrationFile(files, 7, "CALQMB4.SAV", core::GainColumns::kTwo, 1, again));
   }
 }
 

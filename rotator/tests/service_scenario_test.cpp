@@ -313,6 +313,43 @@ TEST(RomisFactoryCalibration, ARunWithoutAReadingAt300WritesNothing) {
   }
 }
 
+// A run with something else than the standard in the coil: every gain is the standard over a
+// reading of something else. The empty coil's reading at 300 A/m gave a gain of 1191488, written
+// "%1191488.37500" (GAINB 1191488), and every later start ended with a damaged CALQMB4.SAV; the
+// holder's reading gives gains of the other sign, a specimen's gains four times the bridge's.
+// None is written: the run says why, and both files stay as they were.
+TEST(RomisFactoryCalibration, ARunWithoutTheStandardInTheCoilWritesNothing) {
+  struct Case {
+    const char* what;
+    simulator::Load load;
+    const char* says;
+  } cases[] = {
+      {"nothing", simulator::Load::kNothing, "GainB at 300 A/m 1"},
+      {"the empty holder", simulator::Load::kHolder, "GainB at 300 A/m -"},
+      {"a specimen", simulator::Load::kSpecimen, "GainB at 300 A/m 3.8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    simulator::Config config = StandardInCoil();
+    config.load = c.load;
+    config.holderBulk = -3e-6;
+    RomisRig rig(config);
+    RomisState state(rig.pc());
+    const Files before = FilesOf(rig);
+    ASSERT_EQ(RunWithState(rig, state,
+                           std::string(kAtService) + kStartRun +
+                               "wait \"** Calibration data not saved: " + c.says +
+                               "\"\nexpect \", not 0.75 to 1.25\"\nsleep 5\nexpect \"DirCom\"\n"),
+              "")
+        << rig.screenText();
+    EXPECT_EQ(Count(rig.commandsFrom(kStartUpCommands), "B"), 21u);
+    EXPECT_TRUE(FilesOf(rig) == before);
+    EXPECT_EQ(state.factoryMode, 0);
+    // What the program holds is the table it had, for the next measurement and the next start.
+    EXPECT_EQ(state.table[1].field, Table(rig)[1].field);
+  }
+}
+
 // --- The direct-control terminal --------------------------------------------------------------
 
 // The pages `dump` wrote, each its 25 rows.

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "measurement_library/tzani12/settings_records.h"
+#include "platform/files.h"
+#include "rotator/core/calibration_file.h"
 #include "temperature/calibration.h"
 #include "temperature/tests/run_recorder.h"
 #include "temperature/tests/temperature_rig.h"
@@ -170,6 +172,69 @@ TEST(TemperatureCalibration, ASuspiciousCalibrationWritesNothing) {
                              "key Space\n"
                              "wait \"--> Press <ESC> key to abort calibration\"\n"
                              "expect \"Calibration data are suspicious, old parameters remain valid !\"\n"
+                             "key Esc\n"
+                             "wait \"5START\"\n";
+  EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+  rig.pc().files().closeAll();
+  EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+  EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+}
+
+// Something else than the standard in the coil for the calibration's reading (nothing, the
+// empty holder, a specimen): the warning stands, and neither file is written.
+TEST(TemperatureCalibration, ACalibrationWithoutTheStandardWritesNothing) {
+  for (simulator::Load load :
+       {simulator::Load::kNothing, simulator::Load::kHolder, simulator::Load::kSpecimen}) {
+    SCOPED_TRACE(static_cast<int>(load));
+    simulator::Config config;
+    config.load = load;
+    ThervRig rig(config);
+    const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+    const std::string settings = Contents(rig.file("THERV.SAV"));
+    const std::string script = kAtTheRunScreen +
+                               "key F3\n"
+                               "wait \"->  Insert calibration standard\"\n"
+                               "sleep 1\n"
+                               "key Space\n"
+                               "wait \"--> Press <ESC> key to abort calibration\"\n"
+                               "expect \"Calibration data are suspicious, old parameters remain "
+                               "valid !\"\n"
+                               "key Esc\n"
+                               "wait \"5START\"\n";
+    EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
+    rig.pc().files().closeAll();
+    EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);
+    EXPECT_EQ(Contents(rig.file("THERV.SAV")), settings);
+  }
+}
+
+// A table that reads but holds a step whose field is far below its nominal one (0.2 A/m at 2
+// A/m): rewritten from the new gain of 300 A/m, that step's gain is about 1500, too wide for its
+// column, and every later start would refuse the table. The calibration says so instead of
+// asking to save, and both files stay as they were.
+TEST(TemperatureCalibration, ATableNoStartCouldReadIsNotWritten) {
+  ThervRig rig;
+  StandardForTheCalibration(rig);
+  core::CalibrationTable t;
+  platform::Files files(rig.directory());
+  ASSERT_TRUE(core::ReadCalibrationFile(files, 7, "CALQMB4M.SAV", core::GainColumns::kOne, 1, t));
+  t[1].field = 0.2f;
+  core::WriteCalibrationFile(files, 7, "CALQMB4M.SAV", "HX-3 USER CALIBRATION : 300 A/m", t,
+                             core::GainColumns::kOne);
+  const std::string table = Contents(rig.file("CALQMB4M.SAV"));
+  const std::string settings = Contents(rig.file("THERV.SAV"));
+  const std::string script = kAtTheRunScreen +
+                             "key F3\n"
+                             "wait \"->  Insert calibration standard\"\n"
+                             "sleep 1\n"
+                             "key Space\n"
+                             "wait \"--> Press <ESC> key to abort calibration\"\n"
+                             "expect \"Calibration data cannot be saved, old parameters remain "
+                             "valid !\"\n"
+                             "expect \"Step 1: gain 1\"\n"
+                             "expect \"would not fit CALQMB4M.SAV\"\n"
+                             "key Enter\n"
+                             "sleep 1\n"
                              "key Esc\n"
                              "wait \"5START\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();

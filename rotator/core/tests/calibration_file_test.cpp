@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/tests/virtual_pc.h"
@@ -83,6 +84,38 @@ TEST(CalibrationFile, AWriteThatFailsLeavesTheOldTable) {
   }
 }
 
+// What the writer's row gives back through the reader's scanner, for the rows a calibration
+// may produce and those it must not write.
+TEST(CalibrationFile, ARowReadsBackOnlyWithinItsMasksAndWithAFlagTheReaderSees) {
+  const CalibrationRow good{150, 300, 1.0f, 1.25f, 'U'};
+  struct Case {
+    const char* what;
+    CalibrationRow row;
+    bool two, one;  // reads back with two gain columns, with one
+  } cases[] = {
+      {"a calibrated row", good, true, true},
+      {"the widest values", {999, 99999.9f, 999.99994f, 999.99994f, 'F'}, true, true},
+      {"the most negative values", {-99, -9999.9f, -99.99999f, -99.99999f, 'N'}, true, true},
+      {"a gain past its mask", {0, 2, 1191488.375f, 1, 'F'}, false, false},
+      {"a gain that rounds past it", {0, 2, 999.999996f, 1, 'F'}, false, false},
+      {"an anisotropy gain past it", {0, 2, 1, 1000, 'F'}, false, true},
+      {"a field past its mask", {0, 100000, 1, 1, 'F'}, false, false},
+      {"an infinite gain", {0, 2, std::numeric_limits<float>::infinity(), 1, 'F'}, false, false},
+      {"a blank flag", {150, 300, 1, 1, ' '}, false, false},
+      {"a comma for a flag", {150, 300, 1, 1, ','}, false, false},
+      {"a quote for a flag", {150, 300, 1, 1, '"'}, false, false},
+      {"a Ctrl+Z for a flag", {150, 300, 1, 1, '\x1a'}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RowReadsBack(c.row, GainColumns::kTwo), c.two);
+    EXPECT_EQ(RowReadsBack(c.row, GainColumns::kOne), c.one);
+    CalibrationTable t = NominalTable('U');
+    t[7] = c.row;
+    EXPECT_EQ(FirstRowNotReadBack(t, GainColumns::kTwo), c.two ? 0 : 7);
+  }
+}
+
 TEST(CalibrationFile, DamagedFilesAreRefused) {
   platform::testing::VirtualPc v;
   std::string title = "FACTORY CALIBRATION : 300 A/m  01-01-2026  10:00:00\r\n";
@@ -109,13 +142,39 @@ TEST(CalibrationFile, DamagedFilesAreRefused) {
       {"a field of 4.4E999", title + "  0  4.4E999" + rows.substr(12), false},
       // A row whose flag is an empty text is no calibrated step (written back it would not read).
       {"a row without its flag", title + rows.substr(0, 35) + "\"\"" + rows.substr(36), false},
+      // Rows the writer could not give back as they were read: the next calibration would write
+      // the table in a form that every later start refuses.
+      {"a quoted flag", title + rows.substr(0, 35) + "\"F\"" + rows.substr(36), true},
+      {"a quoted flag with a blank first", title + rows.substr(0, 35) + "\" F\"" + rows.substr(36),
+       false},
+      {"a quoted comma for a flag", title + rows.substr(0, 35) + "\",\"" + rows.substr(36), false},
+      {"a gain too wide for its mask", title + rows.substr(0, 12) + "  1234.5" + rows.substr(23),
+       false},
+      {"a gain that rounds past its mask",
+       title + rows.substr(0, 12) + "  999.999996" + rows.substr(23), false},
+      {"the widest gain", title + rows.substr(0, 12) + "  999.99994" + rows.substr(23), true},
+      {"a field too wide for its mask", title + "  0  123456.7" + rows.substr(12), false},
+      {"a potentiometer value too wide", title + "1000" + rows.substr(3), false},
+      {"a negative gain within its mask", title + rows.substr(0, 12) + "  -99.5" + rows.substr(23),
+       true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::ofstream(v.dir.file("CALQMB4.SAV"), std::ios::binary) << c.bytes;
     CalibrationTable t;
-    EXPECT_EQ(ReadCalibrationFile(v.files, 7, "CALQMB4.SAV", GainColumns::kTwo, 1, t), c.ok)
-        << c.what;
-    EXPECT_FALSE(v.files.isOpen(7)) << c.what;
+    EXPECT_EQ(ReadCalibrationFile(v.files, 7, "CALQMB4.SAV", GainColumns::kTwo, 1, t), c.ok);
+    EXPECT_FALSE(v.files.isOpen(7));
+    if (!c.ok) continue;
+    // Every table that reads is written and read back as itself, to the digits of the rows.
+    EXPECT_EQ(FirstRowNotReadBack(t, GainColumns::kTwo), 0);
+    WriteCalibrationFile(v.files, 7, "AGAIN.SAV", "TITLE", t, GainColumns::kTwo);
+    CalibrationTable again;
+    ASSERT_TRUE(ReadCalibrationFile(v.files, 7, "AGAIN.SAV", GainColumns::kTwo, 1, again));
+    for (int i = 1; i <= kFieldSteps; ++i) {
+      EXPECT_EQ(CalibrationRowLine(again[i], GainColumns::kTwo),
+                CalibrationRowLine(t[i], GainColumns::kTwo))
+          << i;
+    }
   }
   CalibrationTable t;
   EXPECT_FALSE(ReadCalibrationFile(v.files, 7, "MISSING.SAV", GainColumns::kTwo, 1, t));

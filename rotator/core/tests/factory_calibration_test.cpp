@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -57,6 +58,66 @@ TEST(AllFinite, EveryWrittenNumberOfEveryRow) {
   EXPECT_TRUE(AllFinite(t, GainColumns::kOne));  // a column the file does not have
   t[3].field = std::numeric_limits<float>::quiet_NaN();
   EXPECT_FALSE(AllFinite(t, GainColumns::kOne));
+}
+
+// A factory table as the standard gives it: every step's field times its gain is 300 times the
+// reference gain.
+CalibrationTable FactoryTable(float referenceGain) {
+  CalibrationTable t;
+  for (int k = 1; k <= kFieldSteps; ++k) {
+    const float field = NominalField(k);
+    const float gain = referenceGain * 300 / field;
+    t[k] = {PotentiometerValue(field), field, gain, gain, 'F'};
+  }
+  return t;
+}
+
+// The window the run is held to, against the step rating at 300 A/m written out by hand: the
+// reference gains 0.75 to 1.25, every field at least 1 A/m, every row within its masks.
+TEST(FactoryTableRefusal, TheReferenceStepsRatingEveryFieldAndTheMasks) {
+  struct Case {
+    const char* what;
+    std::function<void(CalibrationTable&)> change;
+    GainColumns columns;
+    std::string refusal;  // empty: written
+  } cases[] = {
+      {"the standard's table", [](CalibrationTable&) {}, GainColumns::kTwo, ""},
+      {"the lowest reference gain", [](CalibrationTable& t) { t = FactoryTable(0.75f); },
+       GainColumns::kTwo, ""},
+      {"the highest reference gain", [](CalibrationTable& t) { t = FactoryTable(1.25f); },
+       GainColumns::kOne, ""},
+      {"the empty coil", [](CalibrationTable& t) { t = FactoryTable(1191488.4f); },
+       GainColumns::kOne, "Gain at 300 A/m 1191488, not 0.75 to 1.25"},
+      {"the holder", [](CalibrationTable& t) { t = FactoryTable(-1334.7f); }, GainColumns::kTwo,
+       "GainB at 300 A/m -1334.7, not 0.75 to 1.25"},
+      {"a specimen", [](CalibrationTable& t) { t = FactoryTable(3.9f); }, GainColumns::kOne,
+       "Gain at 300 A/m 3.9, not 0.75 to 1.25"},
+      {"a hair below", [](CalibrationTable& t) { t = FactoryTable(0.7499f); }, GainColumns::kOne,
+       "Gain at 300 A/m .7499, not 0.75 to 1.25"},
+      {"a hair above", [](CalibrationTable& t) { t = FactoryTable(1.2501f); }, GainColumns::kTwo,
+       "GainB at 300 A/m 1.2501, not 0.75 to 1.25"},
+      {"the rotating measurement of no standard",
+       [](CalibrationTable& t) { t[kReferenceStep].anisotropyGain = 15.3f; }, GainColumns::kTwo,
+       "GainA at 300 A/m 15.3, not 0.75 to 1.25"},
+      {"an anisotropy gain the file has not",
+       [](CalibrationTable& t) { t[kReferenceStep].anisotropyGain = 15.3f; }, GainColumns::kOne,
+       ""},
+      {"a step whose field is below 1 A/m", [](CalibrationTable& t) { t[3].field = 0.99f; },
+       GainColumns::kOne, "step 3: field .99 A/m, below 1 A/m"},
+      {"a step read with the other sign", [](CalibrationTable& t) { t[6].field = -2.5f; },
+       GainColumns::kTwo, "step 6: field -2.5 A/m, below 1 A/m"},
+      {"a step at 1 A/m", [](CalibrationTable& t) { t[1].field = 1; }, GainColumns::kTwo, ""},
+      {"a field too wide for its mask", [](CalibrationTable& t) { t[21].field = 123456.7f; },
+       GainColumns::kOne, "step 21: a value too wide for the table"},
+      {"a gain too wide for its mask", [](CalibrationTable& t) { t[2].bulkGain = 1500; },
+       GainColumns::kOne, "step 2: a value too wide for the table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalibrationTable t = FactoryTable(1.0f);
+    c.change(t);
+    EXPECT_EQ(FactoryTableRefusal(t, c.columns).value_or(""), c.refusal);
+  }
 }
 
 // The far end: "** FIELD SET" to every field command, or the refusal to the n-th; the bytes of
@@ -267,6 +328,14 @@ TEST(FactoryFieldCalibration, ARunThatCannotBeWrittenWritesNothingAndSaysSo) {
        "a result is not a number"},
       {"a refused field", 4, true, Reading, FactoryOutcome::kFieldRefused,
        "the bridge refused a field"},
+      // Something else than the standard in the coil: a specimen reading 4 times the standard,
+      // the holder reading the other way, the standard left out at 6 A/m.
+      {"a specimen", 0, true, [](int k) { return 4 * Reading(k); }, FactoryOutcome::kNotPlausible,
+       "Gain at 300 A/m .2499998, not 0.75 to 1.25"},
+      {"the holder", 0, true, [](int k) { return -1e-3f * Reading(k); },
+       FactoryOutcome::kNotPlausible, "Gain at 300 A/m -1003.344, not 0.75 to 1.25"},
+      {"nothing at 6 A/m", 0, true, [](int k) { return k == 3 ? 1e-9f : Reading(k); },
+       FactoryOutcome::kNotPlausible, "step 3: field .0001 A/m, below 1 A/m"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
