@@ -38,19 +38,19 @@ void RunStartUp(PosimState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
 
-  // 1 to 10. The text screen, files, serial line, program-wide keys, title, first contact and
+  // The text screen, files, serial line, program-wide keys, title, first contact and
   // firmware (its reply within the exchange's limit).
   state.readingValidFlag = 1;
   core::OpenAndGreetBridge(
       state, [&state] { ShowTitle(state); }, [&state] { EnterServiceScreen(state); });
   core::ArmArrival(state);
 
-  // 12, 13.
+  // The exit key shown and the screen cleared, the key line kept.
   core::ShowExitKeyAndClearScreen(state);
   screen.locate(3, 3);
   screen.showKeyLine(true);
 
-  // 14. Halt, automatic range.
+  // Halt, automatic range.
   SendCommandAndWait(state, Command::kHaltUpDown);
   core::Pause(pc, 1);
   screen.locate(3, 1);
@@ -58,10 +58,10 @@ void RunStartUp(PosimState& state) {
   core::PrintLines(pc, {state.lastReplyText});
   core::Pause(pc, 1);
 
-  // 15, 16. The start field.
+  // The start field.
   core::SetStartField(state, [&state] { LoadSettings(state); });
 
-  // 17. Zeroing (a zeroing error only blinks and beeps), automatic range.
+  // Zeroing (a zeroing error only blinks and beeps), automatic range.
   const int zeroingRow = screen.row();
   core::PrintLines(pc, {"Zeroing in progress ... "});
   SendCommandAndWait(state, Command::kZero);
@@ -72,7 +72,7 @@ void RunStartUp(PosimState& state) {
   screen.nextZone();
   core::PrintLines(pc, {std::string(50, ' '), "", ""});
 
-  // 18. The operator's reminder.
+  // The operator's reminder.
   pc.speaker().beep();
   core::PrintLines(pc, {"Warning: The plastic cylinder must be installed in the coil !"});
   screen.locate(23, 1);

@@ -35,16 +35,16 @@ void RunStartUp(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
 
-  // 1 to 8. The text screen, files, serial line, program-wide keys, title, first contact and
+  // The text screen, files, serial line, program-wide keys, title, first contact and
   // firmware.
   core::OpenAndGreetBridge(
       state, [&state] { ShowTitle(state); }, [&state] { EnterServiceScreen(state); });
 
-  // 9.
+  // The exit key shown, the screen cleared, and whatever the greeting left on the line gone.
   core::ShowExitKeyAndClearScreen(state);
   measurement::DrainSerialInput(state.lib);
 
-  // 10. Initialise, up, automatic range.
+  // Initialise, up, automatic range.
   screen.locate(3, 1);
   screen.print("Initialization in progress ...");
   core::Pause(pc, 1);
@@ -57,10 +57,10 @@ void RunStartUp(RomisState& state) {
   core::PrintLines(pc, {state.lastReplyText});
   core::Pause(pc, 1);
 
-  // 11, 12. The start field.
+  // The start field.
   core::SetStartField(state, [&state] { LoadSettings(state); });
 
-  // 13, 14. Zeroing, initialise.
+  // Zeroing, initialise.
   const int zeroingRow = screen.row();
   screen.print("Zeroing in progress ... ");
   SendCommandAndWait(state, Command::kZero);
@@ -75,7 +75,7 @@ void RunStartUp(RomisState& state) {
   measurement::WaitSeconds(state.lib, 2);
   screen.clearWindow();
 
-  // 15.
+  // The rotator may be moved up and down from the main screen now.
   state.upDownEnabled = true;
 }
 

@@ -144,7 +144,7 @@ void RunUserCalibration(TemperatureState& state) {
   ToTextScreen(state);
   screen.viewPrint(1, 25);
 
-  // 2 and 3: 300 A/m, every key cleared (F9's "Kill" has no action in these programs).
+  // 300 A/m, every key cleared (F9's "Kill" has no action in these programs).
   state.previousField = state.currentField;
   state.currentField = kCalibrationField;
   if (!SetField(state)) {
@@ -156,7 +156,7 @@ void RunUserCalibration(TemperatureState& state) {
   screen.setKeyLabel(9, " Kill ");
   screen.clearScreen();
 
-  // 4: the standard into the coil.
+  // The standard into the coil.
   screen.locate(1, 1);
   screen.print("Calibration : " + platform::FormatUsing("### A/m", std::trunc(state.currentField)));
   screen.newline();
@@ -165,7 +165,7 @@ void RunUserCalibration(TemperatureState& state) {
   while (core::WaitAnyKey(pc, state.profile.console).ascii != ' ') {
   }
 
-  // 5 to 9: the OLD, MEAS and NEW lines.
+  // The OLD, MEAS and NEW lines.
   screen.clearWindow();
   screen.locate(5, 20);
   screen.print("CALIBRATION : ");
@@ -191,7 +191,7 @@ void RunUserCalibration(TemperatureState& state) {
   const float newGain = calibration.gain;
   core::PrintLines(pc, {"", "", ""});
 
-  // 11 and 12: saved, or the warning; a table spread from the new gain over fields that would
+  // Saved, or the warning; a table spread from the new gain over fields that would
   // make it unreadable is not offered for saving.
   core::CalibrationTable saved = state.table;
   saved[kStep].bulkGain = newGain;
@@ -212,7 +212,7 @@ void RunUserCalibration(TemperatureState& state) {
     core::ShowSuspiciousCalibration(state);
   }
 
-  // 13: the field as it was, the settings and the table as the files hold them.
+  // The field as it was, the settings and the table as the files hold them.
   state.currentField = state.previousField;
   SetField(state);
   CloseUserCalibration(state);

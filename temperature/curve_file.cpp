@@ -110,7 +110,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
   platform::Screen& screen = pc.screen();
   platform::Files& files = pc.files();
 
-  // 5 to 9: the keys, a new run, the name.
+  // The keys, a new run, the name.
   WithdrawKey(state, 1);
   OfferKey(state, 10, " EXIT ", [&state] { QuitTemperatureProgram(state); });
   screen.showKeyLine(true);
@@ -126,7 +126,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
   state.curveFileName = answer + std::string(Extension(state));
   const std::string path = CurveFilePath(state);
 
-  // 10 to 12: a directory that takes files; an existing curve only replaced when allowed.
+  // A directory that takes files; an existing curve only replaced when allowed.
   if (!OutputPathWritable(state)) {
     BadFileName(state);
     return NameOutcome::kAskAgain;
@@ -140,7 +140,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
     if (state.answerText == "N") return NameOutcome::kAskAgain;
   }
 
-  // 13 to 18: the file created, what the run measures, the header.
+  // The file created, what the run measures, the header.
   try {
     files.close(kCurveChannel);
     files.openOutput(kCurveChannel, path);

@@ -256,7 +256,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
   platform::Screen& screen = pc.screen();
   const bool furnace = Furnace(state);
 
-  // 1 to 3: the run's keys, the point's number, the field and the limits.
+  // The run's keys, the point's number, the field and the limits.
   state.runScreenActive = 1;
   ClearSoftKeys(state);
   screen.showKeyLine(true);
@@ -277,7 +277,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     ClearGraphArea(state);
     ReplotCurve(state, state.pointSusceptibility);
   } else {
-    // 5 to 11: susceptibility, temperature, run time, heating, the axes at the first point.
+    // Susceptibility, temperature, run time, heating, the axes at the first point.
     MeasurePointSusceptibility(state);
     ReadTemperature(state);
     if (!furnace) SendHeaterStep(state);
@@ -294,7 +294,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
       DrawCurveAxes(state, state.pointSusceptibility, state.curveFileName);
     }
 
-    // 12 to 14: the point on row 2, the limits, the check that the furnace heats.
+    // The point on row 2, the limits, the check that the furnace heats.
     screen.locate(2, 1);
     screen.print(PointLine(state.pointCount, state.pointSusceptibility));
     ShowTemperatureLimits(state);
@@ -305,7 +305,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
       AbortWithLastReply(state);
     }
 
-    // 15 and 16: the point stored; a value near the top of an automatic axis asks for a replot.
+    // The point stored; a value near the top of an automatic axis asks for a replot.
     state.curve.points.push_back(
         CurvePoint{state.currentTemperature, state.pointSusceptibility, state.elapsedRunTime});
     const bool automaticAxis =
@@ -315,12 +315,12 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     }
   }
 
-  // 17 and 18: the point's line in the curve file (at once: the point is on the disk whatever
+  // The point's line in the curve file (at once: the point is on the disk whatever
   // follows, a replot, STOP or the end), and on the graph.
   WriteCurveLines(state);
   if (!replot) PlotCurvePoint(state, state.pointSusceptibility, state.pointCount);
 
-  // 19 and 20: the end of the run, or the next point (STOP and Menu taken here).
+  // The end of the run, or the next point (STOP and Menu taken here).
   if (RunIsOver(state)) EndRun(state);
   ReleaseKeys(state, Keys({1, 5}));
   pc.service();

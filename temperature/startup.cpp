@@ -153,7 +153,7 @@ void ShowReplyOver(TemperatureState& state, int row) {
   PrintLine(state, state.lastReply + std::string(50, ' '));
 }
 
-// Steps 12 to 14: up, automatic range, the start field, zeroing (CRYVAL: the cooling test off
+// Up, automatic range, the start field, zeroing (CRYVAL: the cooling test off
 // first). Returns the zeroing line's row.
 int PrepareBridge(TemperatureState& state) {
   platform::Pc& pc = state.pc;
@@ -301,7 +301,7 @@ void StartTemperatureProgram(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
 
-  // 1. The program's values.
+  // The program's values.
   state.replotPending = 0;
   state.run.axisMinimum = 0;
   state.run.axisMaximum = 0;
@@ -312,11 +312,11 @@ void StartTemperatureProgram(TemperatureState& state) {
   screen.viewPrint(1, 24);
   screen.color(7, 0);
 
-  // 2. Ctrl+Q ends the program from here on; so does the system's request to end.
+  // Ctrl+Q ends the program from here on; so does the system's request to end.
   core::BindQuitKey(state, [&state] { QuitTemperatureProgram(state); });
   core::BindTermination(state, [&state] { EndOnTermination(state); });
 
-  // 3 to 6. Settings, calibration table, change point, serial line; before them, the new
+  // Settings, calibration table, change point, serial line; before them, the new
   // files of replacements that a killed run left behind.
   pc.files().removeStaleReplacements();
   CheckSettingsFile(state);
@@ -324,20 +324,20 @@ void StartTemperatureProgram(TemperatureState& state) {
   if (Furnace(state)) state.run.changePoint = DefaultChangePoint(state.run.tmin, state.run.tmax);
   OpenPort(state);
 
-  // 7 to 10. Title, exchange log, first contact, firmware.
+  // Title, exchange log, first contact, firmware.
   ShowTitle(state);
   OpenExchangeLog(state);
   CheckBridgeContact(state);
   core::CheckEpromVersion(state);
 
-  // 11 to 14.
+  // A clean screen without labels, then the bridge brought into its measuring state.
   hx3lib7::WaitSeconds(state.lib, 1);
   screen.clearScreen();
   for (int n = 1; n <= 10; ++n) screen.setKeyLabel(n, "");
   screen.locate(3, 1);
   const int zeroingRow = PrepareBridge(state);
 
-  // 15 to 17. The furnace's cooling test on, no cryostat, the furnace ready; or the cryostat.
+  // The furnace's cooling test on, no cryostat, the furnace ready; or the cryostat.
   if (Furnace(state)) {
     ExchangeCommand(state, Command::kCoolTestOn);
     CheckNoCryostat(state);
@@ -346,14 +346,14 @@ void StartTemperatureProgram(TemperatureState& state) {
     InitialiseCryostat(state, zeroingRow);
   }
 
-  // 18. The sensor.
+  // The sensor.
   screen.clearScreen();
   screen.locate(2, 1);
   screen.print("Temperature sensor test");
   ReadTemperature(state);
   core::Pause(pc, Furnace(state) ? 3 : 2);
 
-  // 19. The cooling test.
+  // The cooling test.
   state.cooling = {};
   screen.clearScreen();
   if (Furnace(state)) {

@@ -7,7 +7,7 @@
 
 namespace temperature {
 
-// Steps 1 to 19: from the program's values to the end of the cooling test.
+// The whole start-up: from the program's values to the end of the cooling test.
 void StartTemperatureProgram(TemperatureState& state);
 
 // What a reply to "C" means for the cooling test.
