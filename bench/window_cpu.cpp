@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   bench::VirtualX x;
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::printf("bench_window_cpu: skipped: no display, and no Xvfb to start one "
-                "(install the Debian package xvfb)\n");
+    std::printf(
+        "bench_window_cpu: skipped: no display, and no Xvfb to start one "
+        "(install the Debian package xvfb)\n");
     return 0;
   }
   if (x.started()) std::printf("on Xvfb %s (software drawing only)\n", x.display().c_str());

@@ -115,12 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Ending::kEnd: {
       // The reply is shown as it came: one with many line ends of its own can scroll the
       // message off the screen (as it always did), so only the others are held to it.
-      const auto breaks = std::count(line.begin(), line.end(), '\r') +
-                          std::count(line.begin(), line.end(), '\n');
-      FUZZ_CHECK(breaks > 12 ||
-                     screen.find(complete || line.size() >= core::kLongestReplyLine
-                                     ? "Bad message received"
-                                     : "No message received") != std::string::npos,
+      const auto breaks =
+          std::count(line.begin(), line.end(), '\r') + std::count(line.begin(), line.end(), '\n');
+      FUZZ_CHECK(breaks > 12 || screen.find(complete || line.size() >= core::kLongestReplyLine
+                                                ? "Bad message received"
+                                                : "No message received") != std::string::npos,
                  "the end does not say why");
       if (furnace != nullptr) {
         const std::string wire = v.device.writtenText();

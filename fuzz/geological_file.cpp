@@ -137,8 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool memoBook = Shows(v, "MANUAL INPUT FROM MEMO-BOOK");
   const bool damaged = Shows(v, "####  MISSING OR DAMAGED FILE  ");
   const bool warning = Shows(v, "W A R N I N G") &&
-                       Shows(v, "Orientation parameters in geological file and configuration "
-                                "file are different");
+                       Shows(v,
+                             "Orientation parameters in geological file and configuration "
+                             "file are different");
   Ending ending = Ending::kFound;
   if (warning) {
     ending = Ending::kMismatch;

@@ -86,9 +86,9 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
              "the reader did not wait for the rest of the block");
   const bool lineFailed = expected.waits || expected.lineError;
   if (expected.errorWord) {
-    FUZZ_CHECK(errorFlag == -1 && range == expected.errorRange,
-               "error word: flag " + std::to_string(errorFlag) + ", range " +
-                   std::to_string(range));
+    FUZZ_CHECK(
+        errorFlag == -1 && range == expected.errorRange,
+        "error word: flag " + std::to_string(errorFlag) + ", range " + std::to_string(range));
     FUZZ_CHECK(scale == kUntouched, "an error word set the scale");
     FUZZ_CHECK(line.log().empty(), "an error word was logged");
     return;
@@ -117,8 +117,7 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
   }
 }
 
-void CheckBulkResult(std::string_view bytes, std::optional<std::size_t> badByte,
-                     double wordLimit) {
+void CheckBulkResult(std::string_view bytes, std::optional<std::size_t> badByte, double wordLimit) {
   const Outcome expected = Expected(kRomis, BlockType::kBulk, bytes, badByte);
   Line line(bytes, badByte);
   float value = -1, drift = -1, error = -1;

@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reads = false;
     }
     const std::string which = "record " + std::to_string(n);
-    FUZZ_CHECK(reads == sharedReads, which + (reads ? " reads" : " does not read") +
-                                         " unlike the shared reader");
+    FUZZ_CHECK(reads == sharedReads,
+               which + (reads ? " reads" : " does not read") + " unlike the shared reader");
     FUZZ_CHECK(label == kCallersLabel, which + " changed the label to " + fuzz::Shown(label));
     if (!reads) {
       FUZZ_CHECK(value == -12345, which + " failed but set the value");
@@ -95,18 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t at = static_cast<std::size_t>(n - 1) * kSettingsRecordLength;
   FUZZ_CHECK(after.substr(at, kSettingsRecordLength) == hx3lib7::EncodeSettingsRecord(value, field),
              "record " + std::to_string(n) + " as written");
-  FUZZ_CHECK(after.substr(0, at) == before.substr(0, at) &&
-                 (before.size() <= at + kSettingsRecordLength ||
-                  after.substr(at + kSettingsRecordLength) ==
-                      before.substr(at + kSettingsRecordLength)),
-             "the records around the one written changed");
+  FUZZ_CHECK(
+      after.substr(0, at) == before.substr(0, at) &&
+          (before.size() <= at + kSettingsRecordLength ||
+           after.substr(at + kSettingsRecordLength) == before.substr(at + kSettingsRecordLength)),
+      "the records around the one written changed");
   float again = 0;
   std::string label = kCallersLabel;
   hx3lib7::ReadSettingsRecord(lib, n, again, label);
   FUZZ_CHECK(std::fabs(double(again) - value) <= 6e-7 * std::fabs(double(value)),
              platform::NumberString(value) + " came back as " + platform::NumberString(again));
-  FUZZ_CHECK(hx3lib7::EncodeSettingsRecord(again, field) ==
-                 hx3lib7::EncodeSettingsRecord(value, field),
-             "written twice differently");
+  FUZZ_CHECK(
+      hx3lib7::EncodeSettingsRecord(again, field) == hx3lib7::EncodeSettingsRecord(value, field),
+      "written twice differently");
   return 0;
 }

@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <cmath>
-#include <limits>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"

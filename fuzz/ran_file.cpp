@@ -80,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file(fuzz::Bytes(data + 1, size - 1));
 
   platform::testing::VirtualPc v;
-  {
-    std::ofstream(v.dir.file("SITE.RAN"), std::ios::binary) << file;
-  }
+  { std::ofstream(v.dir.file("SITE.RAN"), std::ios::binary) << file; }
 
   // What the description says the file gives. A header cut short reads with zero bytes after
   // what there is, as every record of a random file does.
@@ -169,9 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   core::WriteResultToDataFiles(context, record);
   const std::string written = FileBytes(v.dir.file("SITE.RAN"));
-  FUZZ_CHECK(written == expectedBytes, "the file after the record: " +
-                                           std::to_string(written.size()) + " bytes, " +
-                                           std::to_string(expectedBytes.size()) + " expected");
+  FUZZ_CHECK(written == expectedBytes,
+             "the file after the record: " + std::to_string(written.size()) + " bytes, " +
+                 std::to_string(expectedBytes.size()) + " expected");
   FUZZ_CHECK(chain.nextFreeRecord == number + 1, "next free record after the write");
   return 0;
 }

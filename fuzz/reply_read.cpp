@@ -118,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const core::ReadReply got = fixedLength
                                   ? core::ReadFixedReply(programCore, *fixedLength, limit, how)
                                   : core::ReadReplyLine(programCore, limit, how);
-  FUZZ_CHECK(got.outcome == expected.outcome,
-             std::string("the read ended ") + Name(got.outcome) + ", not " +
-                 Name(expected.outcome) + " with " + fuzz::Shown(got.bytes));
+  FUZZ_CHECK(got.outcome == expected.outcome, std::string("the read ended ") + Name(got.outcome) +
+                                                  ", not " + Name(expected.outcome) + " with " +
+                                                  fuzz::Shown(got.bytes));
   FUZZ_CHECK(got.bytes == expected.bytes,
              "read " + fuzz::Shown(got.bytes) + ", not " + fuzz::Shown(expected.bytes));
   FUZZ_CHECK(std::fabs(v.clock.now() - expected.clock) < 1e-6,

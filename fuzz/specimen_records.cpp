@@ -21,6 +21,8 @@
 // Input: byte 0 gives the specimen name's length (0 to 31) in the bytes after it, for the
 // search; the whole input is the records, byte 0 included.
 
+#include "rotator/core/specimen_records.h"
+
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -28,7 +30,6 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/basic_text.h"
-#include "rotator/core/specimen_records.h"
 
 namespace {
 
@@ -97,14 +98,14 @@ bool Storable(float angle) {
 }
 
 void CheckLocality(const core::LocalityBlock& b, std::string_view bytes, const char* where) {
-  const std::string fields[] = {b.name,         b.longitude,         b.latitude,       b.rockType,
+  const std::string fields[] = {b.name,         b.longitude,         b.latitude,        b.rockType,
                                 b.stratigraphy, b.lithostratigraphy, b.regionalPosition};
   const std::size_t widths[] = {16, 7, 7, 4, 4, 4, 4};
   std::size_t at = 0;
   for (int i = 0; i < 7; ++i) {
-    FUZZ_CHECK(fields[i] == bytes.substr(at, widths[i]),
-               std::string(where) + ": locality field " + std::to_string(i + 1) + " is " +
-                   fuzz::Shown(fields[i]));
+    FUZZ_CHECK(fields[i] == bytes.substr(at, widths[i]), std::string(where) + ": locality field " +
+                                                             std::to_string(i + 1) + " is " +
+                                                             fuzz::Shown(fields[i]));
     at += widths[i];
   }
   FUZZ_CHECK(core::EncodeLocalityBlock(b) == bytes, std::string(where) + ": locality written");
@@ -219,14 +220,19 @@ void CheckRanHeader(std::string_view rec, std::int64_t fuzzedLength) {
   // The next free record: never below 2, never the 16-bit limit, never past the file's end.
   const std::int64_t next = r.nextFreeRecord;
   const std::int64_t counted = (next - 1) * std::int64_t{kSpecimenFileRecordLength};
-  const std::int64_t lengths[] = {fuzzedLength, counted, counted - 1, counted + 1, 0, 64,
+  const std::int64_t lengths[] = {fuzzedLength,
+                                  counted,
+                                  counted - 1,
+                                  counted + 1,
+                                  0,
+                                  64,
                                   std::numeric_limits<std::int64_t>::max()};
   for (std::int64_t length : lengths) {
     const std::string problem = core::CheckRanHeader(r, length);
     const bool usable = next >= 2 && next < 32767 && counted <= length;
-    FUZZ_CHECK(problem.empty() == usable, "next free record " + std::to_string(next) + " in " +
-                                              std::to_string(length) + " bytes: " +
-                                              (problem.empty() ? "accepted" : problem));
+    FUZZ_CHECK(problem.empty() == usable,
+               "next free record " + std::to_string(next) + " in " + std::to_string(length) +
+                   " bytes: " + (problem.empty() ? "accepted" : problem));
   }
 }
 
@@ -268,8 +274,8 @@ void CheckSearch(const std::vector<std::string>& records, std::string_view name)
     if (name.find(key) != std::string_view::npos) expected = i;
   }
   const std::optional<std::size_t> found = core::FindGeologicalRecord(records, name);
-  FUZZ_CHECK(found == expected, "record " + (found ? std::to_string(*found) : "none") +
-                                    " for " + fuzz::Shown(name) + ", not " +
+  FUZZ_CHECK(found == expected, "record " + (found ? std::to_string(*found) : "none") + " for " +
+                                    fuzz::Shown(name) + ", not " +
                                     (expected ? std::to_string(*expected) : "none"));
 }
 
@@ -284,8 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!core::DecodeGeologicalHeader(whole.view()), "a header of " + std::to_string(size));
     FUZZ_CHECK(!core::DecodeGeologicalRecord(whole.view()), "a record of " + std::to_string(size));
     FUZZ_CHECK(!core::DecodeRanHeader(whole.view()), "a header of " + std::to_string(size));
-    FUZZ_CHECK(!core::DecodeRanSpecimenRecord(whole.view()),
-               "a record of " + std::to_string(size));
+    FUZZ_CHECK(!core::DecodeRanSpecimenRecord(whole.view()), "a record of " + std::to_string(size));
   }
 
   std::vector<std::string> records;

@@ -169,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       FUZZ_CHECK(ended == Ended::kReturned, "XP1's reply ended the exchange");
       const std::string expected = badByte == 0u ? "" : std::string(bytes.substr(0, 1));
-      FUZZ_CHECK(state.lastReply == expected, "XP1's reply kept as " + fuzz::Shown(state.lastReply));
+      FUZZ_CHECK(state.lastReply == expected,
+                 "XP1's reply kept as " + fuzz::Shown(state.lastReply));
     }
     return 0;
   }
@@ -264,9 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "an impossible reading " + fuzz::Shown(reply) + " did not end the program");
     return 0;
   }
-  FUZZ_CHECK(fuzz::Finite(*t) && state.currentTemperature == *t,
-             "temperature " + std::to_string(state.currentTemperature) + " from " +
-                 fuzz::Shown(reply));
+  FUZZ_CHECK(
+      fuzz::Finite(*t) && state.currentTemperature == *t,
+      "temperature " + std::to_string(state.currentTemperature) + " from " + fuzz::Shown(reply));
   FUZZ_CHECK((ended == Ended::kProgramEnd) == (cryostat && *t > 50),
              "temperature " + std::to_string(*t) + " and the program " +
                  (ended == Ended::kProgramEnd ? "ended" : "went on"));

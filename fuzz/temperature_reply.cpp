@@ -124,8 +124,8 @@ void CheckReading(const std::string& reply, const Law& law, temperature::Instrum
     for (char c : five) {
       if (c != ' ') digits = digits * 10 + (c - '0');
     }
-    FUZZ_CHECK(value == static_cast<float>(digits), "the reading of " + fuzz::Shown(five) +
-                                                        " is " + platform::NumberString(value));
+    FUZZ_CHECK(value == static_cast<float>(digits),
+               "the reading of " + fuzz::Shown(five) + " is " + platform::NumberString(value));
   }
   const float reading = value - law.offset;
   const std::optional<float> t =
@@ -133,8 +133,8 @@ void CheckReading(const std::string& reply, const Law& law, temperature::Instrum
   const float x = reading / 10;
   const bool sensorError = reply.starts_with("E5") || reply.starts_with("E6");
   if (!(x > (cryostat ? 10.0f : 19.0f)) || sensorError) {
-    FUZZ_CHECK(!t, "a temperature from the reading " + platform::NumberString(reading) +
-                       " of " + fuzz::Shown(reply));
+    FUZZ_CHECK(!t, "a temperature from the reading " + platform::NumberString(reading) + " of " +
+                       fuzz::Shown(reply));
     return;
   }
   if (t) {
@@ -173,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     law.nearNominal = false;
     at = 21;
     // The settings reader gives finite values only.
-    for (float v : {law.constants.r0, law.constants.a, law.constants.b, law.constants.c,
-                    law.offset}) {
+    for (float v :
+         {law.constants.r0, law.constants.a, law.constants.b, law.constants.c, law.offset}) {
       if (!std::isfinite(v)) return 0;
     }
   } else if (data[0] & 4) {
@@ -218,9 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        {&temperature::ThervProfile(), &temperature::CryvalProfile()}) {
     const std::string_view list = profile->program.exchange.statusList;
     const ReplyStatus taken = temperature::ClassifyReplyStatus(status, list);
-    FUZZ_CHECK(taken == Expected(status, list),
-               std::string(profile->program.name) + " takes " + fuzz::Shown(status) + " as " +
-                   std::to_string(static_cast<int>(taken)));
+    FUZZ_CHECK(taken == Expected(status, list), std::string(profile->program.name) + " takes " +
+                                                    fuzz::Shown(status) + " as " +
+                                                    std::to_string(static_cast<int>(taken)));
   }
 
   // As the answer to "T": a reply beginning with "E" never reaches the conversion but for the

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool timeWordAsked = command == 'w' && profile.timeWord;
   Ending ending = Ending::kNone;
   if (!timeWordAsked) {
-    if (command == 'u' || command == 'd' || command == 'i' || command == 'Z') ending = Ending::kShort;
+    if (command == 'u' || command == 'd' || command == 'i' || command == 'Z')
+      ending = Ending::kShort;
     if (command == 'A') ending = Ending::kRotator;
     if (command == 'B') ending = Ending::kBulk;
   }

@@ -77,7 +77,8 @@ PositionTensorFit FitPositionTensor(std::span<const float, kPositionCount> readi
     const int k = q % 3 + 1;
     double sum = 0;
     for (int l = 1; l <= 5; ++l) sum += 0.15 * (K(j, l) + K(k, l)) - 0.1 * K(q, l);
-    const std::optional<float> diagonal = platform::SingleFromDouble(sum + 0.25 * (K(j, 3) - K(k, 3)));
+    const std::optional<float> diagonal =
+        platform::SingleFromDouble(sum + 0.25 * (K(j, 3) - K(k, 3)));
     const std::optional<float> offDiagonal =
         platform::SingleFromDouble(0.25 * (K(j, 2) + K(j, 5) - K(j, 1) - K(j, 4)));
     if (!diagonal || !offDiagonal) return UnusableFit(std::move(r));
@@ -111,7 +112,8 @@ PositionTensorFit FitPositionTensor(std::span<const float, kPositionCount> readi
   if (km == 0) {
     // No scale for per cent: every misfit is unbounded against it, a perfect fit undefined.
     for (int i = 0; i < kPositionCount; ++i) {
-      r.residuals[i] = r.differences[i] == 0 ? CheckedValue::Undefined() : CheckedValue::Unbounded();
+      r.residuals[i] =
+          r.differences[i] == 0 ? CheckedValue::Undefined() : CheckedValue::Unbounded();
     }
     r.standardError = r.sumOfSquares == 0 ? CheckedValue::Undefined() : CheckedValue::Unbounded();
     return r;
@@ -148,8 +150,7 @@ PositionStatistics ComputeAnisotropyTests(const Vector& tensorVector, float abso
   r.eigenSweeps = measurement::JacobiEigen(r.tensorMatrix, r.eigenvalueMatrix, r.eigenvectorMatrix);
   measurement::NormalizeColumnSigns(r.eigenvectorMatrix, r.eigenvectorMatrix, -1);
   measurement::ConvertTensorForm(r.eigenvalueMatrix, r.principalValues, 1);
-  const std::array<float, 3> k = {r.principalValues(1), r.principalValues(2),
-                                  r.principalValues(3)};
+  const std::array<float, 3> k = {r.principalValues(1), r.principalValues(2), r.principalValues(3)};
   r.meanPrincipalValue = (k[0] + k[1] + k[2]) / 3;
   r.principalValueErrors.fill(std::sqrt(0.4f) * s);
 
@@ -180,8 +181,8 @@ PositionStatistics ComputeAnisotropyTests(const Vector& tensorVector, float abso
     r.confidenceAngles[j - 1] = CheckedValue::Of(degreesPerRadian * angle);
   }
 
-  r.normed = core::CorrectAndNormPrincipalValues(k, r.principalValueErrors, s,
-                                                 demagnetisationSwitch);
+  r.normed =
+      core::CorrectAndNormPrincipalValues(k, r.principalValueErrors, s, demagnetisationSwitch);
   return r;
 }
 
@@ -190,10 +191,10 @@ PositionEvaluation EvaluatePositions(std::span<const float, kPositionCount> read
                                      float demagnetisationSwitch) {
   PositionEvaluation e;
   e.fit = FitPositionTensor(readings);
-  e.statistics = e.fit.usable ? ComputeAnisotropyTests(e.fit.tensorVector, e.fit.absoluteError,
-                                                       nominalVolume, actualVolume,
-                                                       demagnetisationSwitch)
-                              : UnusableStatistics();
+  e.statistics = e.fit.usable
+                     ? ComputeAnisotropyTests(e.fit.tensorVector, e.fit.absoluteError,
+                                              nominalVolume, actualVolume, demagnetisationSwitch)
+                     : UnusableStatistics();
   return e;
 }
 

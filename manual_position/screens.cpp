@@ -2,12 +2,6 @@
 
 #include <string>
 
-#include "measurement_library/tzani12/serial_drain.h"
-#include "measurement_library/tzmat1/delay.h"
-#include "platform/control.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
 #include "manual_position/bulk.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
@@ -15,6 +9,12 @@
 #include "manual_position/service.h"
 #include "manual_position/settings.h"
 #include "manual_position/specimen.h"
+#include "measurement_library/tzani12/serial_drain.h"
+#include "measurement_library/tzmat1/delay.h"
+#include "platform/control.h"
+#include "rotator/core/calibration.h"
+#include "rotator/core/console.h"
+#include "rotator/core/field_control.h"
 
 namespace posim {
 

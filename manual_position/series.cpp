@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "manual_position/exchange.h"
+#include "manual_position/screens.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
@@ -10,8 +12,6 @@
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
 #include "rotator/core/wire.h"
-#include "manual_position/exchange.h"
-#include "manual_position/screens.h"
 
 namespace posim {
 
@@ -108,8 +108,8 @@ std::string ResidualText(const core::CheckedValue& residual) {
 
 // Three statistics in "#####.#  #####.#  #####.#".
 std::string Three(const std::array<core::CheckedValue, 3>& values) {
-  return core::PageText(values[0], "#####.#") + "  " + core::PageText(values[1], "#####.#") +
-         "  " + core::PageText(values[2], "#####.#");
+  return core::PageText(values[0], "#####.#") + "  " + core::PageText(values[1], "#####.#") + "  " +
+         core::PageText(values[2], "#####.#");
 }
 
 void ShowEvaluation(PosimState& state, const PositionEvaluation& e) {

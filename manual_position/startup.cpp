@@ -1,5 +1,8 @@
 #include "manual_position/startup.h"
 
+#include "manual_position/exchange.h"
+#include "manual_position/screens.h"
+#include "manual_position/settings.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "platform/control.h"
 #include "rotator/core/console.h"
@@ -7,9 +10,6 @@
 #include "rotator/core/field_control.h"
 #include "rotator/core/program_ends.h"
 #include "rotator/core/startup.h"
-#include "manual_position/exchange.h"
-#include "manual_position/screens.h"
-#include "manual_position/settings.h"
 
 namespace posim {
 

@@ -36,10 +36,10 @@ enum class Continuation : core::Continuation {
 
 // The values of POSIM.SAV as the program holds them.
 struct PosimSettings {
-  float portSetting = 1;  // record 1: the serial port, read again but never changed in a run
-  float standard = 0;     // record 2: the calibration standard's value
-  float gain = 0;         // record 3
-  float holder = 0;       // record 4: the holder's susceptibility
+  float portSetting = 1;   // record 1: the serial port, read again but never changed in a run
+  float standard = 0;      // record 2: the calibration standard's value
+  float gain = 0;          // record 3
+  float holder = 0;        // record 4: the holder's susceptibility
   float actualVolume = 0;  // record 5, ccm
   float manualEntry = 0;   // record 6: not 0 when the operator types the readings
   float scaleBase = 0;     // record 7: never written

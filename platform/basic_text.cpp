@@ -439,7 +439,6 @@ std::optional<std::vector<InputItem>> ParseInputLine(std::string_view line,
   return ParseInputLine(line, std::span<const InputItemKind>(kinds.begin(), kinds.size()));
 }
 
-
 std::string FitToWidth(std::string_view text, std::size_t width) {
   std::string field(text.substr(0, width));
   field.resize(width, ' ');

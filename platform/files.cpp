@@ -556,8 +556,8 @@ void Files::refuseIfOpenElsewhere(const std::string& linuxPath, int except,
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     const std::unique_ptr<Channel>& ch = channels_[channel];
     struct stat open {};
-    if (channel != except && ch && ::fstat(ch->fd, &open) == 0 &&
-        open.st_dev == target.st_dev && open.st_ino == target.st_ino) {
+    if (channel != except && ch && ::fstat(ch->fd, &open) == 0 && open.st_dev == target.st_dev &&
+        open.st_ino == target.st_ino) {
       Fail(ErrorCode::kFileAlreadyOpen, "File already open", dosPath);
     }
   }
@@ -640,8 +640,8 @@ void Files::commitReplacement(int channel) {
   ch->replacementPath.clear();
   // The rename itself on the disk; a directory that cannot be synced still holds the new name.
   const std::string directory = ch->replaceTarget.substr(0, ch->replaceTarget.rfind('/'));
-  const int dir = ::open(directory.empty() ? "/" : directory.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      ::open(directory.empty() ? "/" : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

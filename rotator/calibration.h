@@ -58,8 +58,7 @@ struct RotatingCalibration {
   float newSine = 0;
 };
 RotatingCalibration ComputeRotatingCalibration(float standardAmplitude, float oldDeltaDegrees,
-                                               float tableAnisotropyGain, float cosine,
-                                               float sine);
+                                               float tableAnisotropyGain, float cosine, float sine);
 
 // The calibrations' rotating measurement of the standard: "A" until a block of its own comes, with
 // `measuringFlag` set meanwhile (every reply may take 25 s, an abandon sets the rotator in

@@ -21,8 +21,7 @@ void DeviceErrorStop(RomisState& state) {
 }
 
 core::ExchangeResult SendCommandAndWait(RomisState& state, const core::BridgeCommand& command) {
-  core::ExchangeResult result =
-      core::SendCommandAndWait(state, command, state.measuringFlag != 0);
+  core::ExchangeResult result = core::SendCommandAndWait(state, command, state.measuringFlag != 0);
   switch (result.outcome) {
     case Outcome::kStatus:
       break;

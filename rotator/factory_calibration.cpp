@@ -49,8 +49,8 @@ void MeasureReferenceRotation(RomisState& state, core::FactoryRun& run) {
   reference.anisotropyGain = rotation.gain;
   const bool rated = core::RateCalibrationStep(
       state, core::NormalisedGain(reference.field, rotation.gain), run.tally);
-  core::PrintTested(screen, screen.column(), platform::FormatUsing(" ###.##", rotation.shownAmplitude),
-                    rated);
+  core::PrintTested(screen, screen.column(),
+                    platform::FormatUsing(" ###.##", rotation.shownAmplitude), rated);
   screen.newline();
   state.delta = rotation.delta;
 }

@@ -1,6 +1,5 @@
 #include "rotator/screens.h"
 
-
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "measurement_library/tzmat1/delay.h"
@@ -143,8 +142,8 @@ void KillServiceJob(RomisState& state) {
 // --- AUX screen --------------------------------------------------------------------------
 
 void RunDirectCommandMenu(RomisState& state) {
-  static constexpr core::MenuEntry kEntries[] = {{8, "<u>  up"},      {9, "<d>  down"},
-                                                 {10, "<i>  init"},   {12, "<E>  Enable"},
+  static constexpr core::MenuEntry kEntries[] = {{8, "<u>  up"},       {9, "<d>  down"},
+                                                 {10, "<i>  init"},    {12, "<E>  Enable"},
                                                  {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"}};
   platform::Screen& screen = state.pc.screen();
   auto timed = [&](Command command, int row) {

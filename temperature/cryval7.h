@@ -9,6 +9,7 @@ namespace temperature {
 int Cryval7(platform::Pc& pc);
 const core::ProgramDescriptor& CryvalDescriptor();
 // The simulator's configuration CRYVAL runs against when none is given: a cryostat.
-inline constexpr std::string_view kCryvalSimulatorSetup = R"({"temperature": {"device": "cryostat"}})";
+inline constexpr std::string_view kCryvalSimulatorSetup =
+    R"({"temperature": {"device": "cryostat"}})";
 
 }  // namespace temperature

@@ -153,8 +153,9 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
   screen.newline();
   std::string name = "   EMPTY";
   if (measured == 'S') {
-    name = platform::InputText(pc, Furnace(state) ? "Enter name of free furnace for later correction "
-                                                  : "Enter name of free cryostat for later correction ");
+    name = platform::InputText(pc, Furnace(state)
+                                       ? "Enter name of free furnace for later correction "
+                                       : "Enter name of free cryostat for later correction ");
     if (name.empty()) name = "  NONAME";
   }
   state.correctionCurveName = CorrectionField(name);

@@ -1,10 +1,10 @@
 #include "temperature/ends.h"
 
+#include "measurement_library/tzani12/serial_drain.h"
 #include "rotator/core/console.h"
 #include "rotator/core/exchange.h"
 #include "rotator/core/program_ends.h"
 #include "temperature/exchange.h"
-#include "measurement_library/tzani12/serial_drain.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 
 namespace temperature {

@@ -214,7 +214,8 @@ void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited) {
 
 ReplyStatus CheckReplyStatus(TemperatureState& state) {
   state.lastStatus = TrimmedRight(state.lastReply);
-  const ReplyStatus status = ClassifyReplyStatus(state.lastStatus, state.profile.exchange.statusList);
+  const ReplyStatus status =
+      ClassifyReplyStatus(state.lastStatus, state.profile.exchange.statusList);
   switch (status) {
     case ReplyStatus::kAccepted:
       return status;

@@ -174,7 +174,8 @@ void DrawCurveAxes(TemperatureState& state, float k, std::string_view title) {
   }
   UseLabelWindow(state);
   for (int t = scale.firstTick; t <= scale.lastTick; t += scale.tickStep) {
-    fonts.drawText(t - scale.labelShift, -193, platform::NumberString(static_cast<std::int32_t>(t)));
+    fonts.drawText(t - scale.labelShift, -193,
+                   platform::NumberString(static_cast<std::int32_t>(t)));
   }
 
   // Susceptibility ticks on the left edge, and their labels.
@@ -196,7 +197,8 @@ void DrawCurveAxes(TemperatureState& state, float k, std::string_view title) {
   // The unit.
   UseLabelWindow(state);
   const std::string& text = axis.scaleText;
-  fonts.drawText(scale.unitX, -82, "[ " + text.substr(text.size() >= 4 ? text.size() - 4 : 0) + " SI ]");
+  fonts.drawText(scale.unitX, -82,
+                 "[ " + text.substr(text.size() >= 4 ? text.size() - 4 : 0) + " SI ]");
 
   UseCurveWindow(state);
   state.axisTopValue = top * PowerOfTen(axis.exponent);

@@ -63,8 +63,8 @@ float ComputeHeatingPower(HeatingProgramState& p, const FurnaceStep& step) {
         power = Nearest((t - p.rampStartTime) * s + p.rampStartPower);
         p.changePointPassed = -1;
       }
-      p.basePower = static_cast<std::int16_t>(
-          Floor(p.rampStartPower + 0.99f * s * (t - p.rampStartTime)));
+      p.basePower =
+          static_cast<std::int16_t>(Floor(p.rampStartPower + 0.99f * s * (t - p.rampStartTime)));
       p.baseTime = step.elapsed;
       if (temperature >= step.tmax - 5) {
         p.heatingState = step.linger > 0 ? kLinger : kCooling;

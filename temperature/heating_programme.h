@@ -13,13 +13,13 @@ namespace temperature {
 
 // What one step of the furnace's programme looks at.
 struct FurnaceStep {
-  float temperature = 0;      // just read
-  std::int16_t elapsed = 0;   // run time, seconds since the first point
-  float pointCount = 0;       // 1 at the first point of a run
-  std::int16_t rate = 1;      // 1 slow, 2 medium, 3 fast, 4 extra
+  float temperature = 0;     // just read
+  std::int16_t elapsed = 0;  // run time, seconds since the first point
+  float pointCount = 0;      // 1 at the first point of a run
+  std::int16_t rate = 1;     // 1 slow, 2 medium, 3 fast, 4 extra
   std::int16_t tmax = 0;
   std::int16_t changePoint = 0;
-  std::int16_t linger = 0;    // minutes at Tmax
+  std::int16_t linger = 0;  // minutes at Tmax
 };
 
 // One step of the heating programme: the power in the programme's own units (0 or more), with

@@ -117,7 +117,8 @@ void MeasurePointSusceptibility(TemperatureState& state) {
     }
     if (attempt >= kBulkAttemptsPerPoint) {
       SwitchHeatingOff(state);
-      state.lastReply = "Bulk measurement failed " + std::to_string(kBulkAttemptsPerPoint) + " times";
+      state.lastReply =
+          "Bulk measurement failed " + std::to_string(kBulkAttemptsPerPoint) + " times";
       AbortWithLastReply(state);
     }
   }
@@ -196,8 +197,8 @@ void OfferRunScreenKeys(TemperatureState& state) {
 std::optional<std::int16_t> RunTimeAt(float runStartClock, double secondsSinceMidnight) {
   // Both ends as singles: the start was kept as one, and the clock read in double could lie a
   // hair below it at the very step that set it, which would read as a day less a moment.
-  const double e = platform::ElapsedAcrossMidnight(runStartClock,
-                                                   static_cast<float>(secondsSinceMidnight));
+  const double e =
+      platform::ElapsedAcrossMidnight(runStartClock, static_cast<float>(secondsSinceMidnight));
   if (e > kLongestRun) return std::nullopt;
   return static_cast<std::int16_t>(std::nearbyint(e));
 }
@@ -308,8 +309,9 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     // The point stored; a value near the top of an automatic axis asks for a replot.
     state.curve.points.push_back(
         CurvePoint{state.currentTemperature, state.pointSusceptibility, state.elapsedRunTime});
-    const bool automaticAxis =
-        state.run.axisMinimum * state.run.axisMinimum + state.run.axisMaximum * state.run.axisMaximum == 0;
+    const bool automaticAxis = state.run.axisMinimum * state.run.axisMinimum +
+                                   state.run.axisMaximum * state.run.axisMaximum ==
+                               0;
     if (state.pointSusceptibility > 0.95f * state.axisTopValue && automaticAxis) {
       state.replotPending = 1;
     }

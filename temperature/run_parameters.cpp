@@ -153,11 +153,10 @@ void Screen::Draw() {
   s.clearScreen();
   s.viewPrint(1, 23);
   s.locate(1, 1);
-  core::PrintLines(state.pc, {texts.programLine, "", texts.purposeLine,
-                              " in variable fields using QMB-4S and HX-3.", "", "",
-                              state.pointCount == 0 ? "--> Select Key F1...F6  "
-                                                    : "--> Select Key F1...F5  ",
-                              ""});
+  core::PrintLines(
+      state.pc,
+      {texts.programLine, "", texts.purposeLine, " in variable fields using QMB-4S and HX-3.", "",
+       "", state.pointCount == 0 ? "--> Select Key F1...F6  " : "--> Select Key F1...F5  ", ""});
   const auto line = [&](const std::string& text) {
     s.print(text);
     s.newline();
@@ -174,8 +173,8 @@ void Screen::Draw() {
   }
   line(std::string(kContinueLabel));
   if (state.pointCount == 0) {
-    line(std::string(kFieldLabel) + "[" + FieldLimitsText(" to ") + std::string(texts.fieldLineEnd) +
-         Number(state.currentField));
+    line(std::string(kFieldLabel) + "[" + FieldLimitsText(" to ") +
+         std::string(texts.fieldLineEnd) + Number(state.currentField));
   }
   inputRow = s.row() - 1 + 3;
   s.viewPrint(25, 25);
@@ -212,8 +211,7 @@ void Screen::Temperatures() {
   }
   ++inputRow;
   for (;;) {
-    const float answer =
-        AskWhole(TextsOf(state).tminLabel, 11, Number(state.run.tmin), "  ");
+    const float answer = AskWhole(TextsOf(state).tminLabel, 11, Number(state.run.tmin), "  ");
     if (std::optional<std::int16_t> tmin = ThervTmin(answer, state.run.tmin, state.run.tmax)) {
       state.run.tmin = *tmin;
       break;
@@ -326,15 +324,17 @@ std::optional<std::int16_t> ChangePoint(float answer, std::int16_t current, std:
 }
 
 std::optional<std::int16_t> LingerTime(const std::string& answer, std::int16_t current) {
-  const std::optional<std::int16_t> linger =
-      answer.empty() ? std::optional<std::int16_t>(current) : Whole(static_cast<float>(platform::Val(answer)));
+  const std::optional<std::int16_t> linger = answer.empty()
+                                                 ? std::optional<std::int16_t>(current)
+                                                 : Whole(static_cast<float>(platform::Val(answer)));
   if (!linger || *linger < 0 || *linger > 20) return std::nullopt;
   return linger;
 }
 
 std::optional<std::int16_t> CryvalTmax(const std::string& answer, std::int16_t current) {
-  const std::optional<std::int16_t> tmax =
-      answer.empty() ? std::optional<std::int16_t>(current) : Whole(static_cast<float>(platform::Val(answer)));
+  const std::optional<std::int16_t> tmax = answer.empty()
+                                               ? std::optional<std::int16_t>(current)
+                                               : Whole(static_cast<float>(platform::Val(answer)));
   if (!tmax || *tmax < -10 || *tmax > 40) return std::nullopt;
   return tmax;
 }

@@ -98,8 +98,7 @@ std::int16_t DefaultChangePoint(std::int16_t tmin, std::int16_t tmax) {
 void LoadRunSettings(TemperatureState& state) {
   const std::span<const Field> map = SettingsMap(state.own.instrument);
   try {
-    core::ReadSettings<TemperatureSettings>(state.lib, map, 1, state.own.lastSettingsRecord,
-                                            state);
+    core::ReadSettings<TemperatureSettings>(state.lib, map, 1, state.own.lastSettingsRecord, state);
   } catch (const core::SettingOutOfRange& e) {
     FileDamaged(state, state.profile.settingsFile, &e.refusal());
   } catch (const platform::FileError&) {

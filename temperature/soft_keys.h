@@ -23,7 +23,8 @@ constexpr SoftKeySet Keys(std::initializer_list<int> keys) {
 inline constexpr SoftKeySet kAllSoftKeys = Keys({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
 
 // Fn labelled, bound to `handler` and switched on; the screen offers it from now on.
-void OfferKey(TemperatureState& state, int n, std::string_view label, std::function<void()> handler);
+void OfferKey(TemperatureState& state, int n, std::string_view label,
+              std::function<void()> handler);
 // Fn off with an empty label; no longer offered.
 void WithdrawKey(TemperatureState& state, int n);
 // Nothing offered: every soft key off with an empty label (the key line stays as it is).

@@ -285,8 +285,8 @@ void ShowCoolingReply(TemperatureState& state, CoolingReply reply) {
   BeginFatalEnd(state);
   core::PrintLines(pc, {"", ""});
   FailureColour(state);
-  core::PrintLines(pc, {"COOLING TEST FAILED 10 MIN TIMEOUT !", "",
-                        "CHECK COOLING SYSTEM AND TRAY AGAIN"});
+  core::PrintLines(
+      pc, {"COOLING TEST FAILED 10 MIN TIMEOUT !", "", "CHECK COOLING SYSTEM AND TRAY AGAIN"});
   pc.screen().color(7);
   for (int n = 0; n < 7; ++n) {
     core::Pause(pc, 1);

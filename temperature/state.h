@@ -37,8 +37,9 @@ struct TemperatureProfile {
   // Seconds for a reply to most commands (the bulk, zeroing and initialisation commands have
   // 20); and for the temperature reading.
   double replyTimeout = 15;
-  std::string_view communicationAdvice;  // "Switch off and on the QMB-4S and run THERV program again"
-  std::string_view curveKind;            // "furnace", for the texts of the curve dialog
+  std::string_view
+      communicationAdvice;     // "Switch off and on the QMB-4S and run THERV program again"
+  std::string_view curveKind;  // "furnace", for the texts of the curve dialog
 };
 
 // The values of the settings file as it holds them (record numbers in settings.cpp).

@@ -167,8 +167,7 @@ void ReadTemperature(TemperatureState& state) {
   screen.locate(2, 35);
   screen.color(colour);
   screen.print("Temp:" + platform::FormatUsing("####.#", state.currentTemperature));
-  if (state.own.instrument == Instrument::kCryostat &&
-      state.currentTemperature > kCryostatLimit) {
+  if (state.own.instrument == Instrument::kCryostat && state.currentTemperature > kCryostatLimit) {
     AbortWithLastReply(state);
   }
   screen.color(7);

@@ -24,8 +24,8 @@ TEST(PosimExchange, OnlyBulkAndZeroingWaitTwentyFiveSeconds) {
   const struct {
     Command command;
     double seconds;
-  } cases[] = {{Command::kBulk, 25},      {Command::kZero, 25},        {Command::kAutoRange, 15},
-               {Command::kHaltUpDown, 15}, {Command::kStop, 15},       {Command::kContact, 15},
+  } cases[] = {{Command::kBulk, 25},        {Command::kZero, 25},       {Command::kAutoRange, 15},
+               {Command::kHaltUpDown, 15},  {Command::kStop, 15},       {Command::kContact, 15},
                {Command::kManualRange, 15}, {Command::kInitialise, 15}, {Command::kVersion, 15}};
   for (const auto& c : cases) {
     EXPECT_EQ(t.of(c.command), c.seconds) << static_cast<int>(c.command);
@@ -59,8 +59,8 @@ TEST(PosimExchange, AnUnrecognisedReplyLeadsToTheAuxScreen) {
   {
     simulator::Config c;
     c.faults.push_back(TextOn("Z", 2, "E8 BAD COOLING"));
-    cases.push_back({"menu Z", c,
-                     std::string(kAtAux) + "key F8\nwait \"Enter Command:\"\nkey z\n"});
+    cases.push_back(
+        {"menu Z", c, std::string(kAtAux) + "key F8\nwait \"Enter Command:\"\nkey z\n"});
   }
   for (Case& c : cases) {
     PosimRig rig(c.config);

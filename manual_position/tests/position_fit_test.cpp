@@ -309,31 +309,58 @@ TEST(PositionStatistics, IsotropicScatterEqualValuesAndVolumes) {
     std::array<CheckedValue, 3> angles;  // E12, E23, E13
   };
   const Case cases[] = {
-      {"isotropic with scatter", {2e-3, 2e-3, 2e-3, 0, 0, 0}, 1e-6, 10, 10, {zero, zero, zero},
+      {"isotropic with scatter",
+       {2e-3, 2e-3, 2e-3, 0, 0, 0},
+       1e-6,
+       10,
+       10,
+       {zero, zero, zero},
        {right, right, right}},
-      {"isotropic without scatter", {2e-3, 2e-3, 2e-3, 0, 0, 0}, 0, 10, 10,
-       {undefined, undefined, undefined}, {undefined, undefined, undefined}},
-      {"distinct values without scatter", {3e-3, 2e-3, 1e-3, 0, 0, 0}, 0, 10, 10,
-       {unbounded, unbounded, unbounded}, {zero, zero, zero}},
-      {"two equal values without scatter", {3e-3, 1e-3, 1e-3, 0, 0, 0}, 0, 10, 10,
-       {unbounded, unbounded, undefined}, {zero, undefined, zero}},
-      {"two equal values with scatter", {3e-3, 1e-3, 1e-3, 0, 0, 0}, 1e-5, 10, 10,
+      {"isotropic without scatter",
+       {2e-3, 2e-3, 2e-3, 0, 0, 0},
+       0,
+       10,
+       10,
+       {undefined, undefined, undefined},
+       {undefined, undefined, undefined}},
+      {"distinct values without scatter",
+       {3e-3, 2e-3, 1e-3, 0, 0, 0},
+       0,
+       10,
+       10,
+       {unbounded, unbounded, unbounded},
+       {zero, zero, zero}},
+      {"two equal values without scatter",
+       {3e-3, 1e-3, 1e-3, 0, 0, 0},
+       0,
+       10,
+       10,
+       {unbounded, unbounded, undefined},
+       {zero, undefined, zero}},
+      {"two equal values with scatter",
+       {3e-3, 1e-3, 1e-3, 0, 0, 0},
+       1e-5,
+       10,
+       10,
        {CheckedValue::Number(0.4f * (4e-6f + 4e-6f) / 3 / 1e-10f),
         CheckedValue::Number(0.5f * 4e-6f / 1e-10f), zero},
        {CheckedValue::Of(static_cast<float>(std::atan(1.4589e-5 / 2e-3) / reference::kDegree)),
-        right, CheckedValue::Of(static_cast<float>(std::atan(1.4589e-5 / 2e-3) / reference::kDegree))}},
-      {"no nominal volume", {3e-3, 2e-3, 1e-3, 0, 0, 0}, 1e-6, 0, 10,
-       {undefined, undefined, undefined}, {undefined, undefined, undefined}},
+        right,
+        CheckedValue::Of(static_cast<float>(std::atan(1.4589e-5 / 2e-3) / reference::kDegree))}},
+      {"no nominal volume",
+       {3e-3, 2e-3, 1e-3, 0, 0, 0},
+       1e-6,
+       0,
+       10,
+       {undefined, undefined, undefined},
+       {undefined, undefined, undefined}},
   };
   for (const Case& c : cases) {
-    const PositionStatistics s =
-        ComputeAnisotropyTests(measurement::Vector::Of({static_cast<float>(c.t[0]),
-                                                        static_cast<float>(c.t[1]),
-                                                        static_cast<float>(c.t[2]),
-                                                        static_cast<float>(c.t[3]),
-                                                        static_cast<float>(c.t[4]),
-                                                        static_cast<float>(c.t[5])}),
-                               c.absoluteError, c.nominal, c.actual, 0);
+    const PositionStatistics s = ComputeAnisotropyTests(
+        measurement::Vector::Of({static_cast<float>(c.t[0]), static_cast<float>(c.t[1]),
+                                 static_cast<float>(c.t[2]), static_cast<float>(c.t[3]),
+                                 static_cast<float>(c.t[4]), static_cast<float>(c.t[5])}),
+        c.absoluteError, c.nominal, c.actual, 0);
     EXPECT_TRUE(s.usable) << c.what;
     const CheckedValue tests[3] = {s.anisotropyTests.f, s.anisotropyTests.f12,
                                    s.anisotropyTests.f23};
@@ -347,13 +374,13 @@ TEST(PositionStatistics, IsotropicScatterEqualValuesAndVolumes) {
   }
 
   // k1 - k2 = 1.4589 s gives 45 degrees.
-  const PositionStatistics half =
-      ComputeAnisotropyTests(measurement::Vector::Of({1.0f + 1.4589e-3f, 1.0f, 0.5f, 0, 0, 0}),
-                             1e-3f, 10, 10, 0);
+  const PositionStatistics half = ComputeAnisotropyTests(
+      measurement::Vector::Of({1.0f + 1.4589e-3f, 1.0f, 0.5f, 0, 0, 0}), 1e-3f, 10, 10, 0);
   EXPECT_NEAR(half.confidenceAngles[0].number, 45, 1e-2);
 
   // Half the actual volume doubles the normalised tensor and s, not the tests and angles.
-  const measurement::Vector t = measurement::Vector::Of({1.2e-3f, 1.0e-3f, 0.9e-3f, 2e-5f, 1e-5f, -3e-5f});
+  const measurement::Vector t =
+      measurement::Vector::Of({1.2e-3f, 1.0e-3f, 0.9e-3f, 2e-5f, 1e-5f, -3e-5f});
   const PositionStatistics whole = ComputeAnisotropyTests(t, 4e-7f, 10, 10, 0);
   const PositionStatistics halved = ComputeAnisotropyTests(t, 4e-7f, 10, 5, 0);
   EXPECT_EQ(whole.volumeFactor, 1);

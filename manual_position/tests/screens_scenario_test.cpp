@@ -110,10 +110,10 @@ TEST(PosimKill, KeysPressedDuringTheRecoveryExchangeDoNothing) {
   simulator::Config config;
   config.actionTimes["R"] = 5.0;
   PosimRig rig(config);
-  ASSERT_EQ(rig.runScript(std::string(kAtAux) +
-                          "key F9\nsleep 0.5\nkey F8\nsleep 0.5\nkey z\nsleep 10\n"
-                          "wait \" AUX\"\n"),
-            "")
+  ASSERT_EQ(
+      rig.runScript(std::string(kAtAux) + "key F9\nsleep 0.5\nkey F8\nsleep 0.5\nkey z\nsleep 10\n"
+                                          "wait \" AUX\"\n"),
+      "")
       << rig.screenText();
   EXPECT_FALSE(rig.shows("Enter Command:")) << rig.screenText();
   EXPECT_EQ(rig.commandsFrom(kStart), (std::vector<std::string>{"S", "R"}));

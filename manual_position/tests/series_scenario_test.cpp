@@ -10,8 +10,8 @@
 #include <string>
 
 #include "manual_position/posim.h"
-#include "manual_position/tests/position_geometry.h"
 #include "manual_position/tests/posim_rig.h"
+#include "manual_position/tests/position_geometry.h"
 #include "measurement_library/tests/numerics_reference.h"
 #include "measurement_library/tzani12/data_blocks.h"
 #include "measurement_library/tzmat1/engineering.h"
@@ -55,7 +55,6 @@ simulator::LoadChange PositionAt(int occurrence, int position) {
 const std::string kStartSeries = std::string(kAtMain) + "key F1\n";
 const std::string kSeries = kStartSeries + Positions(1, 15) + "wait \"Confidence angles\"\n";
 
-
 // What reading i (1 to 15) of the specimen is: the bridge measures n'Kn of the volume in the
 // coil and the holder, in proportion to the field it set (the calibration holds 300 A/m); the
 // series subtracts the holder of the settings.
@@ -68,8 +67,8 @@ double ExpectedReading(const simulator::Config& c, double field, int i) {
 
 // Every reading is the specimen's at its own position, to within half a unit of the converter.
 void ExpectReadingsOfTheSpecimen(KeptRun& r, const simulator::Config& c, const std::string& what) {
-  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) *
-                      r.state.lib.bulkGain;
+  const double unit =
+      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
   for (int i = 1; i <= 15; ++i) {
     EXPECT_NEAR(r.state.positionReadings[i - 1], ExpectedReading(c, r.rig.bridge.field(), i),
                 0.5 * unit + 1e-9)
@@ -109,8 +108,8 @@ TEST(PosimSeriesScenario, AKnownTensorComesBackThroughTheFifteenPositions) {
   for (double& x : truth) x *= r.rig.bridge.field() / 300;
   const Mat3 k = testing::ToMat3(truth);
   const Vec3 trueLambda = reference::SymmetricEigenvalues(k);
-  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) *
-                      r.state.lib.bulkGain;
+  const double unit =
+      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
   const double componentError = 2.2 * 0.5 * unit * c;
   double meanAbsolute = 0;
   double corrected[3];
@@ -136,8 +135,8 @@ TEST(PosimSeriesScenario, AKnownTensorComesBackThroughTheFifteenPositions) {
   // The screen: the readings beside their residuals, the standard error, the tests, the angles.
   EXPECT_NE(r.rig.row(4).find("DATA MEASURED"), std::string::npos);
   EXPECT_EQ(r.rig.row(4).substr(56, 13), "RESIDUALS [%]");
-  EXPECT_EQ(r.rig.row(11).substr(3, 10), measurement::FormatEngineering(
-                                             r.state.positionReadings[2], 4));  // position 3
+  EXPECT_EQ(r.rig.row(11).substr(3, 10),
+            measurement::FormatEngineering(r.state.positionReadings[2], 4));  // position 3
   EXPECT_EQ(r.rig.row(7).substr(48, 8),
             platform::FormatUsing("#####.##", e.fit.residuals[0].number));
   EXPECT_EQ(r.rig.row(17).substr(52, 20),
@@ -190,7 +189,8 @@ TEST(PosimSeriesScenario, ManualEntryTakesTypedValuesWithoutTheBridge) {
   std::string script = kStartSeries;
   for (int i = 1; i <= 15; ++i) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6E", testing::ReadingOf(kKnownTensor, i) + config.holderBulk);
+    std::snprintf(text, sizeof text, "%.6E",
+                  testing::ReadingOf(kKnownTensor, i) + config.holderBulk);
     typed[i - 1] = text;
     char prompt[32];
     std::snprintf(prompt, sizeof prompt, "Position %2d    ?", i);
@@ -334,7 +334,8 @@ TEST(PosimSeriesUnkind, AKillInTheMiddleLeavesTheSeriesToBeStartedAgain) {
     KeptRun again(config);
     ASSERT_EQ(again.run(killed + "key F1\n" + Positions(1, 15) + "wait \"Confidence angles\"\n"),
               "")
-        << c.what << "\n" << again.rig.screenText();
+        << c.what << "\n"
+        << again.rig.screenText();
     EXPECT_EQ(again.bulkCommands(), c.bulkBefore + 15) << c.what;
     ExpectReadingsOfTheSpecimen(again, config, c.what);
     EXPECT_TRUE(again.state.seriesComplete) << c.what;

@@ -64,8 +64,8 @@ TEST(PosimSimulatedSpecimen, FifteenPositionsGiveBackTheTensor) {
                                           s.k12 * f, s.k23 * f, s.k31 * f};
   // Within the converter's resolution: each reading is a whole number of sample units off by
   // at most half a unit of its range, and the weights of a component add up to at most 2.5.
-  const double unit = measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) *
-                      e.state.lib.bulkGain;
+  const double unit =
+      measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) * e.state.lib.bulkGain;
   for (std::size_t n = 0; n < 6; ++n) {
     EXPECT_NEAR(t[n], expected[n], 2.5 * 0.5 * unit) << "component " << n + 1;
   }
@@ -98,8 +98,8 @@ TEST(PosimSimulatedSpecimen, AFailedReadingIsValidZeroAndTheSamePositionComesAga
   // Position 2 was measured once the failures were over: its reading differs from position 1's.
   const simulator::SymmetricTensor& s = config.tensor;
   const double position2 = (s.k11 + s.k22) / 2 + s.k12 + config.holderBulk;
-  const double unit = measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) *
-                      e.state.lib.bulkGain;
+  const double unit =
+      measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) * e.state.lib.bulkGain;
   EXPECT_NEAR(values[3], position2, 0.5 * unit);
   EXPECT_NE(statusAfterZeroingError.find("E7 ZEROING ERROR"), std::string::npos)
       << statusAfterZeroingError;

@@ -78,11 +78,11 @@ TEST(PosimStartUp, FirmwareBounds) {
     bool accepted;
     const char* advice;
   } cases[] = {
-      {"02 03", true, ""},    // 38
-      {"00 75", true, ""},    // 900
-      {"01 03", false, "For QMB-3 instrument use GIRMO ver.4.0"},                       // 37
-      {"11 00", false, "For QMB-3 sold before year 2001 use GIRMO ver.3.1 or lower"},   // 11
-      {"01 75", false, "For QMB-3 sold before year 2001 use GIRMO ver.3.1 or lower"},   // 901
+      {"02 03", true, ""},                                                             // 38
+      {"00 75", true, ""},                                                             // 900
+      {"01 03", false, "For QMB-3 instrument use GIRMO ver.4.0"},                      // 37
+      {"11 00", false, "For QMB-3 sold before year 2001 use GIRMO ver.3.1 or lower"},  // 11
+      {"01 75", false, "For QMB-3 sold before year 2001 use GIRMO ver.3.1 or lower"},  // 901
   };
   for (const Case& c : cases) {
     simulator::Config config;
@@ -177,7 +177,10 @@ TEST(PosimStartUp, TheCalibrationTableMustHoldExactlyTwentyOneRows) {
     int rows;
     const char* tail;
     bool accepted;
-  } cases[] = {{20, "", false}, {22, "", false}, {21, "", true}, {21, "\r\n  \r\n", true},
+  } cases[] = {{20, "", false},
+               {22, "", false},
+               {21, "", true},
+               {21, "\r\n  \r\n", true},
                {21, "999  999.9  1.0 F\r\n", false}};
   for (const Case& c : cases) {
     PosimRig rig;

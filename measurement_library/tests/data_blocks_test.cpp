@@ -85,30 +85,65 @@ TEST(BlockDecoder, TakesABlockApartFromItsBytes) {
     std::vector<std::int16_t> samples;
   };
   const Case cases[] = {
-      {"complete", BlockType::kBulk,
-       BlockEncoder().range(2).sample(1).sample(-1).sample(0).sample(8000).bytes(), true, false,
-       2, {1, -1, 0, 8000}},
-      {"short by one byte", BlockType::kBulk,
+      {"complete",
+       BlockType::kBulk,
+       BlockEncoder().range(2).sample(1).sample(-1).sample(0).sample(8000).bytes(),
+       true,
+       false,
+       2,
+       {1, -1, 0, 8000}},
+      {"short by one byte",
+       BlockType::kBulk,
        [] {
          std::string b = BlockEncoder().range(2).sample(1).sample(2).sample(3).sample(4).bytes();
          b.pop_back();
          return b;
        }(),
-       false, false, 2, {1, 2, 3, 0}},
-      {"restarted", BlockType::kBulk,
-       BlockEncoder().range(1).sample(5).restart().range(3).samples(4, [](int i) { return i; })
+       false,
+       false,
+       2,
+       {1, 2, 3, 0}},
+      {"restarted",
+       BlockType::kBulk,
+       BlockEncoder()
+           .range(1)
+           .sample(5)
+           .restart()
+           .range(3)
+           .samples(4, [](int i) { return i; })
            .bytes(),
-       true, false, 3, {1, 2, 3, 4}},
-      {"NUL and 0xFF bytes are sample bytes", BlockType::kBulk,
-       BlockEncoder().range(4).word(0x0000).word(0xFFFF).word(0x00FF).word(0xFF00).bytes(), true,
-       false, 4, {-8192, -8193, 255 - 8192, -256 - 8192}},
-      {"out of range", BlockType::kBulk, BlockEncoder().range(1).sample(1).outOfRange().bytes(),
-       false, true, 1, {1, 0, 0, 0}},
-      {"timing word is a sample in a bulk block", BlockType::kBulk,
-       BlockEncoder().range(1).timingError().sample(1).sample(2).sample(3).bytes(), true, false, 1,
+       true,
+       false,
+       3,
+       {1, 2, 3, 4}},
+      {"NUL and 0xFF bytes are sample bytes",
+       BlockType::kBulk,
+       BlockEncoder().range(4).word(0x0000).word(0xFFFF).word(0x00FF).word(0xFF00).bytes(),
+       true,
+       false,
+       4,
+       {-8192, -8193, 255 - 8192, -256 - 8192}},
+      {"out of range",
+       BlockType::kBulk,
+       BlockEncoder().range(1).sample(1).outOfRange().bytes(),
+       false,
+       true,
+       1,
+       {1, 0, 0, 0}},
+      {"timing word is a sample in a bulk block",
+       BlockType::kBulk,
+       BlockEncoder().range(1).timingError().sample(1).sample(2).sample(3).bytes(),
+       true,
+       false,
+       1,
        {SampleOfWord(kTimingErrorWord), 1, 2, 3}},
-      {"timing word ends an anisotropy block", BlockType::kAnisotropy,
-       BlockEncoder().range(1).timingError().bytes(), false, true, 1, {0, 0, 0, 0}},
+      {"timing word ends an anisotropy block",
+       BlockType::kAnisotropy,
+       BlockEncoder().range(1).timingError().bytes(),
+       false,
+       true,
+       1,
+       {0, 0, 0, 0}},
       {"range 0", BlockType::kBulk, BlockEncoder().range(0).sample(1).bytes(), false, true, 0, {}},
       {"range 5", BlockType::kBulk, BlockEncoder().range(5).bytes(), false, true, 0, {}},
   };

@@ -58,8 +58,7 @@ TEST(TerminalReplyView, MarkedWordsAndTheTimingWord) {
   TerminalProfile posim;
   posim.markTimingWord = false;
   posim.timeWord = false;
-  const std::string words =
-      BlockEncoder().range(1).word(32222).word(0x8000).word(0x80D5).bytes();
+  const std::string words = BlockEncoder().range(1).word(32222).word(0x8000).word(0x80D5).bytes();
   TerminalReplyView r(TerminalMode::kDecimal, 'A', romis);
   Shown(r, kReady);
   EXPECT_EQ(Shown(r, words), "     1|{15: 32222}{15:-32768}{15:-32555}");
@@ -69,9 +68,9 @@ TEST(TerminalReplyView, MarkedWordsAndTheTimingWord) {
 
   // "w": the word comes at once, nine times it in milliseconds on a line of its own, formed
   // wide enough for any word (nine times 3641 and more no longer fits 16 bits).
-  for (auto [word, text] : {std::pair{1000, "  9.0 [ms]"}, std::pair{3640, " 32.8 [ms]"},
-                            std::pair{3641, " 32.8 [ms]"}, std::pair{5000, " 45.0 [ms]"},
-                            std::pair{30000, "270.0 [ms]"}}) {
+  for (auto [word, text] :
+       {std::pair{1000, "  9.0 [ms]"}, std::pair{3640, " 32.8 [ms]"}, std::pair{3641, " 32.8 [ms]"},
+        std::pair{5000, " 45.0 [ms]"}, std::pair{30000, "270.0 [ms]"}}) {
     TerminalReplyView w(TerminalMode::kDecimal, 'w', romis);
     EXPECT_EQ(w.byteCounter(), 20);
     EXPECT_EQ(Shown(w, BlockEncoder().word(word).bytes()), std::string(text) + "|") << word;
@@ -105,8 +104,8 @@ TEST(TerminalReplyView, RepliesEndAfterTheirQuietTime) {
 
   // A rotating block in the decimal or hexadecimal display ends 0.1 s after its data once it
   // is longer than 300 bytes; in the character display it waits its 15 s.
-  for (auto [mode, limit] : {std::pair{TerminalMode::kDecimal, 0.1},
-                             std::pair{TerminalMode::kCharacter, 15.0}}) {
+  for (auto [mode, limit] :
+       {std::pair{TerminalMode::kDecimal, 0.1}, std::pair{TerminalMode::kCharacter, 15.0}}) {
     TerminalReplyView view(mode, 'A', TerminalProfile{});
     Shown(view, kReady);
     Shown(view, BlockEncoder().range(1).samples(200, [](int i) { return i; }).bytes());
@@ -204,8 +203,7 @@ TEST(DirectControlTerminal, ABlockShowsItsWordsAndEndsAfterItsData) {
   RunDirectControlTerminal(t.lib);
   const std::string screen = t.screen();
   EXPECT_NE(screen.find("Length :  1061 bytes"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Length :  1061 bytes\n\nSelect command :"), std::string::npos)
-      << screen;
+  EXPECT_NE(screen.find("Length :  1061 bytes\n\nSelect command :"), std::string::npos) << screen;
 }
 
 TEST(FactoryCalibrationWarning, EndsWithTheQuestion) {

@@ -127,11 +127,11 @@ TEST(SelectAnisotropyFactors, TheCatalogueShowsTheCurrentNumbersBright) {
     d.runUntilTheKeysRunOut([&] { SelectAnisotropyFactors(d.lib, s, kFactorLoadMode); });
     EXPECT_EQ(d.row(3),
               RowWith({{1, "[ 3] sqr{2[(n1-n)^2+(n2-n)^2+(n3-n)^2]}"}, {65, "n2=ln(k2)"}}));
-    EXPECT_EQ(d.row(4), RowWith({{1, "[ 4] k1/k3"}, {30, "[22] k1/sqr(k2*k3)"},
-                                 {65, "n3=ln(n3)"}}));
+    EXPECT_EQ(d.row(4),
+              RowWith({{1, "[ 4] k1/k3"}, {30, "[22] k1/sqr(k2*k3)"}, {65, "n3=ln(n3)"}}));
     EXPECT_EQ(d.row(6), RowWith({{1, "[ 6] 100(k1-k3)/k1"}, {30, "[24] (k1-k2)/[(k1+k2)/2-k3]"}}));
-    EXPECT_EQ(d.row(21), RowWith({{1, "[21] (k2-k3)/k"},
-                                  {30, "[ 0] Return to new input of parameters !"}}));
+    EXPECT_EQ(d.row(21),
+              RowWith({{1, "[21] (k2-k3)/k"}, {30, "[ 0] Return to new input of parameters !"}}));
     EXPECT_EQ(d.row(22), "Number of factors ?");
     EXPECT_EQ(d.cursor(), (platform::CursorPosition{22, 21}));
     for (int entry = 1; entry <= 39; ++entry) {

@@ -225,9 +225,8 @@ void RunDirectControlTerminal(Library& lib, const TerminalProfile& profile) {
   screen.locate(1, 1);
   pc.speaker().beep();
   Lines(screen, {profile.warning, "          To quit this routine press <Q>.", "",
-                 "Data display mode selection:", "     C    - character",
-                 "     H    - hexadecimal", "     D    - decadical (default)",
-                 "  <space> - no data, only message", ""});
+                 "Data display mode selection:", "     C    - character", "     H    - hexadecimal",
+                 "     D    - decadical (default)", "  <space> - no data, only message", ""});
 
   std::optional<TerminalMode> mode = SelectMode(pc);
   if (mode) {

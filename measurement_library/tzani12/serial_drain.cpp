@@ -20,8 +20,8 @@ void DrainSerialInput(Library& lib) {
       // Bytes still coming this long after the start, never 0.1 s apart: the line babbles.
       if (lastByte - started > kDrainLimitSeconds) throw LineNeverQuiet();
     }
-    bool more = pc.waitUntil(lastByte + 0.1 + platform::kClockQuantum,
-                             [&] { return line.waiting() > 0; });
+    bool more =
+        pc.waitUntil(lastByte + 0.1 + platform::kClockQuantum, [&] { return line.waiting() > 0; });
     if (!more) return;
   }
 }

@@ -75,7 +75,6 @@ void FitHarmonic(const Vector& samples, Vector& coefficients, FitState& state);
 
 // Turns the point (x, y) counter-clockwise by angle (radians), in place. The cosine and sine are
 // computed only when the angle differs from the last one (or is 0).
-void RotatePoint(float& x, float& y, float angle,
-                 RotationCache& cache);
+void RotatePoint(float& x, float& y, float angle, RotationCache& cache);
 
 }  // namespace measurement

@@ -64,8 +64,8 @@ void RenderTextCell(const ScreenImage& image, const Font& font, BlinkPhase phase
   const std::uint8_t fg = image.palette[ForegroundOf(cell.attribute)];
   const std::uint8_t bg = image.palette[BackgroundOf(cell.attribute)];
   const bool showGlyph = !BlinksIn(cell.attribute) || phase.characters;
-  const bool cursorHere = image.cursorShown && phase.cursor && image.cursor.row == row &&
-                          image.cursor.column == column;
+  const bool cursorHere =
+      image.cursorShown && phase.cursor && image.cursor.row == row && image.cursor.column == column;
   const auto& glyph = font.glyph(cell.character);
   const int x0 = (column - 1) * kGlyphWidth;
   const int y0 = (row - 1) * kGlyphHeight;

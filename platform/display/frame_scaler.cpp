@@ -51,8 +51,8 @@ template <typename Taps>
 std::pair<int, int> Reach(const Taps& taps, int first, int last) {
   auto begin = std::partition_point(taps.begin(), taps.end(),
                                     [&](const auto& t) { return t.second < first; });
-  auto end = std::partition_point(begin, taps.end(),
-                                  [&](const auto& t) { return t.first <= last; });
+  auto end =
+      std::partition_point(begin, taps.end(), [&](const auto& t) { return t.first <= last; });
   return {static_cast<int>(begin - taps.begin()), static_cast<int>(end - taps.begin())};
 }
 
@@ -107,8 +107,7 @@ FrameRect FrameScaler::draw(const Frame& frame, FrameRect source, std::uint32_t*
       std::uint32_t value = 0;
       for (int ch = 0; ch < 3; ++ch) {
         const std::uint32_t mixed =
-            (top[i * 3 + ch] * (256 - tap.weight) + bottom[i * 3 + ch] * tap.weight + 32768) >>
-            16;
+            (top[i * 3 + ch] * (256 - tap.weight) + bottom[i * 3 + ch] * tap.weight + 32768) >> 16;
         value = (value << 8) | mixed;
       }
       out[i] = value;

@@ -35,8 +35,8 @@ void RenderMonitorCell(const MonitorImage& image, const Font& font, BlinkPhase p
     }
   }
   const Cell& cell = text.at(row, column);
-  const bool cursorHere = text.cursorShown && phase.cursor && text.cursor.row == row &&
-                          text.cursor.column == column;
+  const bool cursorHere =
+      text.cursorShown && phase.cursor && text.cursor.row == row && text.cursor.column == column;
   const bool covers = !LetsThePictureThrough(cell);
   if (!covers && !cursorHere) return;
   const std::uint8_t fg = text.palette[ForegroundOf(cell.attribute)];

@@ -187,9 +187,8 @@ TEST(Abandoning, ResumesNothingAndKeepsTheStackFlat) {
       v.pc.waitUntil(kForever, [] { return false; });
       ++resumed;
     });
-    v.pc.events().bind(f10, [screen] {
-      Abandon(screen == Screen::kMain ? Screen::kAux : Screen::kMain);
-    });
+    v.pc.events().bind(
+        f10, [screen] { Abandon(screen == Screen::kMain ? Screen::kAux : Screen::kMain); });
     v.pc.events().setState(f1, TrapState::kOn);
     v.pc.events().setState(f10, TrapState::kOn);
     v.keys.then(KeyEvent::Function(1), 0.05);

@@ -228,8 +228,8 @@ TEST_F(FilesTest, InputItemsReadACalibrationTable) {
     for (int i = 0; i < 3; ++i) items.push_back(files_->readItem(7, ItemKind::kNumber));
     items.push_back(files_->readItem(7, ItemKind::kText));
   }
-  EXPECT_THAT(items,
-              ::testing::ElementsAre("1", "2.0", "%1234.56789", "N", "151", "300.0", "1.00000", "U"));
+  EXPECT_THAT(items, ::testing::ElementsAre("1", "2.0", "%1234.56789", "N", "151", "300.0",
+                                            "1.00000", "U"));
   EXPECT_EQ(CodeOf([&] { files_->readItem(7, ItemKind::kText); }), ErrorCode::kInputPastEnd);
 }
 
@@ -518,8 +518,8 @@ const std::string kOldTable = "FACTORY CALIBRATION : 300 A/m\r\n  0      2.0  15
 // file keeps the old one's permissions, and nothing is left beside it.
 TEST_F(FilesTest, AReplacementShowsOnlyAtItsCommit) {
   Put("CALQMB4.SAV", kOldTable);
-  fs::permissions(root_ / "CALQMB4.SAV", fs::perms::owner_read | fs::perms::owner_write |
-                                             fs::perms::group_read);
+  fs::permissions(root_ / "CALQMB4.SAV",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   files_->openReplacement(7, "calqmb4.sav");  // any spelling: the file on disk is replaced
   files_->writeLine(7, "USER CALIBRATION : 300 A/m");
   files_->write(7, "  0      2.0");
@@ -546,8 +546,7 @@ TEST_F(FilesTest, AReplacementShowsOnlyAtItsCommit) {
   files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "shared"); });
   EXPECT_TRUE(fs::is_symlink(root_ / "CALQMB4M.SAV"));
   EXPECT_EQ(Get("SHARED/CALQMB4M.SAV"), "shared\r\n");
-  EXPECT_THAT(NamesOnDisk(),
-              ::testing::ElementsAre("CALQMB4.SAV", "CALQMB4M.SAV", "SHARED"));
+  EXPECT_THAT(NamesOnDisk(), ::testing::ElementsAre("CALQMB4.SAV", "CALQMB4M.SAV", "SHARED"));
   files_->failWrites("CALQMB4M.SAV");  // by the name of the link
   EXPECT_EQ(CodeOf([&] {
               files_->replaceWhole(7, "CALQMB4M.SAV", [&] { files_->writeLine(7, "lost"); });
@@ -604,10 +603,10 @@ TEST_F(FilesTest, AReplacementThatIsNotCommittedLeavesTheOldFile) {
 TEST_F(FilesTest, AReplacementThatFailsLeavesTheOldFile) {
   struct Case {
     const char* what;
-    int after;             // writes that still go through
-    std::size_t partial;   // bytes of the failing write that reach the disk
+    int after;            // writes that still go through
+    std::size_t partial;  // bytes of the failing write that reach the disk
     ErrorCode code;
-    bool retryAfterRoom;   // the disk has room again before the commit
+    bool retryAfterRoom;  // the disk has room again before the commit
   } cases[] = {
       {"the first line", 0, 0, ErrorCode::kDiskFull, false},
       {"half of the second line", 1, 4, ErrorCode::kDiskFull, false},
@@ -676,8 +675,7 @@ TEST_F(FilesTest, AFileOpenOnAnotherChannelIsNotReplaced) {
   EXPECT_EQ(CodeOf([&] { files_->commitReplacement(6); }), ErrorCode::kBadFileMode);
   files_->close(6);
   fs::create_directory(root_ / "DATA");
-  EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "DATA"); }),
-            ErrorCode::kPathFileAccessError);
+  EXPECT_EQ(CodeOf([&] { files_->openReplacement(7, "DATA"); }), ErrorCode::kPathFileAccessError);
 }
 
 // The owner's write permission off is the old read-only attribute: every write refuses the file,

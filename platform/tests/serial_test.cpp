@@ -1,11 +1,10 @@
 #include "platform/serial.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -58,7 +57,8 @@ TEST_F(PseudoTerminal, EveryByteValueCrossesUnchangedBothWays) {
   SilentSpeaker speaker;
   testing::StringPrinter printer;
   std::string path = slavePath_;
-  Pc pc(clock, files, speaker, printer, [&](int) { return std::make_unique<PosixSerialPort>(path); });
+  Pc pc(clock, files, speaker, printer,
+        [&](int) { return std::make_unique<PosixSerialPort>(path); });
   SerialPort& port = pc.openSerial(1);
 
   const std::string all = AllByteValues();

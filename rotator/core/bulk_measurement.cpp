@@ -184,10 +184,10 @@ void MeasureBulkSeries(BulkContext& context) {
   core.previousField = core.currentField;
   PrintLines(pc, {"Measurement of bulk susceptibility in selected field", std::string(52, '-')});
   context.loadSettings();
-  PrintLines(pc, {"The current holder susceptibility : " +
-                      measurement::FormatEngineering(context.holder, 4),
-                  "", "Any measurement is started by <CR> ", "To  finish  measurements,  type  Q ",
-                  "", ""});
+  PrintLines(
+      pc,
+      {"The current holder susceptibility : " + measurement::FormatEngineering(context.holder, 4),
+       "", "Any measurement is started by <CR> ", "To  finish  measurements,  type  Q ", "", ""});
 
   dialogue.table = BulkSessionHeader(core.currentField, context.holder, pc.clock().dateText(),
                                      pc.clock().timeText());

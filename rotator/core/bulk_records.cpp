@@ -14,7 +14,6 @@ void PadToColumn(std::string& line, std::size_t column) {
   if (line.size() + 1 < column) line.resize(column - 1, ' ');
 }
 
-
 }  // namespace
 
 float SpecimenBulk(float reading, float holder, float nominalVolume, float actualVolume) {
@@ -34,8 +33,8 @@ std::vector<std::string> BulkSessionHeader(float field, float holder, std::strin
                                            std::string_view time) {
   std::string first = "Field : " + platform::NumberString(field) + " A/m    ";
   PadToColumn(first, 26);
-  first += "Holder :" + measurement::FormatEngineering(holder, 4) + "  Date : " +
-           std::string(date) + " Time : " + std::string(time);
+  first += "Holder :" + measurement::FormatEngineering(holder, 4) +
+           "  Date : " + std::string(date) + " Time : " + std::string(time);
   std::string heads = "  N";
   PadToColumn(heads, 10);
   heads += "Specimen";
@@ -68,9 +67,9 @@ std::string BulkResultEntry(std::string_view note, const std::vector<std::string
 
 std::string KHCurveEntry(std::string_view date, std::string_view time, std::string_view note,
                          const CalibrationTable& table) {
-  std::vector<std::string> lines = {std::string(date) + " " + std::string(time) + "  " +
-                                        std::string(note),
-                                    "", " H[A/m]      Bulk(H)     "};
+  std::vector<std::string> lines = {
+      std::string(date) + " " + std::string(time) + "  " + std::string(note), "",
+      " H[A/m]      Bulk(H)     "};
   for (int step = 1; step <= kFieldSteps; ++step) {
     const CalibrationRow& row = table[static_cast<std::size_t>(step)];
     // A step without a value (not measured, or measured as exactly 0) is left out.

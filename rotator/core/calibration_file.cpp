@@ -74,7 +74,8 @@ float Number(platform::Files& files, int channel) {
   const std::string item = files.readItem(channel, platform::ItemKind::kNumber);
   // Not a number, or one no single can hold (" 1E39"): not a calibration, the file is damaged.
   const std::optional<float> value = platform::NumberItemValue(item);
-  if (!value) throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
+  if (!value)
+    throw platform::FileError(platform::ErrorCode::kTypeMismatch, "not a number: " + item);
   return *value;
 }
 

@@ -153,8 +153,7 @@ void ReadBridgeMessage(ProgramCore& core, ExchangeResult& result) {
 
 }  // namespace
 
-ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& command,
-                                  bool measuring) {
+ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& command, bool measuring) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   const platform::CursorPosition cursor = screen.cursor();

@@ -23,9 +23,9 @@ bool ReadOneByte(ProgramCore& core, char& byte);
 
 // How reading a reply ended.
 enum class ReadOutcome {
-  kComplete,  // the decoder has its reply
-  kTimedOut,  // the limit passed first (also while bytes kept coming)
-  kTooLong,   // a line longer than any reply
+  kComplete,   // the decoder has its reply
+  kTimedOut,   // the limit passed first (also while bytes kept coming)
+  kTooLong,    // a line longer than any reply
   kReadError,  // the line reported an error for a byte (only when the reading asks for it)
 };
 struct ReadReply {

@@ -144,8 +144,7 @@ FactoryOutcome RunFactoryFieldCalibration(ProgramCore& core, const FactoryCalibr
   }
   if (layout.modeEndsBeforeFields) core.factoryMode = 0;
 
-  const std::optional<StepValues> fields =
-      refused ? std::nullopt : ActualFields(run.readings);
+  const std::optional<StepValues> fields = refused ? std::nullopt : ActualFields(run.readings);
   if (fields) {
     for (int k = 1; k <= kFieldSteps; ++k) {
       core.table[k].field = (*fields)[k];

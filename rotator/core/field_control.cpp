@@ -14,7 +14,8 @@
 namespace core {
 
 void ShowFieldOnStatusLine(ProgramCore& core) {
-  ShowOnStatusLine(core.lib, 45, platform::FormatUsing("  ### A/m    ", std::floor(core.currentField)));
+  ShowOnStatusLine(core.lib, 45,
+                   platform::FormatUsing("  ### A/m    ", std::floor(core.currentField)));
 }
 
 bool SetField(ProgramCore& core) {

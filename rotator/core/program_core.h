@@ -21,11 +21,11 @@
 #include "rotator/core/bulk_profile.h"
 #include "rotator/core/calibration_file.h"
 #include "rotator/core/console.h"
-#include "rotator/core/viewer.h"
 #include "rotator/core/field.h"
 #include "rotator/core/setting_range.h"
 #include "rotator/core/specimen_profile.h"
 #include "rotator/core/tolerance.h"
+#include "rotator/core/viewer.h"
 #include "rotator/core/wire.h"
 
 namespace core {

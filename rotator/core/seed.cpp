@@ -11,7 +11,7 @@ void SeedCalibrationFile(platform::Files& files, std::string_view name, GainColu
   CalibrationTable table;
   const auto fieldOf = [&](float pot) {
     return c.fieldOfPotentiometer ? c.fieldOfPotentiometer(static_cast<int>(pot))
-                                   : (pot + 1.2) / 0.50395;
+                                  : (pot + 1.2) / 0.50395;
   };
   const double reference = fieldOf(PotentiometerValue(300));
   for (int step = 1; step <= kFieldSteps; ++step) {

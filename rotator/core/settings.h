@@ -73,8 +73,8 @@ std::optional<float> AskActualVolume(ProgramCore& core, float volume, const Rang
 // The "ActVol" key: the volume's record read afresh, shown, changed and written when the
 // operator says so; the working window cleared afterwards.
 template <class Values>
-void EditActualVolume(ProgramCore& core, std::span<const SettingsField<Values>> map,
-                      Values& values, float Values::*member) {
+void EditActualVolume(ProgramCore& core, std::span<const SettingsField<Values>> map, Values& values,
+                      float Values::*member) {
   ClearSoftKeys(core.pc);
   core.pc.screen().clearWindow();
   const SettingsField<Values>& field = FieldOf(map, member);

@@ -142,8 +142,7 @@ template <class Values>
 void WriteSetting(measurement::Library& lib, std::span<const SettingsField<Values>> map,
                   float Values::*member, float value) {
   const SettingsField<Values>& field = FieldOf(map, member);
-  measurement::WriteSettingsRecord(lib, field.record, ToFile(value, field.conversion),
-                                   field.label);
+  measurement::WriteSettingsRecord(lib, field.record, ToFile(value, field.conversion), field.label);
 }
 
 // Writes every record of the map from `values` into a settings file open on `channel`: what a

@@ -214,9 +214,9 @@ void CheckEpromVersion(ProgramCore& core) {
   pc.serial().write(Encode(command));
   // Waited for as long as any reply of the exchange: a bridge that sends fewer bytes, or a line
   // that lost one, must not leave the operator before a blank screen for ever.
-  const ReadReply reply = ReadFixedReply(
-      core, kVersionReplyLength,
-      pc.clock().now() + core.profile.exchange.timeouts.of(command.code));
+  const ReadReply reply =
+      ReadFixedReply(core, kVersionReplyLength,
+                     pc.clock().now() + core.profile.exchange.timeouts.of(command.code));
   if (reply.outcome != ReadOutcome::kComplete) CommunicationError(core, reply.bytes);
   const float number = EpromVersionNumber(reply.bytes);
   if (EpromVersionAccepted(number)) return;

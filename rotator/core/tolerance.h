@@ -61,9 +61,9 @@ bool StepRatingPasses(float normalisedGain, float stepBulkGain, float stepField)
 
 // The holder measurement's tolerances (SI).
 bool HolderWithinLimits(float holder, const CalibrationProfile& profile);
-bool HolderErrorWithinTolerance(float error);       // of the bulk readings: at most 1e-7
-bool HolderTermWithinTolerance(float term);         // cosine, sine: |term| at most 1e-7
-bool HolderTermErrorWithinTolerance(float error);   // of cosine and sine: at most 0.5e-6
+bool HolderErrorWithinTolerance(float error);      // of the bulk readings: at most 1e-7
+bool HolderTermWithinTolerance(float term);        // cosine, sine: |term| at most 1e-7
+bool HolderTermErrorWithinTolerance(float error);  // of cosine and sine: at most 0.5e-6
 
 // The mean of a few readings and their scatter as the holder measurement states it: the root of
 // |(sum of squares - n mean^2) / (n - 1)| (the absolute value, so that rounding can never make

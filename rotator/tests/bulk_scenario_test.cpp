@@ -171,8 +171,8 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
       Specimen(4, "quartz") + Specimen(5, "q") + "wait \"Output to file\"\nkey Y\n" +
       ToFile("", "res", "first series") + "wait \"Output on printer\"\nkey Y\n" +
       "wait \"2 CStd\"\n" + Bulk('c') + "wait \"Path ?\"\ndump\n" +
-      ToFile("", "", std::string(70, 'k')) + "wait \"2 CStd\"\n" + Bulk('F') +
-      Specimen(1, "B7") + Specimen(2, "Q") + "wait \"Output to file\"\nkey N\n" +
+      ToFile("", "", std::string(70, 'k')) + "wait \"2 CStd\"\n" + Bulk('F') + Specimen(1, "B7") +
+      Specimen(2, "Q") + "wait \"Output to file\"\nkey N\n" +
       "wait \"Output on printer\"\nkey Y\nwait \"Enter note\"\ntype \"second series\\r\"\n" +
       "wait \"2 CStd\"\n";
   ASSERT_EQ(rig.runScript(script), "") << rig.screenText();
@@ -250,10 +250,9 @@ TEST(RomisBulk, AResultFileThatCannotBeOpenedIsAskedForAgain) {
     s.replace(s.find("%N"), 2, name);
     return s + "wait \"Illegal pathname\"\n";
   };
-  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") +
-                          Specimen(2, "q") + "wait \"Output to file\"\nkey Y\n" +
-                          dialogue("", "") + dialogue("nosuchdir", "res") +
-                          ToFile("", "", std::string(80, 'n')) +
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") +
+                          "wait \"Output to file\"\nkey Y\n" + dialogue("", "") +
+                          dialogue("nosuchdir", "res") + ToFile("", "", std::string(80, 'n')) +
                           "wait \"Output on printer\"\nkey N\nwait \"2 CStd\"\n"),
             "")
       << rig.screenText();
@@ -300,14 +299,14 @@ TEST(RomisBulk, AnUncalibratedStepRefusesTheSeriesOrTheCurve) {
   // keys back.
   RomisRig rig;
   FlagStep(rig, 3, 'N');
-  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('C') +
-                          "wait \"Warning : Instrument is not calibrated for all the Fields\"\n"
-                          "wait \"2 CStd\"\n"
-                          "expect \"-->       Check the file CALQMB4.SAV and Execute "
-                          "CALIBRATION\"\n" +
-                          Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") +
-                          "wait \"Output to file\"\n"),
-            "")
+  ASSERT_EQ(
+      rig.runScript(std::string(kAtAux) + Bulk('C') +
+                    "wait \"Warning : Instrument is not calibrated for all the Fields\"\n"
+                    "wait \"2 CStd\"\n"
+                    "expect \"-->       Check the file CALQMB4.SAV and Execute "
+                    "CALIBRATION\"\n" +
+                    Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") + "wait \"Output to file\"\n"),
+      "")
       << rig.screenText();
   EXPECT_EQ(Count(rig.commands, "B"), 1u);
   EXPECT_EQ(Count(rig.commands, "F 0"), 0u);
@@ -358,8 +357,8 @@ TEST(RomisBulk, ANegativeRangeWordIsMeasuredAgain) {
   negative.word = 0xFFFF;
   config.faults = {negative};
   RomisRig rig(config);
-  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") +
-                          Specimen(2, "q") + "wait \"Output to file\"\n"),
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") +
+                          "wait \"Output to file\"\n"),
             "")
       << rig.screenText();
   EXPECT_EQ(Count(rig.commands, "B"), 2u);
@@ -375,9 +374,10 @@ TEST(RomisBulk, AReadingThatMayNotBeUsedShowsErrorAndUsesUpItsNumber) {
   RomisRig rig(QuietBridge());
   RomisState state(rig.pc());
   platform::Screen& screen = rig.pc().screen();
-  const std::vector<core::BulkSample> readings = {
-      {1.5e-3f, true}, {1.5e-3f, false}, {std::numeric_limits<float>::quiet_NaN(), true},
-      {2.5e-3f, true}};
+  const std::vector<core::BulkSample> readings = {{1.5e-3f, true},
+                                                  {1.5e-3f, false},
+                                                  {std::numeric_limits<float>::quiet_NaN(), true},
+                                                  {2.5e-3f, true}};
   std::vector<std::vector<std::string>> seen;  // the rows at each measurement
   core::BulkContext context = BulkContextOf(state);
   context.measure = [&] {
@@ -461,8 +461,8 @@ TEST(RomisBulkKill, KillAtEveryWaitLeavesTheFilesWholeAndTheFieldRestored) {
       {ended + "key Y\nwait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\ntype \"res\\r\"\n"
                "wait \"Enter note\"\ntype \"half a no\"\n",
        "", 0, 0, 1, false, false},
-      {ended + "key Y\n" + ToFile("", "res", "note") + "wait \"Output on printer\"\n", "", 0, 0,
-       1, true, false},
+      {ended + "key Y\n" + ToFile("", "res", "note") + "wait \"Output on printer\"\n", "", 0, 0, 1,
+       true, false},
       {ended + "key N\nwait \"Output on printer\"\nkey Y\nwait \"Enter note\"\n", "", 0, 0, 1,
        false, false},
       {curve, "F 0", 1, 0.05, -1, false, true},
@@ -520,8 +520,8 @@ TEST(RomisBulkKill, KillAtEveryWaitLeavesTheFilesWholeAndTheFieldRestored) {
 // file was closed by the Kill, so the calibration table loads and the next entry is appended.
 TEST(RomisBulkKill, AKillInTheResultFilesDialogueLeavesNothingOpen) {
   RomisRig rig(QuietBridge());
-  const std::string series = Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") +
-                             "wait \"Output to file\"\nkey Y\n";
+  const std::string series =
+      Bulk('F') + Specimen(1, "A1") + Specimen(2, "q") + "wait \"Output to file\"\nkey Y\n";
   ASSERT_EQ(rig.runScript(std::string(kAtAux) + series +
                           "wait \"Path ?\"\ntype \"\\r\"\nwait \"Name of file\"\ntype \"res\\r\"\n"
                           "wait \"Enter note\"\nkey F9\nwait \"2 CStd\"\n" +
@@ -542,7 +542,8 @@ TEST(RomisBulkKill, AnAbandonOutOfTheResultFilesDialogueClosesItsFile) {
   core::BulkContext context = BulkContextOf(state);
   state.bulk.table = {"a table"};
   platform::Events& events = rig.pc().events();
-  events.bind(platform::Events::FunctionKey(9), [] { platform::Abandon(Continuation::kAuxScreen); });
+  events.bind(platform::Events::FunctionKey(9),
+              [] { platform::Abandon(Continuation::kAuxScreen); });
   struct Done {};
   bool openAfterwards = true;
   try {
@@ -582,8 +583,7 @@ TEST(RomisBulkKill, NoOtherJobStartsInsideTheBulkJobOrItsRecovery) {
       }
     }
   });
-  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('C') + "sleep 60\nexpect \"2 CStd\"\n"),
-            "")
+  ASSERT_EQ(rig.runScript(std::string(kAtAux) + Bulk('C') + "sleep 60\nexpect \"2 CStd\"\n"), "")
       << rig.screenText();
   ASSERT_TRUE(pressed);
   const auto stop = std::find(rig.commands.begin(), rig.commands.end(), "S");
@@ -602,8 +602,8 @@ TEST(RomisBulkWriteErrors, AFullDiskLeavesTheTableAndTheResultFileAsTheyWere) {
                              "wait \"Output to file\"\nkey Y\n" + ToFile("", "res", "note");
   struct Case {
     const char* file;
-    int after;              // writes to it that still succeed
-    std::size_t partial;    // bytes of the failing one that reach the disk
+    int after;            // writes to it that still succeed
+    std::size_t partial;  // bytes of the failing one that reach the disk
     const std::string keys;
     std::size_t tableLines;  // BULK.TMP's lines afterwards
   } cases[] = {

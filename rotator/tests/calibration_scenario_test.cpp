@@ -43,8 +43,8 @@ using testing::Shown;
 using testing::Slurp;
 using testing::StandardInCoil;
 using testing::Table;
-using testing::TitleOf;
 using testing::TextOn;
+using testing::TitleOf;
 
 constexpr const char* kAtAux = "timeout 200\nwait \"MAIN\"\nkey F10\nwait \" AUX\"\n";
 
@@ -66,7 +66,6 @@ std::vector<std::string> DumpedRows(const RomisRig& rig) {
 bool Blinks(RomisRig& rig, int row, int column) {
   return platform::BlinksIn(rig.pc().screen().cell(row, column).attribute);
 }
-
 
 // How closely one measurement of the standard gives a gain of about 1: its reading spans a few
 // thousand steps of the converter, and the bridge's noise spreads them.

@@ -21,8 +21,8 @@ TEST(UserCalibrationBulk, GainAndLinesFromTheStandardsReading) {
   struct Case {
     float etalb, tableGain, reading;
   } cases[] = {
-      {4e-3f, 1.0f, 4e-3f},     {4e-3f, 0.95f, 4.3e-3f}, {1.25f, 1.0f, 1.25f},
-      {1.25f, 1.25f, 1.0f},     {2e-3f, 2.0f, 1e-3f},    {4e-3f, 1.0f, 3.6e-3f},
+      {4e-3f, 1.0f, 4e-3f}, {4e-3f, 0.95f, 4.3e-3f}, {1.25f, 1.0f, 1.25f},
+      {1.25f, 1.25f, 1.0f}, {2e-3f, 2.0f, 1e-3f},    {4e-3f, 1.0f, 3.6e-3f},
   };
   for (const Case& c : cases) {
     const BulkCalibration b = ComputeBulkCalibration(c.etalb, c.tableGain, c.reading);
@@ -74,9 +74,9 @@ TEST(UserCalibrationRotating, PhaseAndGainComeBack) {
 TEST(UserCalibrationRotating, TheNewPhaseStaysAboveMinusPiAndUpToPi) {
   for (double degrees = -180; degrees <= 180; degrees += 7.5) {
     const double d = degrees * kPi / 180;
-    const RotatingCalibration r = ComputeRotatingCalibration(
-        3e-4f, -20, 1, static_cast<float>(3e-4 * std::cos(d)),
-        static_cast<float>(-3e-4 * std::sin(d)));
+    const RotatingCalibration r =
+        ComputeRotatingCalibration(3e-4f, -20, 1, static_cast<float>(3e-4 * std::cos(d)),
+                                   static_cast<float>(-3e-4 * std::sin(d)));
     EXPECT_GT(r.delta, -std::numbers::pi_v<float>) << degrees;
     EXPECT_LE(r.delta, std::numbers::pi_v<float>) << degrees;
     const double wrapped = std::remainder(r.delta - d, 2 * kPi);

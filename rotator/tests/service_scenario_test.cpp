@@ -56,8 +56,8 @@ simulator::Config StandardInCoil() {
 // The field the bridge makes for a step's potentiometer value, as the simulator's field law
 // says it.
 double BridgeField(int step) {
-  return simulator::FieldFromPot(static_cast<int>(core::PotentiometerValue(core::NominalField(step))),
-                                 kNonlinearity);
+  return simulator::FieldFromPot(
+      static_cast<int>(core::PotentiometerValue(core::NominalField(step))), kNonlinearity);
 }
 
 // The commands of a whole run from its first "R": per step its field, "B" and "R", the rotating
@@ -178,13 +178,15 @@ TEST(RomisFactoryCalibration, KillAtEveryWaitEndsTheFactoryMode) {
         killed = true;
       }
     });
-    const std::string keys = c.occurrence == 0
-                                 ? std::string("key F11\n") +
-                                       (std::string(c.wait) == "Continue [Y/N] ?" ? "" : "wait \"Continue [Y/N] ?\"\nkey Y\n") +
-                                       "wait \"" + c.wait + "\"\nkey F9\n"
-                                 : std::string(kStartRun);
-    ASSERT_EQ(RunWithState(rig, state, std::string(kAtService) + keys + "sleep 300\nexpect \"DirCom\"\n"),
-              "")
+    const std::string keys = c.occurrence == 0 ? std::string("key F11\n") +
+                                                     (std::string(c.wait) == "Continue [Y/N] ?"
+                                                          ? ""
+                                                          : "wait \"Continue [Y/N] ?\"\nkey Y\n") +
+                                                     "wait \"" + c.wait + "\"\nkey F9\n"
+                                               : std::string(kStartRun);
+    ASSERT_EQ(
+        RunWithState(rig, state, std::string(kAtService) + keys + "sleep 300\nexpect \"DirCom\"\n"),
+        "")
         << rig.screenText() << ::testing::PrintToString(rig.commands);
     EXPECT_TRUE(c.occurrence == 0 || killed);
     EXPECT_EQ(FilesOf(rig) == before, !c.written);
@@ -233,8 +235,11 @@ TEST(RomisFactoryCalibration, EveryWayOutEndsBothModes) {
   } cases[] = {
       {"service combination", {}, false, "sleep 200\n", "SERV"},
       {"zeroing error", {TextOn("B", 5, "E7 ZEROING ERROR")}, false, "wait \"MAIN\"\n", "MAIN"},
-      {"full disk", {}, true,
-       "wait \"CANNOT WRITE FILE  CALQMB4.SAV\"\nsleep 3\nkey Space\nwait \"MAIN\"\n", "MAIN"},
+      {"full disk",
+       {},
+       true,
+       "wait \"CANNOT WRITE FILE  CALQMB4.SAV\"\nsleep 3\nkey Space\nwait \"MAIN\"\n",
+       "MAIN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,7 +267,8 @@ TEST(RomisFactoryCalibration, EveryWayOutEndsBothModes) {
     EXPECT_TRUE(FilesOf(rig) == before);
     EXPECT_EQ(state.factoryMode, 0);
     EXPECT_EQ(state.measuringFlag, 0);
-    EXPECT_EQ(Count(rig.commandsFrom(kStartUpCommands), "A"), std::string(c.what) == "zeroing error" ? 0u : 1u);
+    EXPECT_EQ(Count(rig.commandsFrom(kStartUpCommands), "A"),
+              std::string(c.what) == "zeroing error" ? 0u : 1u);
   }
 }
 
@@ -275,9 +281,13 @@ TEST(RomisFactoryCalibration, ARunWithoutAReadingAt300WritesNothing) {
     std::vector<simulator::Fault> faults;
     const char* says;  // empty: written
   } cases[] = {
-      {"empty coil at 300 A/m", {{"B", {18}}, simulator::Load::kNothing}, {},
+      {"empty coil at 300 A/m",
+       {{"B", {18}}, simulator::Load::kNothing},
+       {},
        "** Calibration data not saved: no reading of the standard at 300 A/m"},
-      {"empty coil at 6 A/m", {{"B", {3}}, simulator::Load::kNothing}, {},
+      {"empty coil at 6 A/m",
+       {{"B", {3}}, simulator::Load::kNothing},
+       {},
        "** Calibration data not saved: a result is not a number"},
       {"no block at 300 A/m", {}, {TextOn("B", 18, "** READY")}, ""},
   };

@@ -33,10 +33,8 @@ TEST(RomisAbandonKeys, KeysPressedDuringTheRecoveryExchangeDoNothing) {
   };
   const Case cases[] = {
       // Main Kill: "S", then "i" takes up to 25 s; F1 or F5 pressed meanwhile.
-      {"main Kill, F1", std::string(kAtMain) + "key F9\nsleep 0.5\nkey F1\nsleep 20\n",
-       {"S", "i"}},
-      {"main Kill, F5", std::string(kAtMain) + "key F9\nsleep 0.5\nkey F5\nsleep 20\n",
-       {"S", "i"}},
+      {"main Kill, F1", std::string(kAtMain) + "key F9\nsleep 0.5\nkey F1\nsleep 20\n", {"S", "i"}},
+      {"main Kill, F5", std::string(kAtMain) + "key F9\nsleep 0.5\nkey F5\nsleep 20\n", {"S", "i"}},
       {"Stop during an axis, F2",
        std::string(kAtMain) + "key F1\nwait \"Error %\"\nsleep 1\nkey F8\nsleep 0.5\nkey F2\n"
                               "sleep 20\n",
@@ -54,8 +52,7 @@ TEST(RomisAbandonKeys, KeysPressedDuringTheRecoveryExchangeDoNothing) {
     EXPECT_FALSE(Shows(rig, "F A T A L")) << c.what << "\n" << rig.screenText();
     EXPECT_EQ(rig.commandsFrom(before), c.recovery) << c.what;
     // The screen is back and its keys live.
-    EXPECT_EQ(rig.pc().events().state(platform::Events::FunctionKey(9)),
-              platform::TrapState::kOn)
+    EXPECT_EQ(rig.pc().events().state(platform::Events::FunctionKey(9)), platform::TrapState::kOn)
         << c.what;
   }
 }
@@ -285,13 +282,10 @@ TEST(RomisTermination, ASignalEndsTheProgramThroughItsEndStoppingAMeasurementFir
   for (const Case& c : cases) {
     RomisRig rig;
     OnceWhen signal([&] { return Shows(rig, "MAIN"); },
-                    [&, at = c.at] {
-                      rig.keys().terminationAt(rig.pc().clock().now() + at);
-                    });
+                    [&, at = c.at] { rig.keys().terminationAt(rig.pc().clock().now() + at); });
     rig.pc().addSource(signal);
     const std::string script = std::string(kAtMain) + "key F1\nsleep 60\n";
-    EXPECT_EQ(rig.runScript(c.at < 2 ? std::string(kAtMain) + "sleep 60\n" : script), "")
-        << c.what;
+    EXPECT_EQ(rig.runScript(c.at < 2 ? std::string(kAtMain) + "sleep 60\n" : script), "") << c.what;
     rig.pc().removeSource(signal);
     EXPECT_FALSE(rig.pc().serialOpen()) << c.what;  // the program's end closed everything
     EXPECT_FALSE(rig.pc().screen().keyLineShown()) << c.what;
@@ -336,7 +330,8 @@ TEST(RomisWriteErrors, AFullDiskLeavesTheSettingsAsTheyWereAndTheProgramRunning)
     after.assign(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_EQ(after, before);
-  EXPECT_EQ(rig.pc().screen().keyLabel(9), " Kill ") << rig.screenText();  // the main screen runs on
+  EXPECT_EQ(rig.pc().screen().keyLabel(9), " Kill ")
+      << rig.screenText();  // the main screen runs on
 }
 
 TEST(RomisFatalEnd, APafaFileDamagedDuringTheRunEndsWithItsName) {
@@ -349,9 +344,8 @@ TEST(RomisFatalEnd, APafaFileDamagedDuringTheRunEndsWithItsName) {
                     f.write("   1E+39", 8);
                   });
   rig.pc().addSource(damage);
-  ASSERT_EQ(rig.runScript(std::string(kAtMain) +
-                          "key F10\nwait \" AUX\"\nkey F10\n"
-                          "wait \"MISSING OR DAMAGED FILE  PAFA.SAV\"\n"),
+  ASSERT_EQ(rig.runScript(std::string(kAtMain) + "key F10\nwait \" AUX\"\nkey F10\n"
+                                                 "wait \"MISSING OR DAMAGED FILE  PAFA.SAV\"\n"),
             "")
       << rig.screenText();
   rig.pc().removeSource(damage);

@@ -14,13 +14,14 @@
 #include "simulator/config.h"
 
 int main(int argc, char** argv) {
-  const std::string usage = "usage: qmb-seed PROGRAM DIR [--sim SIM.json]\n"
-                            "       qmb-seed --executable PROGRAM\n"
-                            "       qmb-seed --simulator PROGRAM\n"
-                            "  PROGRAM   one of: " +
-                            session::ProgramNames() + "\n";
-  if (argc == 3 && (std::string(argv[1]) == "--executable" ||
-                    std::string(argv[1]) == "--simulator")) {
+  const std::string usage =
+      "usage: qmb-seed PROGRAM DIR [--sim SIM.json]\n"
+      "       qmb-seed --executable PROGRAM\n"
+      "       qmb-seed --simulator PROGRAM\n"
+      "  PROGRAM   one of: " +
+      session::ProgramNames() + "\n";
+  if (argc == 3 &&
+      (std::string(argv[1]) == "--executable" || std::string(argv[1]) == "--simulator")) {
     const core::ProgramDescriptor* program = session::ProgramNamed(argv[2]);
     if (program == nullptr) {
       std::cerr << "qmb-seed: unknown program \"" << argv[2] << "\"\n" << usage;
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    simulator::Config config = argc == 5 ? simulator::LoadConfigFile(argv[4])
-                                         : session::DefaultSimulatorConfig(*program);
+    simulator::Config config =
+        argc == 5 ? simulator::LoadConfigFile(argv[4]) : session::DefaultSimulatorConfig(*program);
     session::SeedDirectory(*program, argv[2], config);
   } catch (const std::exception& e) {
     std::cerr << "qmb-seed: " << e.what() << "\n";

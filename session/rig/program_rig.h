@@ -105,8 +105,8 @@ class ProgramRig {
   struct Temporary;
   static std::string DirectoryFor(const Options& options, std::unique_ptr<Temporary>& temporary);
   static platform::HeadlessMachine::Options MachineOptions(const std::string& directory,
-                                                          const Options& options,
-                                                          simulator::Bridge& bridge);
+                                                           const Options& options,
+                                                           simulator::Bridge& bridge);
 
   const core::ProgramDescriptor& program_;
   std::unique_ptr<Temporary> temporary_;
@@ -122,18 +122,17 @@ class ProgramRig {
 
 // Presses `key` `after` seconds after the bridge has received the `occurrence`-th `command` of
 // the run (nothing when `occurrence` is 0); the flag it returns tells whether that came.
-inline std::shared_ptr<bool> PressAfterCommand(ProgramRig& rig, std::string command,
-                                               int occurrence, double after,
-                                               platform::KeyEvent key) {
+inline std::shared_ptr<bool> PressAfterCommand(ProgramRig& rig, std::string command, int occurrence,
+                                               double after, platform::KeyEvent key) {
   auto pressed = std::make_shared<bool>(false);
   auto seen = std::make_shared<int>(0);
-  rig.addLogSink([&rig, command, occurrence, after, key, pressed,
-                  seen](const simulator::Bridge::LogEntry& e) {
-    if (e.fromProgram && occurrence > 0 && e.text == command && ++*seen == occurrence) {
-      rig.keys().at(e.at + after, key);
-      *pressed = true;
-    }
-  });
+  rig.addLogSink(
+      [&rig, command, occurrence, after, key, pressed, seen](const simulator::Bridge::LogEntry& e) {
+        if (e.fromProgram && occurrence > 0 && e.text == command && ++*seen == occurrence) {
+          rig.keys().at(e.at + after, key);
+          *pressed = true;
+        }
+      });
   return pressed;
 }
 

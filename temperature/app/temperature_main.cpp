@@ -11,8 +11,8 @@
 
 int main(int argc, char**) {
   const std::string name = QMB_PROGRAM;
-  const core::ProgramDescriptor& program = name == "CRYVAL" ? temperature::CryvalDescriptor()
-                                                            : temperature::ThervDescriptor();
+  const core::ProgramDescriptor& program =
+      name == "CRYVAL" ? temperature::CryvalDescriptor() : temperature::ThervDescriptor();
   if (argc > 1) {
     std::cerr << "The program takes no arguments: the serial port is set in " << name
               << ".SAV (record 1), the\n"

@@ -1,6 +1,8 @@
 // THERV's and CRYVAL's calibration keys: the tolerances and the rewritten table from tables, and
 // the two keys against the simulated bridge with the standard put into its coil.
 
+#include "temperature/calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,16 +11,15 @@
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
 #include "rotator/core/calibration_file.h"
-#include "temperature/calibration.h"
 #include "temperature/tests/run_recorder.h"
 #include "temperature/tests/temperature_rig.h"
 
 namespace temperature {
 namespace {
 
+using testing::Contents;
 using testing::CryvalRig;
 using testing::TextOn;
-using testing::Contents;
 using testing::ThervRig;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -165,15 +166,16 @@ TEST(TemperatureCalibration, ASuspiciousCalibrationWritesNothing) {
   ThervRig rig;
   const std::string table = Contents(rig.file("CALQMB4M.SAV"));
   const std::string settings = Contents(rig.file("THERV.SAV"));
-  const std::string script = kAtTheRunScreen +
-                             "key F3\n"
-                             "wait \"->  Insert calibration standard\"\n"
-                             "sleep 1\n"
-                             "key Space\n"
-                             "wait \"--> Press <ESC> key to abort calibration\"\n"
-                             "expect \"Calibration data are suspicious, old parameters remain valid !\"\n"
-                             "key Esc\n"
-                             "wait \"5START\"\n";
+  const std::string script =
+      kAtTheRunScreen +
+      "key F3\n"
+      "wait \"->  Insert calibration standard\"\n"
+      "sleep 1\n"
+      "key Space\n"
+      "wait \"--> Press <ESC> key to abort calibration\"\n"
+      "expect \"Calibration data are suspicious, old parameters remain valid !\"\n"
+      "key Esc\n"
+      "wait \"5START\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
   rig.pc().files().closeAll();
   EXPECT_EQ(Contents(rig.file("CALQMB4M.SAV")), table);

@@ -1,6 +1,8 @@
 // The curve file's lines from tables, and the curve-file dialog as the operator meets it: the
 // path and its listing, the name, an existing curve, what the run measures, the header.
 
+#include "temperature/curve_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,14 +10,13 @@
 #include <sstream>
 
 #include "temperature/curve.h"
-#include "temperature/curve_file.h"
 #include "temperature/tests/temperature_rig.h"
 
 namespace temperature {
 namespace {
 
-using testing::CryvalRig;
 using testing::Contents;
+using testing::CryvalRig;
 using testing::ThervRig;
 
 TEST(CurveFileLines, ColumnsAsTheFileLaysThemOut) {
@@ -24,8 +25,7 @@ TEST(CurveFileLines, ColumnsAsTheFileLaysThemOut) {
             "  TEMP    TSUSC     CSUSC NSUSC       BULKS    FERRT    FERRB   TIME      ABC");
   EXPECT_EQ(header.size(), 77u);
   const std::string line = CurveDataLine(CurvePoint{24.94f, 1.234e-4f, 37}, 1, 300);
-  EXPECT_EQ(line,
-            "  24.9    123.4      0.00 0.000           0        0        0     37        0");
+  EXPECT_EQ(line, "  24.9    123.4      0.00 0.000           0        0        0     37        0");
   EXPECT_EQ(line.size(), 77u);
   EXPECT_EQ(line.substr(7, 8), "   123.4");  // columns 8 to 15
   // The sixth point carries the field; only that one.

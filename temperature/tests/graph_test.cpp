@@ -1,13 +1,14 @@
 // The temperature curve graph: the axis scale from tables, and what is drawn, read back from the
 // graphics screen's pixels against positions computed here from the window's definition.
 
+#include "temperature/graph.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/control.h"
 #include "platform/display/headless/headless_machine.h"
-#include "temperature/graph.h"
 #include "temperature/state.h"
 
 namespace temperature {
@@ -54,8 +55,8 @@ TEST(CurveAxis, AutomaticAndFixedScales) {
 TEST(CurveAxis, TickUnitIsTheFirstThatTheStepIsAboutOneOf) {
   const struct {
     float s0, unit;
-  } cases[] = {{1, 1}, {1.49f, 1}, {2.5f, 2}, {3.1f, 5}, {7.5f, 10}, {53.51f, 50},
-               {55, 50}, {157.5f, 200}, {1000, 1000}};
+  } cases[] = {{1, 1},       {1.49f, 1}, {2.5f, 2},     {3.1f, 5},   {7.5f, 10},
+               {53.51f, 50}, {55, 50},   {157.5f, 200}, {1000, 1000}};
   for (const auto& c : cases) EXPECT_EQ(TickUnit(c.s0), c.unit) << c.s0;
   // A point is placed with the four significant digits of its text form.
   EXPECT_FLOAT_EQ(CurveY(1.23456e-4f, -6), 123.5f);
@@ -79,13 +80,13 @@ class GraphTest : public ::testing::Test {
   // Where a point of the curve window falls: its edges on the viewport's outermost pixels.
   int PixelX(float t) const {
     const CurveWindow& w = state.curveWindow;
-    return static_cast<int>(std::lround(kGraphLeft + (t - w.left) / (w.right - w.left) *
-                                                         (kGraphRight - kGraphLeft)));
+    return static_cast<int>(
+        std::lround(kGraphLeft + (t - w.left) / (w.right - w.left) * (kGraphRight - kGraphLeft)));
   }
   int PixelY(float y) const {
     const CurveWindow& w = state.curveWindow;
-    return static_cast<int>(std::lround(kGraphTop + (w.top - y) / (w.top - w.bottom) *
-                                                        (kGraphBottom - kGraphTop)));
+    return static_cast<int>(
+        std::lround(kGraphTop + (w.top - y) / (w.top - w.bottom) * (kGraphBottom - kGraphTop)));
   }
   int Pixel(int x, int y) { return machine.pc().graphics().pixel(x, y); }
 
@@ -103,10 +104,10 @@ class GraphTest : public ::testing::Test {
 TEST_F(GraphTest, FrameTicksAndLabelsWhereTheyBelong) {
   DrawCurveAxes(state, 1.234e-4f, state.curveFileName);
   EXPECT_FLOAT_EQ(state.axisTopValue, 335.1e-6f);
-  EXPECT_EQ(Pixel(1, 200), kGraphFrame);    // the frame just outside the area
+  EXPECT_EQ(Pixel(1, 200), kGraphFrame);  // the frame just outside the area
   EXPECT_EQ(Pixel(639, 100), kGraphFrame);
   EXPECT_EQ(Pixel(300, 34), kGraphFrame);
-  EXPECT_EQ(Pixel(600, 120), kGraphFill);   // nothing drawn there
+  EXPECT_EQ(Pixel(600, 120), kGraphFill);  // nothing drawn there
   // A temperature tick at 0 and 800 on both edges: the edge pixel and three beside it.
   for (int t : {0, 800}) {
     const int x = PixelX(static_cast<float>(t));
@@ -129,9 +130,9 @@ TEST_F(GraphTest, FrameTicksAndLabelsWhereTheyBelong) {
       for (int x = x0; x < x0 + width; ++x) lit += Pixel(x, y) == 15;
     return lit;
   };
-  EXPECT_GT(litNear(PixelX(100), 55, 120, 30), 20);   // "TEST.cur" at (100, -95)
-  EXPECT_GT(litNear(PixelX(-25), 38, 80, 14), 10);    // "[ E-06 SI ]" at (-25, -82)
-  EXPECT_GT(litNear(PixelX(488), 315, 40, 15), 5);    // " 500" at (488, -193)
+  EXPECT_GT(litNear(PixelX(100), 55, 120, 30), 20);  // "TEST.cur" at (100, -95)
+  EXPECT_GT(litNear(PixelX(-25), 38, 80, 14), 10);   // "[ E-06 SI ]" at (-25, -82)
+  EXPECT_GT(litNear(PixelX(488), 315, 40, 15), 5);   // " 500" at (488, -193)
 }
 
 TEST_F(GraphTest, RisingIsSolidFallingIsDashed) {

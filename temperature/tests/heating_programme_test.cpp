@@ -1,12 +1,12 @@
 // The heating rules from tables: THERV's programme step by step (ramps, change point, linger,
 // cooling, the power sent), CRYVAL's heater rule, and the ramp against its closed form.
 
+#include "temperature/heating_programme.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "temperature/heating_programme.h"
 
 namespace temperature {
 namespace {
@@ -43,12 +43,12 @@ TEST(FurnaceHeatingProgramme, RampsLingerAndCoolingStepByStep) {
   // reached; at Tmax - 5 the cooling descends from the base power (the rise less 1 %).
   ExpectSteps("rate 3, no linger", 3, 0, 700, 500,
               {{0, 25, 160, 0},
-               {300, 100, 259, 0},     // N(0.33 x 300 + 160)
-               {3000, 520, 1150, 0},   // N(2700 x 0.33 + 259); base F(259 + 0.99 x 891) = 1141
-               {4000, 696, 1480, 1},   // still the heating power; base F(259 + 0.99 x 1221) = 1467
-               {4100, 700, 1434, 1},   // N(1467 - 100 x 0.33)
-               {5000, 480, 1137, 1},   // below the change point: N(1434 - 900 x 0.33)
-               {9000, 59, 0, 1}});     // below 60 degrees: nothing
+               {300, 100, 259, 0},    // N(0.33 x 300 + 160)
+               {3000, 520, 1150, 0},  // N(2700 x 0.33 + 259); base F(259 + 0.99 x 891) = 1141
+               {4000, 696, 1480, 1},  // still the heating power; base F(259 + 0.99 x 1221) = 1467
+               {4100, 700, 1434, 1},  // N(1467 - 100 x 0.33)
+               {5000, 480, 1137, 1},  // below the change point: N(1434 - 900 x 0.33)
+               {9000, 59, 0, 1}});    // below 60 degrees: nothing
   // Linger 10 minutes: the base power until more than 600 s have passed; that step still
   // sends it, the next one descends from it.
   ExpectSteps("rate 3, linger 10", 3, 10, 700, 500,
@@ -57,14 +57,14 @@ TEST(FurnaceHeatingProgramme, RampsLingerAndCoolingStepByStep) {
                {3000, 520, 1150, 0},
                {4000, 696, 1480, 2},
                {4300, 701, 1467, 2},
-               {4600, 702, 1467, 2},   // 600 s: not more than the linger yet
-               {4601, 702, 1467, 1},   // the linger ends, its power still the base
-               {4701, 690, 1434, 1}}); // N(1467 - 100 x 0.33)
+               {4600, 702, 1467, 2},    // 600 s: not more than the linger yet
+               {4601, 702, 1467, 1},    // the linger ends, its power still the base
+               {4701, 690, 1434, 1}});  // N(1467 - 100 x 0.33)
   // Rate 4: 1.0 a second from 300 below the change point, 0.23 above it from the power reached.
   ExpectSteps("rate 4", 4, 0, 700, 500,
               {{0, 25, 300, 0},
                {200, 400, 500, 0},
-               {300, 510, 523, 0},     // N(100 x 0.23 + 500); base F(500 + 0.99 x 23) = 522
+               {300, 510, 523, 0},  // N(100 x 0.23 + 500); base F(500 + 0.99 x 23) = 522
                {400, 600, 546, 0}});
   // Rates 1 and 2 start at 160 as rate 3 does.
   ExpectSteps("rate 1", 1, 0, 700, 500, {{0, 25, 160, 0}, {1000, 200, 370, 0}});
@@ -102,7 +102,7 @@ TEST(FurnaceHeatingProgramme, RateFourAboveTmaxFallsFasterFromStepToStep) {
   in.elapsed = 1200;
   EXPECT_EQ(ComputeHeatingPower(p, in), 1919);  // 1973 - 200 x 0.27
   in.elapsed = 1300;
-  in.temperature = 690;  // below Tmax: from the base as it now stands
+  in.temperature = 690;                         // below Tmax: from the base as it now stands
   EXPECT_EQ(ComputeHeatingPower(p, in), 1838);  // N(1919 - 300 x 0.27)
 }
 
@@ -140,8 +140,8 @@ TEST(FurnaceHeatingProgramme, ThePowerSentIsAQuarterInFourDigits) {
   EXPECT_EQ(FurnacePowerDigits(300), "0075");
   EXPECT_EQ(FurnacePowerDigits(40), "0010");
   EXPECT_EQ(FurnacePowerDigits(0), "0000");
-  EXPECT_EQ(FurnacePowerDigits(2), "0000");    // N(0.5): a half to the even number
-  EXPECT_EQ(FurnacePowerDigits(6), "0002");    // N(1.5)
+  EXPECT_EQ(FurnacePowerDigits(2), "0000");      // N(0.5): a half to the even number
+  EXPECT_EQ(FurnacePowerDigits(6), "0002");      // N(1.5)
   EXPECT_EQ(FurnacePowerDigits(50000), "9999");  // never its last four digits
   EXPECT_EQ(HeatText("0010"), "Heat: 010");
   EXPECT_EQ(HeatText("1234"), "Heat: 234");
@@ -258,15 +258,14 @@ TEST(CryostatHeaterRule, TrimsByTemperatureAndWaitingState) {
     std::int16_t state;
     int power;
   } cases[] = {
-      {-192, 1, 60},   // waiting: F(40 + 20.21)
-      {-192, 2, 40},   // running: F(20 + 20.21)
-      {-192, 0, 40},   // argon asked for: not waiting
-      {-150, 1, 45},   // waiting below -100: F(30 + 15.79)
-      {-50, 1, 25},    // F(20 + 5.26)
-      {20, 2, 12},     // above 0: F(15 - 2.105)
-      {0, 2, 20},
-      {-500, 1, 70},   // at most 70
-      {500, 2, 38},    // |F(15 - 52.63)|: the magnitude of -38
+      {-192, 1, 60},                 // waiting: F(40 + 20.21)
+      {-192, 2, 40},                 // running: F(20 + 20.21)
+      {-192, 0, 40},                 // argon asked for: not waiting
+      {-150, 1, 45},                 // waiting below -100: F(30 + 15.79)
+      {-50, 1, 25},                  // F(20 + 5.26)
+      {20, 2, 12},                   // above 0: F(15 - 2.105)
+      {0, 2, 20},    {-500, 1, 70},  // at most 70
+      {500, 2, 38},                  // |F(15 - 52.63)|: the magnitude of -38
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CryostatHeaterPower(c.temperature, c.state), c.power)

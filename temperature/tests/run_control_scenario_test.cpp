@@ -18,13 +18,13 @@ namespace temperature {
 namespace {
 
 using simulator::FaultKind;
+using testing::Contents;
 using testing::CryvalRig;
 using testing::CurveLine;
 using testing::FaultOn;
 using testing::RunRecorder;
 using testing::TemperatureRig;
 using testing::TextOn;
-using testing::Contents;
 using testing::ThervRig;
 
 bool Has(const std::string& text, const std::string& part) {
@@ -35,8 +35,8 @@ bool Has(const std::string& text, const std::string& part) {
 const std::string kStarted = std::string(testing::kToTheRunScreen) + "key F5\ntimeout 40000\n";
 
 // The file's lines are the points the bridge measured, each once and in order.
-void ExpectEveryPointOnce(TemperatureRig& rig, const RunRecorder& recorder,
-                          const std::string& file, bool cryostat = false) {
+void ExpectEveryPointOnce(TemperatureRig& rig, const RunRecorder& recorder, const std::string& file,
+                          bool cryostat = false) {
   const std::vector<CurveLine> lines = testing::ReadCurveLines(Contents(rig.file(file)), nullptr);
   ASSERT_EQ(lines.size(), recorder.points.size());
   const simulator::Config& c = rig.bridge.config();
@@ -80,9 +80,9 @@ TEST(TemperatureRunRules, TheFurnaceMustHeatFiveDegreesInFiveMinutes) {
     HeatingCheck verdict;
     float newCheckTemperature, newCheckTime;
   } cases[] = {
-      {25, 0, 300, 28, HeatingCheck::kNotDue, 25, 0},     // 300 s is not more than 300
-      {25, 0, 301, 28, HeatingCheck::kFailed, 25, 301},   // 3 degrees in 301 s
-      {25, 0, 301, 30, HeatingCheck::kFailed, 25, 301},   // exactly 5 is not more
+      {25, 0, 300, 28, HeatingCheck::kNotDue, 25, 0},    // 300 s is not more than 300
+      {25, 0, 301, 28, HeatingCheck::kFailed, 25, 301},  // 3 degrees in 301 s
+      {25, 0, 301, 30, HeatingCheck::kFailed, 25, 301},  // exactly 5 is not more
       {25, 0, 301, 30.5, HeatingCheck::kRisen, 30.5, 301},
       {30.5, 301, 605, 40, HeatingCheck::kRisen, 40, 605},
   };
@@ -133,8 +133,7 @@ TEST(TemperatureStop, APointAskingForAReplotIsInTheFileWhenStopFollows) {
   RunRecorder recorder(rig);
   bool pressed = false;
   rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
-    if (!pressed && !e.fromProgram && Has(e.text, "+ block") &&
-        rig.bridge.temperature(e.at) > 62) {
+    if (!pressed && !e.fromProgram && Has(e.text, "+ block") && rig.bridge.temperature(e.at) > 62) {
       pressed = true;
       rig.keys().at(e.at + 0.5, platform::KeyEvent::Function(5));
     }
@@ -142,7 +141,8 @@ TEST(TemperatureStop, APointAskingForAReplotIsInTheFileWhenStopFollows) {
   EXPECT_EQ(rig.runScript(kStarted + "wait \"Enter file name\"\n"), "") << rig.screenText();
   ASSERT_TRUE(pressed);
   ExpectEveryPointOnce(rig, recorder, "RUN.cur");
-  const std::vector<CurveLine> lines = testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
+  const std::vector<CurveLine> lines =
+      testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
   EXPECT_GT(lines.back().susceptibility, 1.9 * lines.front().susceptibility);
 }
 
@@ -180,7 +180,8 @@ TEST(TemperatureRunBulk, APointComesOnlyFromABlockOfItsOwnExchange) {
   EXPECT_EQ(rig.runScript(kStarted + "wait \"010: susc\"\nkey F5\nwait \"Enter file name\"\n"), "")
       << rig.screenText();
   ExpectEveryPointOnce(rig, recorder, "RUN.cur");
-  const std::vector<CurveLine> lines = testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
+  const std::vector<CurveLine> lines =
+      testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
   const auto bulks = std::count(rig.commands.begin(), rig.commands.end(), "B");
   EXPECT_EQ(bulks, static_cast<long>(lines.size()) + 3);
   for (const CurveLine& l : lines) EXPECT_GT(l.susceptibility, 1000);
@@ -374,7 +375,8 @@ TEST(TemperatureRunField, ARefusedFieldKeepsTheFieldTheBridgeHolds) {
       "wait \"Enter file name\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
   ExpectEveryPointOnce(rig, recorder, "RUN.cur");
-  const std::vector<CurveLine> lines = testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
+  const std::vector<CurveLine> lines =
+      testing::ReadCurveLines(Contents(rig.file("RUN.cur")), nullptr);
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[5].last, "   0/300");
 }

@@ -30,19 +30,20 @@ constexpr const char* kAtTheScreen = "timeout 900\nwait \"Select Key\"\n";
 
 TEST(TemperatureRunParameterScreen, TemperaturesAreCheckedAndWritten) {
   ThervRig rig;
-  const std::string script = std::string(kAtTheScreen) +
-                             // ";" acts like F1; 801 is above the limit and becomes 800.
-                             "key ;\n"
-                             "type \"801\\r\"\n"
-                             "wait \"#### Illegal value\"\n"
-                             "sleep 3\n"
-                             "wait \"MAX. temperature [50 to 800 deg Celsius]       : 800\"\n"
-                             "type \"650\\r\"\n"
-                             // Tmin 100 is legal below Tmax 650.
-                             "wait \"min. temperature\"\n"
-                             "type \"100\\r\"\n"
-                             "wait \" F1  MAX. temperature [50 to 800 deg Celsius]       : 650\"\n"
-                             "expect \" F1  min. temperature [40 to 100 deg Celsius]       : 100\"\n";
+  const std::string script =
+      std::string(kAtTheScreen) +
+      // ";" acts like F1; 801 is above the limit and becomes 800.
+      "key ;\n"
+      "type \"801\\r\"\n"
+      "wait \"#### Illegal value\"\n"
+      "sleep 3\n"
+      "wait \"MAX. temperature [50 to 800 deg Celsius]       : 800\"\n"
+      "type \"650\\r\"\n"
+      // Tmin 100 is legal below Tmax 650.
+      "wait \"min. temperature\"\n"
+      "type \"100\\r\"\n"
+      "wait \" F1  MAX. temperature [50 to 800 deg Celsius]       : 650\"\n"
+      "expect \" F1  min. temperature [40 to 100 deg Celsius]       : 100\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
   rig.pc().files().closeAll();
   EXPECT_EQ(Record(rig.file("THERV.SAV"), 4), measurement::EncodeSettingsRecord(650, "TEMPMAX"));
@@ -51,22 +52,23 @@ TEST(TemperatureRunParameterScreen, TemperaturesAreCheckedAndWritten) {
 
 TEST(TemperatureRunParameterScreen, RateFourAsksForTheChangePointAndIsNotWritten) {
   ThervRig rig;
-  const std::string script = std::string(kAtTheScreen) +
-                             "key F3\n"
-                             "type \"4\\r\"\n"
-                             "wait \"temperature point of changing heating rate ( max. 680 ) 500\"\n"
-                             "type \"680\\r\"\n"
-                             "wait \"3=fast 4=extra]  : 4 / 680\"\n"
-                             "key F2\n"
-                             "type \"2E-3\\r1E-3\\r\"\n"
-                             "wait \" #### Invalid y axis parameters\"\n"
-                             "sleep 3\n"
-                             // Upside down, though the two add up to 0.
-                             "type \"1E-3\\r-1E-3\\r\"\n"
-                             "wait \" #### Invalid y axis parameters\"\n"
-                             "sleep 3\n"
-                             "type \"-1E-3\\r1E-3\\r\"\n"
-                             "wait \"y axis min. susceptibility [SI]                :-.001\"\n";
+  const std::string script =
+      std::string(kAtTheScreen) +
+      "key F3\n"
+      "type \"4\\r\"\n"
+      "wait \"temperature point of changing heating rate ( max. 680 ) 500\"\n"
+      "type \"680\\r\"\n"
+      "wait \"3=fast 4=extra]  : 4 / 680\"\n"
+      "key F2\n"
+      "type \"2E-3\\r1E-3\\r\"\n"
+      "wait \" #### Invalid y axis parameters\"\n"
+      "sleep 3\n"
+      // Upside down, though the two add up to 0.
+      "type \"1E-3\\r-1E-3\\r\"\n"
+      "wait \" #### Invalid y axis parameters\"\n"
+      "sleep 3\n"
+      "type \"-1E-3\\r1E-3\\r\"\n"
+      "wait \"y axis min. susceptibility [SI]                :-.001\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
   rig.pc().files().closeAll();
   // The file keeps rate 3.
@@ -103,15 +105,16 @@ TEST(TemperatureRunParameterScreen, CryvalsMaximumHoldsForTheRunOnly) {
 
 TEST(TemperatureRunParameterScreen, ALowFieldShowsTheWarmUpNote) {
   ThervRig rig;
-  const std::string script = std::string(kAtTheScreen) +
-                             "key @\n"
-                             "wait \" Enter Field [2 to 450 A/m] ?\"\n"
-                             "type \"1.5\\r\"\n"
-                             "type \"8.9\\r\"\n"
-                             "wait \"For Fields below 10 A/m wait 1 hour after switching on the QMB-4S.\"\n"
-                             "wait \"--> Press any key to continue\"\n"
-                             "key Space\n"
-                             "wait \"A/m]                           : 8\"\n";
+  const std::string script =
+      std::string(kAtTheScreen) +
+      "key @\n"
+      "wait \" Enter Field [2 to 450 A/m] ?\"\n"
+      "type \"1.5\\r\"\n"
+      "type \"8.9\\r\"\n"
+      "wait \"For Fields below 10 A/m wait 1 hour after switching on the QMB-4S.\"\n"
+      "wait \"--> Press any key to continue\"\n"
+      "key Space\n"
+      "wait \"A/m]                           : 8\"\n";
   EXPECT_EQ(rig.runScript(script), "") << rig.screenText();
   EXPECT_EQ(rig.commands.back(), "F 3");
 }

@@ -18,10 +18,10 @@ namespace temperature {
 namespace {
 
 using testing::BridgePoint;
+using testing::Contents;
 using testing::CryvalRig;
 using testing::CurveLine;
 using testing::RunRecorder;
-using testing::Contents;
 using testing::ThervRig;
 
 // Every line of the file is one point the bridge measured, in the order it measured them.
@@ -95,7 +95,8 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
 
   std::string header;
   const std::vector<CurveLine> lines = testing::ReadCurveLines(curve, &header);
-  EXPECT_EQ(header, "  TEMP    TSUSC     CSUSC NSUSC       BULKS    FERRT    FERRB   TIME   EMPTY1");
+  EXPECT_EQ(header,
+            "  TEMP    TSUSC     CSUSC NSUSC       BULKS    FERRT    FERRB   TIME   EMPTY1");
   ExpectPointsAsMeasured(lines, recorder.points, rig.bridge.config(), false);
   // Far more points than the old arrays held, over more than eight hours, up to 700 and back
   // below Tmin, and the heating off at the end.

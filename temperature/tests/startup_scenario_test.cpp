@@ -202,7 +202,8 @@ TEST(TemperatureFatalEnds, EveryEndSwitchesTheHeaterOffAndLogsTheExchange) {
     }
     const Ending e = RunToTheEnd(*rig, c.cryostat ? "CRYVAL.LOG" : "THERV.LOG");
     EXPECT_EQ(e.status, 0) << e.screen;
-    for (const std::string& text : c.screen) EXPECT_TRUE(Has(e.screen, text)) << text << "\n" << e.screen;
+    for (const std::string& text : c.screen)
+      EXPECT_TRUE(Has(e.screen, text)) << text << "\n" << e.screen;
     for (const std::string& line : c.log) EXPECT_TRUE(Has(e.log, line)) << line << "\n" << e.log;
     ASSERT_FALSE(e.heating.empty());
     EXPECT_EQ(e.heating.back(), "H 0000");
@@ -399,7 +400,8 @@ TEST(TemperatureRetry, AFailedReplyIsAskedAgainWithTheWholeCommand) {
     }
     EXPECT_EQ(rig->runScript("timeout 900\nwait \"Select Key\"\n"), "") << rig->screenText();
     const std::vector<std::string>& sent = rig->commands;
-    const auto at = std::search(sent.begin(), sent.end(), c.expectedRun.begin(), c.expectedRun.end());
+    const auto at =
+        std::search(sent.begin(), sent.end(), c.expectedRun.begin(), c.expectedRun.end());
     EXPECT_NE(at, sent.end()) << ::testing::PrintToString(sent);
     const std::string log = rig->exchangeLog(c.cryostat ? "CRYVAL.LOG" : "THERV.LOG");
     EXPECT_TRUE(Has(log, c.logLine)) << log;
@@ -472,8 +474,7 @@ TEST(TemperatureStartUp, MissingAndDamagedFilesEndWithTheirMessage) {
   const Case cases[] = {
       {"settings missing", "THERV.SAV", nullptr, "####  MISSING FILE  THERV.SAV"},
       {"no number in a record", "THERV.SAV", "x", "####  MISSING OR DAMAGED FILE  THERV.SAV"},
-      {"a value no single holds", "THERV.SAV", "1E+39",
-       "####  MISSING OR DAMAGED FILE  THERV.SAV"},
+      {"a value no single holds", "THERV.SAV", "1E+39", "####  MISSING OR DAMAGED FILE  THERV.SAV"},
       {"a temperature no 16-bit number holds", "THERV.SAV", "40000",
        "####  MISSING OR DAMAGED FILE  THERV.SAV"},
       {"table missing", "CALQMB4M.SAV", nullptr, "####  MISSING OR DAMAGED FILE  CALQMB4M.SAV"},
@@ -488,7 +489,8 @@ TEST(TemperatureStartUp, MissingAndDamagedFilesEndWithTheirMessage) {
       // Record 4 of the seeded file, the rest as it was.
       std::fstream f(rig.file(c.file), std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(150);
-      const std::string value = std::string(c.content) + std::string(25 - std::strlen(c.content), ' ');
+      const std::string value =
+          std::string(c.content) + std::string(25 - std::strlen(c.content), ' ');
       f.write(value.data(), 25);
     } else {
       std::ofstream(rig.file(c.file), std::ios::binary) << c.content;

@@ -243,9 +243,8 @@ class Window {
   // drawn.
   SDL_Rect draw(SDL_Surface* surface, FrameRect source) {
     if (!scaled_) return SDL_Rect{0, 0, 0, 0};
-    const FrameRect part =
-        scaler_->draw(painter_.frame(), source, static_cast<std::uint32_t*>(scaled_->pixels),
-                      scaled_->pitch / 4);
+    const FrameRect part = scaler_->draw(
+        painter_.frame(), source, static_cast<std::uint32_t*>(scaled_->pixels), scaled_->pitch / 4);
     SDL_Rect from{part.x, part.y, part.width, part.height};
     SDL_Rect to{viewport_.x + part.x, viewport_.y + part.y, part.width, part.height};
     SDL_BlitSurface(scaled_, &from, surface, &to);

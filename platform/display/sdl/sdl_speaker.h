@@ -82,9 +82,9 @@ class SdlSpeaker : public Speaker {
   std::condition_variable changed_;
   SquareWave wave_{kSampleRate};
   bool stop_ = false;
-  bool open_ = false;           // guarded by mutex_
+  bool open_ = false;  // guarded by mutex_
   bool reportedFailure_ = false;
-  std::uint32_t device_ = 0;    // the speaker thread's
+  std::uint32_t device_ = 0;  // the speaker thread's
   std::thread thread_;
 };
 

@@ -20,7 +20,8 @@ Frame Pattern() {
   Frame f;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      f.at(x, y) = static_cast<std::uint8_t>(x < 40 && y < 40 ? ((x + y) % 2) * 15 : (x / 3 + y / 5) % 16);
+      f.at(x, y) =
+          static_cast<std::uint8_t>(x < 40 && y < 40 ? ((x + y) % 2) * 15 : (x / 3 + y / 5) % 16);
     }
   }
   return f;
@@ -80,8 +81,8 @@ TEST(FrameScaler, FiltersLikeAGraphicsCardWithinARoundingStep) {
 TEST(FrameScaler, APartDrawnAloneMatchesTheWholeDrawingAndStaysInItsReach) {
   const Frame before = Pattern();
   const FrameScaler scaler(960, 720);
-  for (FrameRect cell : {CellPixels(1, 1, 1), CellPixels(12, 39, 48), CellPixels(25, 80, 80),
-                         CellPixels(7, 3, 3)}) {
+  for (FrameRect cell :
+       {CellPixels(1, 1, 1), CellPixels(12, 39, 48), CellPixels(25, 80, 80), CellPixels(7, 3, 3)}) {
     Frame after = before;
     for (int y = cell.y; y < cell.y + cell.height; ++y) {
       for (int x = cell.x; x < cell.x + cell.width; ++x) after.at(x, y) = 14;
@@ -94,8 +95,8 @@ TEST(FrameScaler, APartDrawnAloneMatchesTheWholeDrawingAndStaysInItsReach) {
     // Nothing outside the reach changed, and the reach is barely more than the cell scaled.
     for (int Y = 0; Y < scaler.height(); ++Y) {
       for (int X = 0; X < scaler.width(); ++X) {
-        const bool inside = X >= drawn.x && X < drawn.x + drawn.width && Y >= drawn.y &&
-                            Y < drawn.y + drawn.height;
+        const bool inside =
+            X >= drawn.x && X < drawn.x + drawn.width && Y >= drawn.y && Y < drawn.y + drawn.height;
         if (!inside) {
           ASSERT_EQ(pixels[Y * scaler.width() + X], old[Y * scaler.width() + X]);
         }

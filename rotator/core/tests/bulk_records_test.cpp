@@ -48,7 +48,8 @@ TEST(BulkRecords, TheSessionTableByItsColumns) {
   EXPECT_EQ(header[2], "  N      Specimen        Bulk");
   EXPECT_EQ(header[3], "");
   // The holder's text starts in column 26 whatever the field's width.
-  EXPECT_EQ(BulkSessionHeader(2, 0, "d", "t")[0].substr(0, 33), "Field :  2 A/m           Holder :");
+  EXPECT_EQ(BulkSessionHeader(2, 0, "d", "t")[0].substr(0, 33),
+            "Field :  2 A/m           Holder :");
 
   struct Case {
     int number;

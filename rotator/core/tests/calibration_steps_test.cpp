@@ -46,9 +46,9 @@ TEST(RateCalibrationStep, SetsTheStepsFlagFromItsTableValues) {
     float field, bulkGain, normalised;
     bool passes;
   } cases[] = {
-      {300, 1, 1, true},      {300, 1, 0.75f, true}, {300, 1, 0.7499f, false},
-      {300, 1, 1.25f, true},  {300, 1, 1.2501f, false},
-      {1.2f, 200, 0.8f, true}, {1.2f, 201, 0.804f, false},  // the bulk gain counts in every rating
+      {300, 1, 1, true},          {300, 1, 0.75f, true},    {300, 1, 0.7499f, false},
+      {300, 1, 1.25f, true},      {300, 1, 1.2501f, false}, {1.2f, 200, 0.8f, true},
+      {1.2f, 201, 0.804f, false},  // the bulk gain counts in every rating
       {0.9f, 1, 1, false},
   };
   for (const ProgramProfile* profile :
@@ -73,7 +73,7 @@ TEST(PrintGainCell, BlinksForEitherFailure) {
     float tableGain, inUse;
     bool within;
   } cases[] = {
-      {1, 1.1f, true}, {1, 0.9f, true}, {1, 1.11f, false},
+      {1, 1.1f, true},      {1, 0.9f, true}, {1, 1.11f, false},
       {0.7f, 0.7f, false},  // window passes, rating (field 300 x 0.7 / 300) fails
       {1.25f, 1.25f, true},
   };
@@ -111,7 +111,8 @@ TEST(SaveQuestions, EnterConfirmsAndOnlyYOrNAnswer) {
       {{KeyEvent::Character('Y')}, true, 1},
       {{KeyEvent::Enter(), KeyEvent::Function(9), KeyEvent::Character('j'),
         KeyEvent::Character('y')},
-       true, 4},
+       true,
+       4},
   };
   for (const Case& c : cases) {
     Machine m;

@@ -135,7 +135,8 @@ class FieldResponder : public platform::WakeSource {
       }
       if (seen_ + 1 >= written.size()) return;
       pots.push_back(static_cast<std::uint8_t>(written[seen_ + 1].first));
-      const std::string text = static_cast<int>(pots.size()) == refuse_ ? "** STOP" : "** FIELD SET";
+      const std::string text =
+          static_cast<int>(pots.size()) == refuse_ ? "** STOP" : "** FIELD SET";
       v_.device.send(v_.clock.now() + 0.02, text + std::string(17 - text.size(), ' ') + "\r\n");
       seen_ += 2;
     }
@@ -244,7 +245,8 @@ TEST(FactoryFieldCalibration, EveryStepsValuesGoToTheWriter) {
 
   // The fields in the steps' order, then 300 A/m again.
   std::vector<int> pots;
-  for (int k = 1; k <= kFieldSteps; ++k) pots.push_back(static_cast<int>(PotentiometerValue(NominalField(k))));
+  for (int k = 1; k <= kFieldSteps; ++k)
+    pots.push_back(static_cast<int>(PotentiometerValue(NominalField(k))));
   pots.push_back(150);
   EXPECT_EQ(r.responder.pots, pots);
   EXPECT_EQ(r.core.currentField, 300);

@@ -16,8 +16,12 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-float Below(float x) { return std::nextafter(x, -kInf); }
-float Above(float x) { return std::nextafter(x, kInf); }
+float Below(float x) {
+  return std::nextafter(x, -kInf);
+}
+float Above(float x) {
+  return std::nextafter(x, kInf);
+}
 
 // With ETALB = 1.25 the bounds 0.8 x and 1.2 x are exactly 1 and 1.5 in single precision.
 TEST(CalibrationTolerance, StandardAndGainWindows) {
@@ -27,7 +31,7 @@ TEST(CalibrationTolerance, StandardAndGainWindows) {
   } cases[] = {
       {1.0f, 1.25f, true, false},          {Below(1.0f), 1.25f, false, false},
       {1.5f, 1.25f, true, false},          {Above(1.5f), 1.25f, false, false},
-      {1.25f, 1.25f, true, true},          {1.125f, 1.25f, true, true},   // 0.9 g
+      {1.25f, 1.25f, true, true},          {1.125f, 1.25f, true, true},  // 0.9 g
       {1.375f, 1.25f, true, true},         {Below(1.125f), 1.25f, true, false},
       {Above(1.375f), 1.25f, true, false}, {-1.25f, -1.25f, false, false},  // a negative standard
       {kNaN, 1.25f, false, false},         {kInf, 1.25f, false, false},
@@ -43,9 +47,9 @@ TEST(CalibrationTolerance, PhaseWindowInDegrees) {
     float degrees;
     bool within;
   } cases[] = {
-      {-35, true},   {-5, true},     {0, true},           {-20, true},      {-4.99f, false},
-      {-35.01f, false}, {Below(-35), false}, {Above(-5), false}, {1e-6f, false}, {-1e-6f, false},
-      {180, false},  {kNaN, false},
+      {-35, true},     {-5, true},       {0, true},           {-20, true},
+      {-4.99f, false}, {-35.01f, false}, {Below(-35), false}, {Above(-5), false},
+      {1e-6f, false},  {-1e-6f, false},  {180, false},        {kNaN, false},
   };
   for (const Case& c : cases) EXPECT_EQ(PhaseWithinTolerance(c.degrees), c.within) << c.degrees;
 }
@@ -80,9 +84,9 @@ TEST(HolderTolerance, LimitsOfTheHolderAndItsErrors) {
     float holder;
     bool romis, manual;
   } holders[] = {
-      {-20e-6f, true, false}, {Below(-20e-6f), false, false}, {5e-6f, true, false},
-      {Above(5e-6f), false, false}, {-10e-6f, true, true}, {0, true, true},
-      {1e-7f, true, false}, {kNaN, false, false},
+      {-20e-6f, true, false},       {Below(-20e-6f), false, false}, {5e-6f, true, false},
+      {Above(5e-6f), false, false}, {-10e-6f, true, true},          {0, true, true},
+      {1e-7f, true, false},         {kNaN, false, false},
   };
   for (const Case& c : holders) {
     EXPECT_EQ(HolderWithinLimits(c.holder, romis), c.romis) << c.holder;
@@ -92,10 +96,10 @@ TEST(HolderTolerance, LimitsOfTheHolderAndItsErrors) {
     float value;
     bool bulkError, term, termError;
   } errors[] = {
-      {1e-7f, true, true, true},          {Above(1e-7f), false, false, true},
-      {-1e-7f, true, true, true},         {Below(-1e-7f), true, false, true},
-      {0.5e-6f, false, false, true},      {Above(0.5e-6f), false, false, false},
-      {0, true, true, true},              {kNaN, false, false, false},
+      {1e-7f, true, true, true},     {Above(1e-7f), false, false, true},
+      {-1e-7f, true, true, true},    {Below(-1e-7f), true, false, true},
+      {0.5e-6f, false, false, true}, {Above(0.5e-6f), false, false, false},
+      {0, true, true, true},         {kNaN, false, false, false},
   };
   for (const Error& c : errors) {
     EXPECT_EQ(HolderErrorWithinTolerance(c.value), c.bulkError) << c.value;
@@ -114,9 +118,9 @@ double TwoPassDeviation(const std::vector<float>& x) {
 
 TEST(HolderTolerance, MeanAndStandardErrorOfThreeReadings) {
   const std::vector<std::vector<float>> series = {
-      {-3.0e-6f, -3.1e-6f, -2.95e-6f},        // a holder
-      {1.0e-3f, 1.0e-3f + 4e-10f, 1.0e-3f},   // a level far above its spread
-      {3e-8f, 3.2e-8f, 2.7e-8f},              // a holder's cosine term
+      {-3.0e-6f, -3.1e-6f, -2.95e-6f},       // a holder
+      {1.0e-3f, 1.0e-3f + 4e-10f, 1.0e-3f},  // a level far above its spread
+      {3e-8f, 3.2e-8f, 2.7e-8f},             // a holder's cosine term
       {-2e-8f, 5e-8f, -9e-8f},
   };
   for (const std::vector<float>& x : series) {

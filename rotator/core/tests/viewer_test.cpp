@@ -138,10 +138,8 @@ TEST(ViewerLine, ATabMovesOnToTheNextStopOfEight) {
     const char* line;
     const char* shown;  // the first characters of the 76 shown
   } cases[] = {
-      {"a\tb", "a       b"},
-      {"\tx", "        x"},
-      {"1234567\tx", "1234567 x"},
-      {"12345678\tx", "12345678        x"},
+      {"a\tb", "a       b"},           {"\tx", "        x"},
+      {"1234567\tx", "1234567 x"},     {"12345678\tx", "12345678        x"},
       {"a\t\tb", "a               b"},
   };
   for (const Case& c : cases) {

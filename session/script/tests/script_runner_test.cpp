@@ -76,8 +76,8 @@ TEST(ScriptRunnerWait, EndsWhenTheTextTurnsUpWhereverTheScreenChangedBefore) {
       {"already there for the next wait", 5, "DONE", "wait \"DONE\"\nwait \"DONE\"\n"},
   };
   for (const Case& c : cases) {
-    Outcome run = RunAgainst(
-        c.script, [&](platform::Pc& pc) { CounterThenText(pc, 3.0, c.row, c.printed); });
+    Outcome run =
+        RunAgainst(c.script, [&](platform::Pc& pc) { CounterThenText(pc, 3.0, c.row, c.printed); });
     EXPECT_EQ(run.failure, "") << c.name;
     EXPECT_NEAR(run.endedAt, 3.0, 0.15) << c.name;
   }
@@ -97,7 +97,7 @@ TEST(ScriptRunnerWait, ATextShownOnlyForAMomentIsSeenAndAnAbsentOneTimesOut) {
   EXPECT_NEAR(brief.endedAt, 2.0, 0.05);
 
   Outcome absent = RunAgainst("timeout 2\nwait \"DONE\"\n",
-                          [](platform::Pc& pc) { CounterThenText(pc, 3.0, 5, "DONE"); });
+                              [](platform::Pc& pc) { CounterThenText(pc, 3.0, 5, "DONE"); });
   EXPECT_NE(absent.failure.find("line 2: waited 2 s for \"DONE\""), std::string::npos)
       << absent.failure;
   EXPECT_NEAR(absent.endedAt, 2.0, 0.15);

@@ -57,10 +57,10 @@ TEST(ParseScript, EveryCommandAndItsArgument) {
 }
 
 TEST(ParseScript, MistakesNameTheirLine) {
-  const char* bad[] = {"key F99",  "type unquoted",  "wait \"open",
-                       "sleep -1", "sleep x",        "dump now",
-                       "png",      "launch rockets", "type \"bad \\q escape\"",
-                       "sleep inf", "timeout nan",   "sleep 1e999"};
+  const char* bad[] = {"key F99",   "type unquoted",  "wait \"open",
+                       "sleep -1",  "sleep x",        "dump now",
+                       "png",       "launch rockets", "type \"bad \\q escape\"",
+                       "sleep inf", "timeout nan",    "sleep 1e999"};
   for (const char* b : bad) {
     try {
       ParseScript(std::string("key F1\n") + b);

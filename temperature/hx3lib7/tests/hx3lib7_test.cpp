@@ -106,8 +106,12 @@ TEST_F(Hx3BlockTest, TheLineShowsTransferRangeAndClockWhileTheBlockComes) {
 }
 
 TEST_F(Hx3BlockTest, ARestartWritesTheRangeLineAgainAndTheResultUsesTheTwoPhaseFit) {
-  Send(BlockEncoder().range(1).samples(150, [](int) { return 0; }).restart().range(3).samples(
-      400, [](int i) { return i <= 200 ? 100 : 0; }));
+  Send(BlockEncoder()
+           .range(1)
+           .samples(150, [](int) { return 0; })
+           .restart()
+           .range(3)
+           .samples(400, [](int i) { return i <= 200 ? 100 : 0; }));
   float value = 0, drift = 0, error = 0;
   ReceiveBulkResult(lib, value, drift, error, range);
   EXPECT_EQ(range, 3);
@@ -120,9 +124,8 @@ TEST_F(Hx3BlockTest, ARestartWritesTheRangeLineAgainAndTheResultUsesTheTwoPhaseF
 
 TEST_F(Hx3BlockTest, TheBulkResultCarriesTheFitsStandardError) {
   // Three phases: 101 to 300 in the coil at 100 units, noise of +-1 alternating.
-  Send(BlockEncoder().range(2).samples(400, [](int i) {
-    return (i >= 101 && i <= 300 ? 100 : 0) + (i % 2 == 0 ? 1 : -1);
-  }));
+  Send(BlockEncoder().range(2).samples(
+      400, [](int i) { return (i >= 101 && i <= 300 ? 100 : 0) + (i % 2 == 0 ? 1 : -1); }));
   float value = 0, drift = 0, error = 0;
   ReceiveBulkResult(lib, value, drift, error, range);
   const double f = measurement::BlockScaleOf(kScaleBase, 2) * 1.5;
@@ -141,7 +144,9 @@ TEST(Hx3Block, ErrorWordsEndTheBlockOnTheWorkingScreen) {
     SCOPED_TRACE(c.text);
     BlockEncoder block;
     // The error word as the 51st word: the range word and 49 samples before it.
-    block.range(4).samples(49, [](int) { return 7; }).word(c.word).samples(10, [](int) { return 0; });
+    block.range(4).samples(49, [](int) { return 7; }).word(c.word).samples(10, [](int) {
+      return 0;
+    });
     {
       Bench b;
       b.Send(block);
@@ -166,8 +171,10 @@ TEST(Hx3Block, ErrorWordsEndTheBlockOnTheWorkingScreen) {
 }
 
 TEST_F(Hx3BlockTest, TheTimingWordIsAnOrdinarySample) {
-  Send(BlockEncoder().range(1).samples(10, [](int) { return 0; }).word(0x80D5).samples(
-      389, [](int) { return 0; }));
+  Send(
+      BlockEncoder().range(1).samples(10, [](int) { return 0; }).word(0x80D5).samples(389, [](int) {
+        return 0;
+      }));
   ReadBulk();
   EXPECT_EQ(errorFlag, 0);
   EXPECT_EQ(range, 1);
@@ -255,7 +262,8 @@ TEST(Hx3ExchangeLog, LinesAreDateTimeAndTheEvent) {
   std::ifstream in(v.dir.file("CRYVAL.LOG"), std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_EQ(s.str(), "01-15-2026 23:59:59 Execution failed\r\n01-16-2026 00:00:00 Execution failed\r\n");
+  EXPECT_EQ(s.str(),
+            "01-15-2026 23:59:59 Execution failed\r\n01-16-2026 00:00:00 Execution failed\r\n");
 }
 
 }  // namespace

@@ -117,19 +117,21 @@ TEST_F(SdlDisplayTest, TheWindowShowsThePictureScaledWithBlackBarsThroughEveryPh
   const Viewport v = AspectViewport(1000, 700);
   ASSERT_EQ(v, (Viewport{33, 0, 933, 700}));
   const FrameScaler scaler(v.width, v.height);
-  for (BlinkPhase phase : {BlinkPhase{true, true}, BlinkPhase{false, true}, BlinkPhase{false, false},
-                           BlinkPhase{true, false}, BlinkPhase{true, true}}) {
+  for (BlinkPhase phase :
+       {BlinkPhase{true, true}, BlinkPhase{false, true}, BlinkPhase{false, false},
+        BlinkPhase{true, false}, BlinkPhase{true, true}}) {
     const RgbImage window = display_->captureWindow(phase);
     ASSERT_EQ(window.width, 1000);
     ASSERT_EQ(window.height, 700);
     std::vector<std::uint32_t> scaled(static_cast<std::size_t>(v.width) * v.height);
-    scaler.draw(RenderMonitor(pc_.monitor(), font, phase), FrameRect{0, 0, kFrameWidth, kFrameHeight},
-                scaled.data(), v.width);
+    scaler.draw(RenderMonitor(pc_.monitor(), font, phase),
+                FrameRect{0, 0, kFrameWidth, kFrameHeight}, scaled.data(), v.width);
     int wrong = 0;
     for (int y = 0; y < 700; ++y) {
       for (int x = 0; x < 1000; ++x) {
         const bool inside = x >= v.x && x < v.x + v.width;
-        const std::uint32_t want = inside ? scaled[static_cast<std::size_t>(y) * v.width + (x - v.x)] : 0;
+        const std::uint32_t want =
+            inside ? scaled[static_cast<std::size_t>(y) * v.width + (x - v.x)] : 0;
         const std::uint8_t* got = &window.rgb[(static_cast<std::size_t>(y) * 1000 + x) * 3];
         if (((std::uint32_t{got[0]} << 16) | (got[1] << 8) | got[2]) != want) ++wrong;
       }
