@@ -226,7 +226,8 @@ void Bridge::execute(const std::string& command, const std::string& argument, st
 
   std::string bytes = silent ? std::string() : reply.line + reply.block;
   for (const Fault* f : faults) {
-    if (f->kind != FaultKind::kBabble || silent) continue;
+    // (A babble without bytes has nothing to repeat; the configuration refuses one.)
+    if (f->kind != FaultKind::kBabble || silent || f->text.empty()) continue;
     // A line that never falls quiet: the noise follows the reply byte after byte.
     const auto count = static_cast<std::size_t>(f->seconds * config_.baud / 10);
     for (std::size_t k = 0; k < count; ++k) bytes += f->text[k % f->text.size()];

@@ -88,6 +88,19 @@ TEST(SimLineFaults, DelayedStop) {
   EXPECT_EQ(wire.got.front().micros, 750'000);
 }
 
+// A babble built in code without its bytes (the configuration file refuses one) has nothing to
+// repeat: the reply goes out as it is instead of the bridge dividing by an empty text.
+TEST(SimLineFaults, ABabbleWithoutBytesAddsNothing) {
+  Config config = ParseConfig(R"({"noise": 0, "temperature": {"device": "none"}})");
+  Fault babble;
+  babble.when.command = "i";
+  babble.kind = FaultKind::kBabble;
+  babble.seconds = 1;
+  config.faults.push_back(babble);
+  Wire wire(std::move(config));
+  EXPECT_EQ(wire.exchange("i"), "** READY         \r\n");
+}
+
 TEST(SimLineFaults, ReadErrorOnTheChosenByteOnly) {
   Wire wire = WithFaults(R"([{"command": "B", "kind": "readError", "byte": 25}])");
   wire.exchange("B");
