@@ -15,12 +15,12 @@
 #include <memory>
 
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
 #include "rotator/core/field_control.h"
 #include "rotator/core/program_core.h"
-#include "rotator/core/wire.h"
 #include "temperature/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (badByte == k) continue;
     line += bytes[k];
     if (bytes[k] == '\n') complete = true;
-    if (line.size() >= core::kLongestReplyLine) break;
+    if (line.size() >= measurement::kLongestReplyLine) break;
   }
   const auto begins = [&](std::string_view text) {
     return complete && !text.empty() && std::string_view(line).substr(0, text.size()) == text;
@@ -117,10 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // message off the screen (as it always did), so only the others are held to it.
       const auto breaks =
           std::count(line.begin(), line.end(), '\r') + std::count(line.begin(), line.end(), '\n');
-      FUZZ_CHECK(breaks > 12 || screen.find(complete || line.size() >= core::kLongestReplyLine
-                                                ? "Bad message received"
-                                                : "No message received") != std::string::npos,
-                 "the end does not say why");
+      FUZZ_CHECK(
+          breaks > 12 || screen.find(complete || line.size() >= measurement::kLongestReplyLine
+                                         ? "Bad message received"
+                                         : "No message received") != std::string::npos,
+          "the end does not say why");
       if (furnace != nullptr) {
         const std::string wire = v.device.writtenText();
         FUZZ_CHECK(wire.size() >= 5 && wire.substr(wire.size() - 5) == "H0000",

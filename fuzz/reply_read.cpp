@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   how.readErrorsEndTheRead = (data[0] & 1) != 0;
   std::optional<std::size_t> fixedLength;
   if (data[0] & 2) {
-    constexpr std::size_t kLengths[] = {1, core::kVersionReplyLength, 17, 2};
+    constexpr std::size_t kLengths[] = {1, measurement::kVersionReplyLength, 17, 2};
     fixedLength = kLengths[(data[0] >> 2) & 3];
   } else if (data[0] & 4) {
-    how.longest = core::kStatusMessageLength;
+    how.longest = measurement::kStatusMessageLength;
   }
 
   platform::testing::VirtualPc v;

@@ -27,11 +27,11 @@
 #include <sstream>
 
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/wire.h"
 #include "temperature/exchange.h"
 #include "temperature/heating.h"
 #include "temperature/hx3lib7/hx3lib7.h"
@@ -63,17 +63,17 @@ FirstLine FirstLineOf(std::string_view bytes, std::optional<std::size_t> badByte
   FirstLine f;
   const std::size_t lineFeed = bytes.find('\n');
   const std::size_t end = std::min(lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1,
-                                   core::kLongestReplyLine);
+                                   measurement::kLongestReplyLine);
   if (badByte && *badByte < end) {
     f.lineError = true;
     return f;
   }
-  if (lineFeed != std::string_view::npos && lineFeed < core::kLongestReplyLine) {
+  if (lineFeed != std::string_view::npos && lineFeed < measurement::kLongestReplyLine) {
     f.complete = true;
     f.reply = temperature::ReplyWithoutTerminators(bytes.substr(0, lineFeed + 1));
-  } else if (bytes.size() >= core::kLongestReplyLine) {
+  } else if (bytes.size() >= measurement::kLongestReplyLine) {
     f.complete = true;
-    f.reply = std::string(bytes.substr(0, core::kLongestReplyLine));
+    f.reply = std::string(bytes.substr(0, measurement::kLongestReplyLine));
   }
   return f;
 }
@@ -127,13 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     switch (exchange) {
       case Exchange::kCoolingTest:
-        temperature::ExchangeCommand(state, core::Command::kCoolingTest);
+        temperature::ExchangeCommand(state, measurement::Command::kCoolingTest);
         break;
       case Exchange::kTemperature:
         temperature::ReadTemperature(state);
         break;
       case Exchange::kCryostatInit:
-        temperature::Send(state, temperature::SentCommand::Of(core::Command::kCryostatInit));
+        temperature::Send(state, temperature::SentCommand::Of(measurement::Command::kCryostatInit));
         temperature::AwaitReplyWithoutCommand(state);
         break;
       case Exchange::kHeatingOff:

@@ -23,8 +23,8 @@
 #include <optional>
 
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
-#include "rotator/core/wire.h"
 #include "temperature/exchange.h"
 #include "temperature/state.h"
 #include "temperature/temperature_reading.h"
@@ -190,20 +190,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = fuzz::Bytes(data + at, size - at);
 
   // The line as the polled exchange collects it.
-  core::ReplyLineDecoder line(core::kLongestReplyLine);
+  measurement::ReplyLineDecoder line(measurement::kLongestReplyLine);
   for (char c : bytes) line.feed(c);
   std::string reply;
   const std::size_t lineFeed = bytes.find('\n');
   switch (line.status()) {
-    case core::ReplyLineDecoder::Status::kNeedMore:
-      FUZZ_CHECK(lineFeed == std::string_view::npos && bytes.size() < core::kLongestReplyLine,
-                 "a line not complete");
+    case measurement::ReplyLineDecoder::Status::kNeedMore:
+      FUZZ_CHECK(
+          lineFeed == std::string_view::npos && bytes.size() < measurement::kLongestReplyLine,
+          "a line not complete");
       return 0;  // no line: the exchange waits on, then ends with no message
-    case core::ReplyLineDecoder::Status::kTooLong:
-      FUZZ_CHECK(line.bytes() == bytes.substr(0, core::kLongestReplyLine), "a line too long");
+    case measurement::ReplyLineDecoder::Status::kTooLong:
+      FUZZ_CHECK(line.bytes() == bytes.substr(0, measurement::kLongestReplyLine),
+                 "a line too long");
       reply = line.bytes();
       break;
-    case core::ReplyLineDecoder::Status::kComplete: {
+    case measurement::ReplyLineDecoder::Status::kComplete: {
       FUZZ_CHECK(line.bytes() == bytes.substr(0, lineFeed + 1), "the line");
       reply = temperature::ReplyWithoutTerminators(line.bytes());
       const std::size_t kept = lineFeed >= 1 ? lineFeed - 1 : 0;

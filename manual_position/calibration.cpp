@@ -20,7 +20,7 @@
 
 namespace posim {
 
-using core::Command;
+using measurement::Command;
 using measurement::FormatEngineering;
 
 namespace {

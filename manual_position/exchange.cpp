@@ -21,7 +21,8 @@ void ReturnToAuxAfterIllegalReply(PosimState& state, const core::ExchangeResult&
   platform::Abandon(Continuation::kAuxScreen);
 }
 
-core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCommand& command) {
+core::ExchangeResult SendCommandAndWait(PosimState& state,
+                                        const measurement::BridgeCommand& command) {
   core::ExchangeResult result = core::SendCommandAndWait(state, command);
   switch (result.outcome) {
     case Outcome::kStatus:
@@ -48,8 +49,8 @@ core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCom
   return result;
 }
 
-core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command) {
-  return SendCommandAndWait(state, core::BridgeCommand::Of(command));
+core::ExchangeResult SendCommandAndWait(PosimState& state, measurement::Command command) {
+  return SendCommandAndWait(state, measurement::BridgeCommand::Of(command));
 }
 
 bool IsValidBulkReading(const core::ExchangeResult& result) {
@@ -57,7 +58,7 @@ bool IsValidBulkReading(const core::ExchangeResult& result) {
 }
 
 core::ExchangeResult MeasureBulkOnce(PosimState& state) {
-  core::ExchangeResult result = SendCommandAndWait(state, core::Command::kBulk);
+  core::ExchangeResult result = SendCommandAndWait(state, measurement::Command::kBulk);
   // What the bridge said instead is no reading (a status text leaves the flag as it was).
   if (!IsValidBulkReading(result)) state.readingValidFlag = 0;
   return result;

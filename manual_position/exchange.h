@@ -9,8 +9,9 @@
 
 namespace posim {
 
-core::ExchangeResult SendCommandAndWait(PosimState& state, const core::BridgeCommand& command);
-core::ExchangeResult SendCommandAndWait(PosimState& state, core::Command command);
+core::ExchangeResult SendCommandAndWait(PosimState& state,
+                                        const measurement::BridgeCommand& command);
+core::ExchangeResult SendCommandAndWait(PosimState& state, measurement::Command command);
 
 // Whether an exchange brought a bulk reading that may be used: a block of its own with a range
 // above 0 (`ReadingValidFlag` > 0 from that very block).

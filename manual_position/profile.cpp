@@ -15,7 +15,7 @@ constexpr std::string_view kPosimStatusList =
     "** END OF ZEROING ";
 
 core::ProgramProfile MakePosimProfile() {
-  using core::Command;
+  using measurement::Command;
   core::ProgramProfile p;
   p.name = "POSIM";
   p.version = "1.1";
@@ -80,7 +80,7 @@ core::ProgramProfile MakePosimProfile() {
   factory.autoRangeAfterStep = false;
   factory.modeEndsBeforeFields = true;
 
-  p.contact = core::BridgeCommand::Of(Command::kContact);
+  p.contact = measurement::BridgeCommand::Of(Command::kContact);
   p.contactReply = "** BELT DISABLE  ";
   // The specimen chain: its page file, the viewer before the help key goes off, a line end
   // behind each .ASC page's form feed, the key line hidden while printing, its own entry; the

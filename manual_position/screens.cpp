@@ -18,7 +18,7 @@
 
 namespace posim {
 
-using core::Command;
+using measurement::Command;
 using platform::Abandon;
 
 namespace {

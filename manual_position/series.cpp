@@ -6,12 +6,12 @@
 #include "manual_position/exchange.h"
 #include "manual_position/screens.h"
 #include "measurement_library/tzmat1/engineering.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
 #include "rotator/core/calibration.h"
 #include "rotator/core/console.h"
-#include "rotator/core/wire.h"
 
 namespace posim {
 
@@ -40,7 +40,7 @@ void BindSeriesKeys(PosimState& state) {
 }
 
 void BlankReplyArea(PosimState& state) {
-  core::ShowOnStatusLine(state.lib, 60, std::string(core::kStatusTextLength, ' '));
+  core::ShowOnStatusLine(state.lib, 60, std::string(measurement::kStatusTextLength, ' '));
 }
 
 void ShowHeadings(PosimState& state) {
@@ -173,7 +173,7 @@ bool ReadPositionValue(PosimState& state) {
     SetKey(state, 2, " ", false);
     screen.print("Zerroing in progress ...              ");
     screen.newline();
-    const core::ExchangeResult result = SendCommandAndWait(state, core::Command::kBulk);
+    const core::ExchangeResult result = SendCommandAndWait(state, measurement::Command::kBulk);
     // Only a block of this exchange is this position's reading: a zeroing error, a failed
     // block or a reply without a block leave nothing to take.
     valid = result.outcome == core::ExchangeResult::Outcome::kBulkBlock && result.blockReceived();

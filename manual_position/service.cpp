@@ -23,7 +23,7 @@
 
 namespace posim {
 
-using core::Command;
+using measurement::Command;
 using measurement::FormatEngineering;
 
 namespace {
@@ -224,7 +224,7 @@ void CycleManualRange(PosimState& state) {
   // No other job may start inside the exchange.
   core::HoldSoftKeysButKill(state);
   state.manualRange = static_cast<std::int16_t>(state.manualRange % kHighestRange + 1);
-  SendCommandAndWait(state, core::BridgeCommand::ManualRange(state.manualRange));
+  SendCommandAndWait(state, measurement::BridgeCommand::ManualRange(state.manualRange));
 }
 
 void SelectAutoRange(PosimState& state) {

@@ -13,7 +13,7 @@
 
 namespace posim {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 

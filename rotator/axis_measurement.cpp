@@ -87,7 +87,7 @@ void WaitForRotatorAtRest(RomisState& state) {
   if (elapsed <= 3) state.pc.waitFor(3 - elapsed + platform::kClockQuantum);
 }
 
-core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command) {
+core::ExchangeResult MeasureUntilBlock(RomisState& state, measurement::Command command) {
   for (;;) {
     core::ExchangeResult result = SendCommandAndWait(state, command);
     if (result.blockReceived()) return result;
@@ -128,7 +128,7 @@ void MeasureRotatorAxis(RomisState& state) {
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  ReduceWithState(state, MeasureUntilBlock(state, core::Command::kAnisotropy));
+  ReduceWithState(state, MeasureUntilBlock(state, measurement::Command::kAnisotropy));
   const bool valid = IsFinite(state.axisResult);
 
   state.pc.screen().locate(2 * job + 3, 1);
@@ -168,7 +168,7 @@ void MeasureTotalSusceptibility(RomisState& state) {
   screen.newline();
   EnableStopKey(state);
 
-  MeasureUntilBlock(state, core::Command::kBulk);
+  MeasureUntilBlock(state, measurement::Command::kBulk);
   state.bulkValue -= state.holder;
   const bool valid = std::isfinite(state.bulkValue);
 

@@ -19,7 +19,7 @@ void MeasureTotalSusceptibility(RomisState& state);
 // exchange stopped the bridge) and a reply that brought no block (an accepted status text, which
 // is stopped like a failed block) are both repeated, so a measurement is never taken from what an
 // earlier exchange left behind. Every measurement of the program goes through it.
-core::ExchangeResult MeasureUntilBlock(RomisState& state, core::Command command);
+core::ExchangeResult MeasureUntilBlock(RomisState& state, measurement::Command command);
 
 // Waits until more than 3 s have passed since the last block was complete (the rotator comes to
 // rest meanwhile), across midnight.

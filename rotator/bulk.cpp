@@ -23,7 +23,8 @@ core::BulkContext BulkContextOf(RomisState& state) {
           [&state] { LoadSettings(state); },
           [&state] { RemeasureHolder(state); },
           [&state] {
-            const core::ExchangeResult block = MeasureUntilBlock(state, core::Command::kBulk);
+            const core::ExchangeResult block =
+                MeasureUntilBlock(state, measurement::Command::kBulk);
             return core::BulkSample{block.bulkValue, block.range > 0};
           }};
 }

@@ -20,7 +20,7 @@
 
 namespace rotator {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 

@@ -15,12 +15,14 @@ void DeviceErrorStop(RomisState& state) {
     core::ShowOnStatusLine(state.lib, 60, "## DEVICE ERROR", 16, 7);
     state.pc.speaker().beep();
   }
-  state.pc.serial().write(core::Encode(core::BridgeCommand::Of(core::Command::kStop)));
+  state.pc.serial().write(
+      measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)));
   measurement::WaitSeconds(state.lib, 0.5f);
   measurement::DrainSerialInput(state.lib);
 }
 
-core::ExchangeResult SendCommandAndWait(RomisState& state, const core::BridgeCommand& command) {
+core::ExchangeResult SendCommandAndWait(RomisState& state,
+                                        const measurement::BridgeCommand& command) {
   core::ExchangeResult result = core::SendCommandAndWait(state, command, state.measuringFlag != 0);
   switch (result.outcome) {
     case Outcome::kStatus:
@@ -54,8 +56,8 @@ core::ExchangeResult SendCommandAndWait(RomisState& state, const core::BridgeCom
   return result;
 }
 
-core::ExchangeResult SendCommandAndWait(RomisState& state, core::Command command) {
-  return SendCommandAndWait(state, core::BridgeCommand::Of(command));
+core::ExchangeResult SendCommandAndWait(RomisState& state, measurement::Command command) {
+  return SendCommandAndWait(state, measurement::BridgeCommand::Of(command));
 }
 
 }  // namespace rotator

@@ -10,8 +10,9 @@ namespace rotator {
 
 // Sends one command and handles its reply as ROMIS does; returns what came back (a status
 // text, or a block whose range tells whether it can be used).
-core::ExchangeResult SendCommandAndWait(RomisState& state, const core::BridgeCommand& command);
-core::ExchangeResult SendCommandAndWait(RomisState& state, core::Command command);
+core::ExchangeResult SendCommandAndWait(RomisState& state,
+                                        const measurement::BridgeCommand& command);
+core::ExchangeResult SendCommandAndWait(RomisState& state, measurement::Command command);
 
 // The reaction to a failed data block: "S", a pause, the line drained.
 void DeviceErrorStop(RomisState& state);

@@ -16,7 +16,7 @@
 
 namespace rotator {
 
-using core::Command;
+using measurement::Command;
 
 ReferenceRotation ComputeReferenceRotation(float standardAmplitude, float cosine, float sine) {
   ReferenceRotation r;

@@ -15,7 +15,7 @@
 
 namespace rotator {
 
-using core::Command;
+using measurement::Command;
 using measurement::FormatEngineering;
 
 namespace {

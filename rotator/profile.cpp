@@ -13,7 +13,7 @@ constexpr std::string_view kRomisStatusList =
     "** END OF ZEROING ";
 
 core::ProgramProfile MakeRomisProfile() {
-  using core::Command;
+  using measurement::Command;
   core::ProgramProfile p;
   p.name = "ROMIS";
   p.version = "1.2";
@@ -46,7 +46,7 @@ core::ProgramProfile MakeRomisProfile() {
   p.ends.restartAdvice = "Switch off and on QMB-4 and run ROMIS again";
   p.ends.oldFirmwareAdvice = "For QMB-3S sold before year 2001 use GIRSO ver.3.1 or lower";
   p.ends.firmwareAdvice = "For QMB-3S instrument use GIRSO ver.4.0";
-  p.contact = core::BridgeCommand::Of(Command::kContactRotator);
+  p.contact = measurement::BridgeCommand::Of(Command::kContactRotator);
   p.contactReply = "** BELT ENABLE   ";
   p.calibration.ratedFlag = 'F';
   p.calibration.lowestHolder = -20e-6f;

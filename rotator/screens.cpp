@@ -18,8 +18,8 @@
 
 namespace rotator {
 
-using core::Command;
 using core::SoftKey;
+using measurement::Command;
 using platform::Abandon;
 
 namespace {
@@ -33,7 +33,7 @@ void ShowUpDownState(RomisState& state) {
 }
 
 void WriteStop(RomisState& state) {
-  state.pc.serial().write(core::Encode(core::BridgeCommand::Of(Command::kStop)));
+  state.pc.serial().write(measurement::Encode(measurement::BridgeCommand::Of(Command::kStop)));
 }
 
 // No calibration, holder or factory measurement runs at a screen's entry: whatever way the

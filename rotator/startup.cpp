@@ -13,7 +13,7 @@
 
 namespace rotator {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 

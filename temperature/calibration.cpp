@@ -19,7 +19,7 @@
 
 namespace temperature {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 

@@ -82,9 +82,11 @@ void EndOnTermination(TemperatureState& state) {
 }
 
 platform::EmergencyWords HeaterOffEmergencyWords() {
-  return {{core::Encode(core::BridgeCommand::Of(core::Command::kStop)), kAfterStopSeconds},
-          {core::Encode(core::BridgeCommand::Of(core::Command::kHeating)), kHeatingDigitsSeconds},
-          {core::HeatingDigits(0), 0}};
+  return {{measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)),
+           kAfterStopSeconds},
+          {measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kHeating)),
+           kHeatingDigitsSeconds},
+          {measurement::HeatingDigits(0), 0}};
 }
 
 void ArmHeaterOffOnCrash(TemperatureState& state) {
@@ -94,13 +96,13 @@ void ArmHeaterOffOnCrash(TemperatureState& state) {
 void SwitchHeaterOffAtEnd(core::ProgramCore& core) {
   auto& state = static_cast<TemperatureState&>(core);
   if (!state.bridgeAnswered) return;
-  if (state.lastHeatingDigits && *state.lastHeatingDigits == core::HeatingDigits(0)) return;
+  if (state.lastHeatingDigits && *state.lastHeatingDigits == measurement::HeatingDigits(0)) return;
   try {
     platform::SerialPort& line = state.pc.serial();
     if (state.measuringBulk) {
       // The bridge is in the middle of a bulk measurement: stopped first, so that it takes the
       // heating command rather than going on with its block.
-      line.write(core::Encode(core::BridgeCommand::Of(core::Command::kStop)));
+      line.write(measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)));
       hx3lib7::DrainSerialInput(state.lib);
       state.measuringBulk = false;
     }
@@ -109,7 +111,7 @@ void SwitchHeaterOffAtEnd(core::ProgramCore& core) {
     } catch (const platform::SerialReadError&) {
       // what was waiting is gone either way
     }
-    Send(state, SentCommand::Heating(core::HeatingDigits(0)));
+    Send(state, SentCommand::Heating(measurement::HeatingDigits(0)));
     core::ReadReplyLine(state, state.pc.clock().now() + kHeaterOffReplySeconds);
   } catch (const platform::RuntimeError&) {
     // A line that is gone takes nothing more; the end goes on.

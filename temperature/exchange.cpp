@@ -16,7 +16,7 @@
 
 namespace temperature {
 
-using core::Command;
+using measurement::Command;
 namespace {
 
 constexpr int kRetriesAllowed = 5;
@@ -45,7 +45,7 @@ std::string TrimmedRight(std::string_view text) {
 void RetryAfterReadError(TemperatureState& state, const SentCommand& awaited) {
   state.readRetryCounter += 1;
   if (awaited.command.code == Command::kBulk) {
-    state.pc.serial().write(core::Encode(core::BridgeCommand::Of(Command::kStop)));
+    state.pc.serial().write(measurement::Encode(measurement::BridgeCommand::Of(Command::kStop)));
     hx3lib7::WaitSeconds(state.lib, 4);
   }
   hx3lib7::WaitSeconds(state.lib, 1);
@@ -72,7 +72,7 @@ void ClearZeroingError(TemperatureState& state) {
   };
   const auto zeroed = [&] {
     ReceiveReplyLine(state, zero);
-    return state.lastReply.substr(0, core::kStatusTextLength) == kEndOfZeroing;
+    return state.lastReply.substr(0, measurement::kStatusTextLength) == kEndOfZeroing;
   };
   const auto done = [&] {
     core::Pause(pc, 1);
@@ -98,7 +98,7 @@ void ClearZeroingError(TemperatureState& state) {
   zeroAgain();
   const bool cleared = zeroed();
   screen.locate(1, 1);
-  screen.print(state.lastReply.substr(0, core::kStatusTextLength) + std::string(60, ' '));
+  screen.print(state.lastReply.substr(0, measurement::kStatusTextLength) + std::string(60, ' '));
   if (cleared) return done();
   SwitchHeatingOff(state);
   WaitUntilCool(state);
@@ -118,14 +118,14 @@ void ClearZeroingError(TemperatureState& state) {
 }  // namespace
 
 ReplyStatus ClassifyReplyStatus(std::string_view lastStatus, std::string_view statusList) {
-  const core::ReplyKind kind = core::ClassifyReply(lastStatus, statusList, false);
-  if (kind == core::ReplyKind::kStatus) return ReplyStatus::kAccepted;
+  const measurement::ReplyKind kind = measurement::ClassifyReply(lastStatus, statusList, false);
+  if (kind == measurement::ReplyKind::kStatus) return ReplyStatus::kAccepted;
   if (!lastStatus.empty() && lastStatus.front() == 'E') {
     if (lastStatus == "E8 BAD COOLING") return ReplyStatus::kBadCooling;
     if (lastStatus == "E7 ZEROING ERROR") return ReplyStatus::kZeroingError;
     return ReplyStatus::kErrorReply;
   }
-  return kind == core::ReplyKind::kBulkBlock ? ReplyStatus::kBulk : ReplyStatus::kIllegal;
+  return kind == measurement::ReplyKind::kBulkBlock ? ReplyStatus::kBulk : ReplyStatus::kIllegal;
 }
 
 std::string ReplyWithoutTerminators(std::string_view line) {
@@ -165,7 +165,7 @@ std::string ShownReply(std::string_view reply, std::size_t columns) {
 
 void Send(TemperatureState& state, const SentCommand& sent) {
   platform::SerialPort& line = state.pc.serial();
-  line.write(core::Encode(sent.command));
+  line.write(measurement::Encode(sent.command));
   if (sent.command.code == Command::kHeating) {
     hx3lib7::WaitSeconds(state.lib, kHeatingDigitsPause);
     line.write(sent.digits);
@@ -184,7 +184,7 @@ void ReleaseMenuKey(TemperatureState& state) {
 void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited) {
   // Any length is a reply here; a line that runs on past the longest the bridge sends is taken
   // as it stands (and refused as an illegal message) rather than waited on.
-  const core::LineReading how{true, core::kLongestReplyLine};
+  const core::LineReading how{true, measurement::kLongestReplyLine};
   for (;;) {
     HoldMenuKey(state);
     state.lastReply.clear();

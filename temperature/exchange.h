@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rotator/core/wire.h"
+#include "measurement_library/wire.h"
 #include "temperature/state.h"
 
 namespace temperature {
@@ -18,15 +18,15 @@ namespace temperature {
 // A command as it went on the line, so that it can go again: the heating power's digits follow
 // "H" half a second later.
 struct SentCommand {
-  core::BridgeCommand command;
+  measurement::BridgeCommand command;
   std::string digits;
 
-  static SentCommand Of(core::Command c) { return {core::BridgeCommand::Of(c), {}}; }
+  static SentCommand Of(measurement::Command c) { return {measurement::BridgeCommand::Of(c), {}}; }
   static SentCommand Heating(std::string fourDigits) {
-    return {core::BridgeCommand::Of(core::Command::kHeating), std::move(fourDigits)};
+    return {measurement::BridgeCommand::Of(measurement::Command::kHeating), std::move(fourDigits)};
   }
   // What the log names it by: "B", "H0000".
-  std::string text() const { return core::Encode(command) + digits; }
+  std::string text() const { return measurement::Encode(command) + digits; }
 };
 
 // How a reply to `ExchangeCommand` is taken, in this order: any part of the status list (also an
@@ -60,7 +60,7 @@ void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited);
 // result in the state, range 0 when the block failed) or a zeroing error cleared by zeroing
 // again (kZeroingError: no block came, whatever the command); every other reply ends the
 // program or continues elsewhere (bad cooling: the cooling test).
-ReplyStatus ExchangeCommand(TemperatureState& state, core::Command command);
+ReplyStatus ExchangeCommand(TemperatureState& state, measurement::Command command);
 
 // `lastStatus` from `lastReply`, and what the reply means for the exchange that got it (as
 // ExchangeCommand returns it).

@@ -45,7 +45,7 @@ FurnaceStep StepOf(const TemperatureState& state, const ThermalRunParameters& ru
 
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout) {
   const SentCommand sent = SentCommand::Heating(digits);
-  state.currentCommand = core::Encode(sent.command);
+  state.currentCommand = measurement::Encode(sent.command);
   Send(state, sent);
   state.replyTimeout = replyTimeout;
   ReceiveReplyLine(state, sent);
@@ -75,7 +75,7 @@ void SendFurnacePower(TemperatureState& state) {
 
 void SendHeaterStep(TemperatureState& state) {
   HoldKeys(state, kAllSoftKeys);
-  state.heatingPowerString = core::HeatingDigits(
+  state.heatingPowerString = measurement::HeatingDigits(
       CryostatHeaterPower(state.currentTemperature, state.heating.heatingState));
   ShowPower(state);
   SendHeatingPower(state, state.heatingPowerString, kHeaterReplySeconds);
@@ -93,7 +93,7 @@ void SwitchHeatingOff(TemperatureState& state) {
   HoldKeys(state, Keys({1, 5}));
   if (!cryostat) state.heating.changePointPassed = 0;
   hx3lib7::DrainSerialInput(state.lib);
-  state.heatingPowerString = core::HeatingDigits(0);
+  state.heatingPowerString = measurement::HeatingDigits(0);
   SendHeatingPower(state, state.heatingPowerString, kHeatingOffReplySeconds);
   if (cryostat) hx3lib7::DrainSerialInput(state.lib);
   screen.locate(1, 55);

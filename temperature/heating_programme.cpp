@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "rotator/core/wire.h"
+#include "measurement_library/wire.h"
 
 namespace temperature {
 
@@ -126,7 +126,7 @@ std::int16_t ProgrammeTime(std::int16_t elapsedRunTime, double menuSeconds) {
 std::string FurnacePowerDigits(float power) {
   // A power beyond the four digits is sent as the highest the digits hold, never as its last
   // four digits (10000 would have switched the furnace off, 10400 given it a twentieth).
-  return core::HeatingDigits(static_cast<int>(Nearest(power / 4.0f)));
+  return measurement::HeatingDigits(static_cast<int>(Nearest(power / 4.0f)));
 }
 
 int CryostatHeaterPower(float temperature, std::int16_t heatingState) {

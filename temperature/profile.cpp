@@ -15,7 +15,7 @@ constexpr std::string_view kCryvalStatusList =
     " ** END OF ZEROING ** HX-3 READY ** COOLING IS OK ** Cool test OFF";
 
 TemperatureProfile MakeProfile(Instrument instrument) {
-  using core::Command;
+  using measurement::Command;
   const bool furnace = instrument == Instrument::kFurnace;
   TemperatureProfile t;
   t.instrument = instrument;
@@ -59,7 +59,7 @@ TemperatureProfile MakeProfile(Instrument instrument) {
                                      : "For QMB-3S sold before year 2001 use GIRTOL ver.2.0";
   p.ends.firmwareAdvice = furnace ? "For QMB-3S instrument use GIRTO ver.6.1"
                                   : "For QMB-3S instrument use GIRTOL ver.5.4";
-  p.contact = core::BridgeCommand::Of(Command::kContact);
+  p.contact = measurement::BridgeCommand::Of(Command::kContact);
   p.contactReply = "** BELT DISABLE  ";
   p.mainScreen = static_cast<core::Continuation>(Continuation::kRunScreen);
   p.auxScreen = static_cast<core::Continuation>(Continuation::kRunScreen);

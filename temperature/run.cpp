@@ -22,7 +22,7 @@
 
 namespace temperature {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 

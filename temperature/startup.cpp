@@ -18,7 +18,7 @@
 
 namespace temperature {
 
-using core::Command;
+using measurement::Command;
 
 namespace {
 
@@ -129,7 +129,7 @@ void CheckBridgeContact(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   hx3lib7::DrainSerialInput(state.lib);
-  pc.serial().write(core::Encode(state.profile.contact));
+  pc.serial().write(measurement::Encode(state.profile.contact));
   const core::ReadReply reply = core::ReadReplyLine(state, pc.clock().now() + 3.0);
   if (reply.outcome != core::ReadOutcome::kComplete) CommunicationError(state);
   state.bridgeAnswered = true;
@@ -258,7 +258,7 @@ void InitialiseCryostat(TemperatureState& state, int zeroingRow) {
 
   // The heater starts from nothing.
   hx3lib7::DrainSerialInput(state.lib);
-  SendHeatingPower(state, core::HeatingDigits(0), 20);
+  SendHeatingPower(state, measurement::HeatingDigits(0), 20);
 
   pc.speaker().tone(1200, 15);
   screen.locate(zeroingRow + 1, 1);

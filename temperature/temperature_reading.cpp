@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "rotator/core/console.h"
 #include "rotator/core/program_ends.h"
-#include "rotator/core/wire.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/hx3lib7/hx3lib7.h"
@@ -146,7 +146,7 @@ void ReadTemperature(TemperatureState& state) {
   platform::Screen& screen = pc.screen();
   HoldKeys(state, kAllSoftKeys);
   hx3lib7::DrainSerialInput(state.lib);
-  const SentCommand sent = SentCommand::Of(core::Command::kTemperature);
+  const SentCommand sent = SentCommand::Of(measurement::Command::kTemperature);
   state.currentCommand = sent.text();
   Send(state, sent);
   state.replyTimeout = state.own.replyTimeout;

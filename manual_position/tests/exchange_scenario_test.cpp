@@ -11,7 +11,7 @@
 namespace posim {
 namespace {
 
-using core::Command;
+using measurement::Command;
 using testing::FaultOn;
 using testing::kAtAux;
 using testing::kAtMain;
@@ -20,7 +20,7 @@ using testing::PosimRig;
 using testing::TextOn;
 
 TEST(PosimExchange, OnlyBulkAndZeroingWaitTwentyFiveSeconds) {
-  const core::ReplyTimeouts& t = PosimProfile().exchange.timeouts;
+  const measurement::ReplyTimeouts& t = PosimProfile().exchange.timeouts;
   const struct {
     Command command;
     double seconds;

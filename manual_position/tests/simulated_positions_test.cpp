@@ -53,7 +53,7 @@ TEST(PosimSimulatedSpecimen, FifteenPositionsGiveBackTheTensor) {
   Exchange e(rig);
   std::array<double, 16> k{};
   for (int i = 1; i <= 15; ++i) {
-    SendCommandAndWait(e.state, core::Command::kBulk);
+    SendCommandAndWait(e.state, measurement::Command::kBulk);
     ASSERT_GT(e.state.readingValidFlag, 0) << i;
     k[static_cast<std::size_t>(i)] = e.state.bulkValue - config.holderBulk;
   }
@@ -86,7 +86,7 @@ TEST(PosimSimulatedSpecimen, AFailedReadingIsValidZeroAndTheSamePositionComesAga
   std::vector<int> valid;
   std::string statusAfterZeroingError;
   for (int i = 1; i <= 4; ++i) {
-    SendCommandAndWait(e.state, core::Command::kBulk);
+    SendCommandAndWait(e.state, measurement::Command::kBulk);
     values.push_back(e.state.bulkValue);
     valid.push_back(e.state.readingValidFlag);
     if (i == 3) statusAfterZeroingError = rig.row(1);
@@ -124,7 +124,7 @@ TEST(PosimSimulatedSpecimen, ErrorWordsShowAsThisProgramShowsThem) {
     rig.pc().screen().viewPrint(3, 24);
     rig.pc().screen().locate(10, 1);
     rig.pc().screen().print("Next direction  2");
-    SendCommandAndWait(e.state, core::Command::kBulk);
+    SendCommandAndWait(e.state, measurement::Command::kBulk);
     EXPECT_EQ(e.state.readingValidFlag, 0) << c.message;
     EXPECT_NE(rig.row(1).find(c.message), std::string::npos) << rig.row(1);
     EXPECT_EQ(rig.row(23).starts_with("Transferred"), c.progressRowKept) << c.message;

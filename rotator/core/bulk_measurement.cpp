@@ -209,7 +209,7 @@ void MeasureBulkSeries(BulkContext& context) {
     screen.print(platform::FormatUsing("###", n));
     screen.locate(row, 29);
     const std::string typed = platform::LineInput(pc, "", {.questionMark = true, .keepRow = true});
-    ShowOnStatusLine(core.lib, 60, std::string(kStatusTextLength, ' '));
+    ShowOnStatusLine(core.lib, 60, std::string(measurement::kStatusTextLength, ' '));
     const std::string name = BulkSpecimenName(typed, pc.clock().timeText());
     screen.locate(row, 29);
     screen.print("  " + name + std::string(21, ' '));

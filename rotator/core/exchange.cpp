@@ -70,15 +70,15 @@ ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
 }  // namespace
 
 ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineReading& how) {
-  ReplyLineDecoder decoder(how.longest);
+  measurement::ReplyLineDecoder decoder(how.longest);
   return ReadInto(core, decoder, limit, how,
-                  [](const ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
+                  [](const measurement::ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
                     switch (d.status()) {
-                      case ReplyLineDecoder::Status::kComplete:
+                      case measurement::ReplyLineDecoder::Status::kComplete:
                         return ReadOutcome::kComplete;
-                      case ReplyLineDecoder::Status::kTooLong:
+                      case measurement::ReplyLineDecoder::Status::kTooLong:
                         return ReadOutcome::kTooLong;
-                      case ReplyLineDecoder::Status::kNeedMore:
+                      case measurement::ReplyLineDecoder::Status::kNeedMore:
                         break;
                     }
                     return std::nullopt;
@@ -87,9 +87,9 @@ ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineRe
 
 ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
                          const LineReading& how) {
-  FixedReplyDecoder decoder(length);
+  measurement::FixedReplyDecoder decoder(length);
   return ReadInto(core, decoder, limit, how,
-                  [](const FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
+                  [](const measurement::FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
                     if (d.complete()) return ReadOutcome::kComplete;
                     return std::nullopt;
                   });
@@ -121,7 +121,8 @@ void ReadBridgeMessage(ProgramCore& core, ExchangeResult& result) {
     result.outcome = Outcome::kNoTermination;
     return;
   }
-  result.reply = DecodeStatusMessage(line.bytes, profile.statusList, profile.anisotropyBlocks);
+  result.reply =
+      measurement::DecodeStatusMessage(line.bytes, profile.statusList, profile.anisotropyBlocks);
   if (line.outcome == ReadOutcome::kTooLong || !result.reply.lengthRight) {
     result.outcome = Outcome::kWrongLength;
     return;
@@ -130,22 +131,22 @@ void ReadBridgeMessage(ProgramCore& core, ExchangeResult& result) {
   core.lastReplyText = result.reply.lastReplyText;
 
   switch (result.reply.kind) {
-    case ReplyKind::kStatus:
+    case measurement::ReplyKind::kStatus:
       result.outcome = Outcome::kStatus;
       return;
-    case ReplyKind::kZeroingError:
+    case measurement::ReplyKind::kZeroingError:
       ShowOnStatusLine(core.lib, 60, result.reply.text, 16, 7);
       result.outcome = Outcome::kZeroingError;
       return;
-    case ReplyKind::kBulkBlock:
+    case measurement::ReplyKind::kBulkBlock:
       result.outcome = Outcome::kBulkBlock;
       ReceiveBlock(core, result);
       return;
-    case ReplyKind::kAnisotropyBlock:
+    case measurement::ReplyKind::kAnisotropyBlock:
       result.outcome = Outcome::kAnisotropyBlock;
       ReceiveBlock(core, result);
       return;
-    case ReplyKind::kIllegal:
+    case measurement::ReplyKind::kIllegal:
       result.outcome = Outcome::kIllegal;
       return;
   }
@@ -153,7 +154,8 @@ void ReadBridgeMessage(ProgramCore& core, ExchangeResult& result) {
 
 }  // namespace
 
-ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& command, bool measuring) {
+ExchangeResult SendCommandAndWait(ProgramCore& core, const measurement::BridgeCommand& command,
+                                  bool measuring) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   const platform::CursorPosition cursor = screen.cursor();
@@ -176,7 +178,7 @@ ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& comman
     ~Pending() { flag = false; }
   } pending(core.commandPending);
   const double t0 = pc.clock().secondsSinceMidnight();
-  pc.serial().write(Encode(command));
+  pc.serial().write(measurement::Encode(command));
   if (!pc.waitFor(timeout, [&] { return core.arrivalFlag; })) {
     result.outcome = ExchangeResult::Outcome::kNoMessage;
     return result;

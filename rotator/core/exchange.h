@@ -8,8 +8,8 @@
 #include <string>
 
 #include "measurement_library/tzmat1/matrix.h"
+#include "measurement_library/wire.h"
 #include "rotator/core/program_core.h"
-#include "rotator/core/wire.h"
 
 namespace core {
 
@@ -37,7 +37,7 @@ struct ReadReply {
 // kLongestReplyLine): the programs that retry a command after a read error want to hear of it.
 struct LineReading {
   bool readErrorsEndTheRead = false;  // a byte the line reported in error ends with kReadError
-  std::size_t longest = kLongestReplyLine;
+  std::size_t longest = measurement::kLongestReplyLine;
 };
 // The one read loop of every reply the programs read byte by byte: bytes go to a decoder as
 // they arrive until it is done or the limit on the steady clock has passed. The limit is also
@@ -58,8 +58,8 @@ struct ExchangeResult {
     kIllegal,          // a text the program does not know
   };
   Outcome outcome = Outcome::kNoMessage;
-  std::string line;     // the reply line's bytes as received
-  StatusMessage reply;  // its text, trimmed text and kind (once a line was complete)
+  std::string line;                  // the reply line's bytes as received
+  measurement::StatusMessage reply;  // its text, trimmed text and kind (once a line was complete)
   float executionTime = 0;
 
   // The block that followed the reply in this exchange: its range (0 when it failed), the bulk
@@ -83,7 +83,7 @@ struct ExchangeResult {
 // send, the input drained and the flag cleared; the reply's 17 characters are shown on the
 // status line at column 60 and kept trimmed in `lastReplyText`; a zeroing error blinks there.
 // `measuring` selects the program's limit for calibration and holder measurements.
-ExchangeResult SendCommandAndWait(ProgramCore& core, const BridgeCommand& command,
+ExchangeResult SendCommandAndWait(ProgramCore& core, const measurement::BridgeCommand& command,
                                   bool measuring = false);
 
 }  // namespace core

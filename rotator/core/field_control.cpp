@@ -36,7 +36,8 @@ bool SetField(ProgramCore& core) {
     platform::Abandon(core.profile.mainScreen);
   }
 
-  pc.serial().write(Encode(BridgeCommand::Field(static_cast<std::uint8_t>(std::nearbyint(pot)))));
+  pc.serial().write(measurement::Encode(
+      measurement::BridgeCommand::Field(static_cast<std::uint8_t>(std::nearbyint(pot)))));
   const ReadReply reply = ReadReplyLine(core, pc.clock().now() + core.profile.field.replyLimit);
   core.answerText = reply.bytes;
   if (reply.outcome == ReadOutcome::kTimedOut) {

@@ -16,6 +16,7 @@
 #include "measurement_library/library.h"
 #include "measurement_library/tzani12/data_blocks.h"
 #include "measurement_library/tzani12/direct_terminal.h"
+#include "measurement_library/wire.h"
 #include "platform/events.h"
 #include "platform/pc.h"
 #include "rotator/core/bulk_profile.h"
@@ -26,7 +27,6 @@
 #include "rotator/core/specimen_profile.h"
 #include "rotator/core/tolerance.h"
 #include "rotator/core/viewer.h"
-#include "rotator/core/wire.h"
 
 namespace core {
 
@@ -37,7 +37,7 @@ using Continuation = int;
 // programs).
 struct ExchangeProfile {
   std::string_view statusList;
-  ReplyTimeouts timeouts;
+  measurement::ReplyTimeouts timeouts;
   // Seconds from the first reply byte to the end of its line.
   double lineLimit = 3;
   // Only the rotator program receives anisotropy blocks; elsewhere "** ANISO" is illegal.
@@ -138,7 +138,8 @@ struct ProgramProfile {
   int actualVolumeUnitColumn = 31;
   CalibrationProfile calibration;
   // The first-contact command and the reply that must begin its line.
-  BridgeCommand contact = BridgeCommand::Of(Command::kContact);
+  measurement::BridgeCommand contact =
+      measurement::BridgeCommand::Of(measurement::Command::kContact);
   std::string_view contactReply = "** BELT DISABLE  ";
   // The screen entries a refused field or a missing help file (main) and a refused measurement
   // (auxiliary) continue at.

@@ -78,7 +78,8 @@ void RunServiceTerminal(ProgramCore& core) {
 
 void StopAndAbandon(ProgramCore& core, Continuation then) {
   HoldSoftKeysForRecovery(core);
-  core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+  core.pc.serial().write(
+      measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)));
   measurement::DrainSerialInput(core.lib);
   ArmArrival(core);
   platform::Abandon(then);
@@ -192,7 +193,7 @@ void RunCommandMenu(ProgramCore& core, int titleRow, std::span<const MenuEntry> 
   }
   for (bool leave = false; !leave;) {
     const platform::KeyEvent key = pc.waitKey();
-    ShowOnStatusLine(core.lib, 60, std::string(kStatusTextLength, ' '));
+    ShowOnStatusLine(core.lib, 60, std::string(measurement::kStatusTextLength, ' '));
     const int letter = key.extended() ? 0 : std::toupper(static_cast<unsigned char>(key.ascii));
     switch (letter) {
       case 'F':

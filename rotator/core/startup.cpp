@@ -172,7 +172,8 @@ void BindTermination(ProgramCore& core, std::function<void()> onTermination) {
 
 void EndOnTermination(ProgramCore& core) {
   if (core.commandPending && core.pc.serialOpen()) {
-    core.pc.serial().write(Encode(BridgeCommand::Of(Command::kStop)));
+    core.pc.serial().write(
+        measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)));
   }
   EndProgram(core);
 }
@@ -181,7 +182,7 @@ void CheckBridgeContact(ProgramCore& core) {
   platform::Pc& pc = core.pc;
   DisarmArrival(core);
   measurement::DrainSerialInput(core.lib);
-  pc.serial().write(Encode(core.profile.contact));
+  pc.serial().write(measurement::Encode(core.profile.contact));
   const ReadReply reply = ReadReplyLine(core, pc.clock().now() + 3.0);
   if (reply.outcome != ReadOutcome::kComplete) CommunicationError(core, reply.bytes);
 
@@ -203,23 +204,24 @@ void ShowUnexpectedMessage(ProgramCore& core, const std::string& reply) {
   screen.locate(2, 1);
   screen.print("Unexpected message : ");
   screen.color(23, 0);
-  screen.print(reply.substr(0, kStatusTextLength));
+  screen.print(reply.substr(0, measurement::kStatusTextLength));
   screen.color(7, 0);
   screen.newline();
 }
 
 void CheckEpromVersion(ProgramCore& core) {
   platform::Pc& pc = core.pc;
-  const BridgeCommand command = BridgeCommand::Of(Command::kVersion);
-  pc.serial().write(Encode(command));
+  const measurement::BridgeCommand command =
+      measurement::BridgeCommand::Of(measurement::Command::kVersion);
+  pc.serial().write(measurement::Encode(command));
   // Waited for as long as any reply of the exchange: a bridge that sends fewer bytes, or a line
   // that lost one, must not leave the operator before a blank screen for ever.
   const ReadReply reply =
-      ReadFixedReply(core, kVersionReplyLength,
+      ReadFixedReply(core, measurement::kVersionReplyLength,
                      pc.clock().now() + core.profile.exchange.timeouts.of(command.code));
   if (reply.outcome != ReadOutcome::kComplete) CommunicationError(core, reply.bytes);
-  const float number = EpromVersionNumber(reply.bytes);
-  if (EpromVersionAccepted(number)) return;
+  const float number = measurement::EpromVersionNumber(reply.bytes);
+  if (measurement::EpromVersionAccepted(number)) return;
 
   EnterFatalEnd(core);
   PrintLines(pc, {"Instrument EPROM version is not compatible with program version."});

@@ -84,7 +84,7 @@ TEST(RomisKeyTables, TheServiceScreenHasEveryKeyOnAndAnUnlabelledF11) {
 }
 
 TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {
-  using core::Command;
+  using measurement::Command;
   struct Case {
     Command command;
     bool measuring;
@@ -100,7 +100,7 @@ TEST(RomisProfile, ReplyTimeLimitsPerCommandAndWhileMeasuring) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RomisProfile().exchange.timeouts.of(c.command, c.measuring), c.seconds)
-        << core::Encode(core::BridgeCommand::Of(c.command)) << " " << c.measuring;
+        << measurement::Encode(measurement::BridgeCommand::Of(c.command)) << " " << c.measuring;
   }
 }
 

@@ -3,9 +3,9 @@
 #include "measurement_library/tzani12/data_blocks.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "measurement_library/tzmat1/fits.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
-#include "rotator/core/wire.h"
 
 namespace hx3lib7 {
 
@@ -62,7 +62,8 @@ void GiveUpBlock(measurement::Library& lib, std::int16_t& range) {
   AppendToExchangeLog(lib.pc, "-> New meas");
   range = 0;
   try {
-    lib.pc.serial().write(core::Encode(core::BridgeCommand::Of(core::Command::kStop)));
+    lib.pc.serial().write(
+        measurement::Encode(measurement::BridgeCommand::Of(measurement::Command::kStop)));
   } catch (const platform::FileError&) {
     // the line is gone; the caller's next command finds out
   }

@@ -46,7 +46,7 @@ TEST(TemperatureReplies, AreTakenByTheProgramsStatusList) {
   EXPECT_EQ(ReplyWithoutTerminators("\r\n"), "");
   EXPECT_EQ(ReplyWithoutTerminators("\n"), "");
   EXPECT_EQ(SentCommand::Heating("0040").text(), "H0040");
-  EXPECT_EQ(SentCommand::Of(core::Command::kCoolTestOn).text(), "XC1");
+  EXPECT_EQ(SentCommand::Of(measurement::Command::kCoolTestOn).text(), "XC1");
 }
 
 TEST(TemperatureReplies, AreShownAtAFatalEndAsPrintableTextThatFitsItsRow) {
@@ -82,14 +82,14 @@ TEST(TemperatureReplies, AreShownAtAFatalEndAsPrintableTextThatFitsItsRow) {
 }
 
 TEST(TemperatureReplies, TimeLimitsPerCommand) {
-  const core::ReplyTimeouts& therv = ThervProfile().program.exchange.timeouts;
-  const core::ReplyTimeouts& cryval = CryvalProfile().program.exchange.timeouts;
-  EXPECT_EQ(therv.of(core::Command::kZero), 20);
-  EXPECT_EQ(therv.of(core::Command::kBulk), 20);
-  EXPECT_EQ(therv.of(core::Command::kFurnaceInit), 20);
-  EXPECT_EQ(therv.of(core::Command::kCoolTestOn), 15);
-  EXPECT_EQ(cryval.of(core::Command::kCoolTestOff), 5);
-  EXPECT_EQ(cryval.of(core::Command::kBulk), 20);
+  const measurement::ReplyTimeouts& therv = ThervProfile().program.exchange.timeouts;
+  const measurement::ReplyTimeouts& cryval = CryvalProfile().program.exchange.timeouts;
+  EXPECT_EQ(therv.of(measurement::Command::kZero), 20);
+  EXPECT_EQ(therv.of(measurement::Command::kBulk), 20);
+  EXPECT_EQ(therv.of(measurement::Command::kFurnaceInit), 20);
+  EXPECT_EQ(therv.of(measurement::Command::kCoolTestOn), 15);
+  EXPECT_EQ(cryval.of(measurement::Command::kCoolTestOff), 5);
+  EXPECT_EQ(cryval.of(measurement::Command::kBulk), 20);
 }
 
 TEST(TemperatureCoolingTest, CountsRepliesInARow) {

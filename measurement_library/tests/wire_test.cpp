@@ -1,8 +1,8 @@
-#include "rotator/core/wire.h"
+#include "measurement_library/wire.h"
 
 #include <gtest/gtest.h>
 
-namespace core {
+namespace measurement {
 namespace {
 
 // A status list as a program builds it.
@@ -201,4 +201,4 @@ TEST(EpromVersionNumber, ReadsTwoPiecesAndTheLimits) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace measurement

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace core {
+namespace measurement {
 
 // --- Commands ----------------------------------------------------------------------------
 
@@ -156,4 +156,4 @@ StatusMessage DecodeStatusMessage(std::string_view line, std::string_view status
 float EpromVersionNumber(std::string_view versionReply);
 bool EpromVersionAccepted(float number);
 
-}  // namespace core
+}  // namespace measurement

@@ -1,10 +1,10 @@
-#include "rotator/core/wire.h"
+#include "measurement_library/wire.h"
 
 #include <cstdio>
 
 #include "platform/basic_text.h"
 
-namespace core {
+namespace measurement {
 
 std::string Encode(const BridgeCommand& command) {
   switch (command.code) {
@@ -132,4 +132,4 @@ bool EpromVersionAccepted(float number) {
   return number >= 38 && number <= 900;
 }
 
-}  // namespace core
+}  // namespace measurement
