@@ -1,5 +1,5 @@
 // The bridge's reply to "F" and the potentiometer byte, as the field setting takes it
-// (rotator/core/field_control SetField), headless on the simulated line, with ROMIS's field
+// (core/field_control SetField), headless on the simulated line, with ROMIS's field
 // profile (the 17-character confirmation, no refusal) and THERV's and CRYVAL's (the 12-character
 // confirmation, "** STOP" refuses). The reply line (its bytes up to the line feed within the
 // reply's limit, a byte with a line error dropped) decides, in this order: a line that begins
@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/field_control.h"
+#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/wire.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/program_core.h"
 #include "temperature/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

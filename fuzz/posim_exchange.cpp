@@ -1,5 +1,5 @@
 // POSIM's exchange (manual_position/exchange SendCommandAndWait, and the field setting of
-// rotator/core/field_control SetField with POSIM's field profile), headless on the simulated
+// core/field_control SetField with POSIM's field profile), headless on the simulated
 // line: one command and its reply from the input, against what POSIM does with each reply as
 // the description orders it.
 // - A command: the reply line is the bytes up to the first line feed (within the longest line,
@@ -26,6 +26,9 @@
 #include <memory>
 #include <string>
 
+#include "core/exchange.h"
+#include "core/field.h"
+#include "core/field_control.h"
 #include "fuzz/block_model.h"
 #include "fuzz/fuzz_check.h"
 #include "manual_position/exchange.h"
@@ -35,9 +38,6 @@
 #include "platform/control.h"
 #include "platform/events.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/field.h"
-#include "rotator/core/field_control.h"
 
 namespace {
 

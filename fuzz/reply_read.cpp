@@ -1,4 +1,4 @@
-// The one read loop of every reply the programs read byte by byte (rotator/core/exchange
+// The one read loop of every reply the programs read byte by byte (core/exchange
 // ReadReplyLine and ReadFixedReply), on the simulated serial line and the virtual clock: bytes
 // that arrive when the input says, some of them with a line error, a time limit, and the ways of
 // reading the programs use (read errors ignored, or ending the read as the polled exchange of
@@ -16,11 +16,11 @@
 
 #include <vector>
 
+#include "core/exchange.h"
+#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/program_core.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "manual_position/bulk.h"
 
+#include "core/calibration.h"
+#include "core/screens.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
 #include "manual_position/settings.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/screens.h"
 
 namespace posim {
 
-core::BulkContext BulkContextOf(PosimState& state) {
+anisotropy::BulkContext BulkContextOf(PosimState& state) {
   return {state,
           state.bulk,
           state.holder,
@@ -18,7 +18,7 @@ core::BulkContext BulkContextOf(PosimState& state) {
           [&state] { MeasureHolder(state); },
           [&state] {
             const core::ExchangeResult result = MeasureBulkOnce(state);
-            return core::BulkSample{result.bulkValue, IsValidBulkReading(result)};
+            return anisotropy::BulkSample{result.bulkValue, IsValidBulkReading(result)};
           }};
 }
 
@@ -26,8 +26,8 @@ void StartBulkMeasurement(PosimState& state) {
   // The keys first, also for the refusal: no other job may start inside its alarm and pause.
   core::HoldSoftKeysButKill(state);
   core::CheckFieldCalibrated(state);
-  core::BulkContext context = BulkContextOf(state);
-  core::StartBulkMeasurement(context);
+  anisotropy::BulkContext context = BulkContextOf(state);
+  anisotropy::StartBulkMeasurement(context);
 }
 
 }  // namespace posim

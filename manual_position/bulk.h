@@ -1,11 +1,11 @@
 #pragma once
-// The AUX screen's " Bulk ": the shared bulk dialogue (rotator/core/bulk_measurement.h) with
+// The AUX screen's " Bulk ": the shared bulk dialogue (anisotropy/bulk_measurement.h) with
 // POSIM's measurement (one "B", with the specimen inserted by hand at its first tone; the series
 // shows "Error" for one that brings no valid reading, the k-H curve measures the step again) and
 // POSIM's whole holder service for the holder question.
 
+#include "anisotropy/bulk_measurement.h"
 #include "manual_position/state.h"
-#include "rotator/core/bulk_measurement.h"
 
 namespace posim {
 
@@ -14,6 +14,6 @@ namespace posim {
 void StartBulkMeasurement(PosimState& state);
 
 // What the shared dialogue works on, from POSIM's state.
-core::BulkContext BulkContextOf(PosimState& state);
+anisotropy::BulkContext BulkContextOf(PosimState& state);
 
 }  // namespace posim

@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+#include "anisotropy/calibration_steps.h"
+#include "core/calibration.h"
+#include "core/calibration_file.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/field_control.h"
+#include "core/program_ends.h"
+#include "core/screens.h"
+#include "core/settings.h"
 #include "manual_position/exchange.h"
 #include "manual_position/settings.h"
 #include "measurement_library/tzmat1/engineering.h"
@@ -9,14 +18,6 @@
 #include "platform/control.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/screens.h"
-#include "rotator/core/settings.h"
 
 namespace posim {
 
@@ -42,7 +43,7 @@ float MeasureStandard(PosimState& state) {
   return MeasureBulkUntilValid(state).bulkValue;
 }
 
-core::BulkReading MeasureHolderReading(PosimState& state) {
+anisotropy::BulkReading MeasureHolderReading(PosimState& state) {
   const core::ExchangeResult block = MeasureBulkUntilValid(state);
   return {block.bulkValue, block.bulkDrift};
 }
@@ -81,7 +82,7 @@ std::string FactoryGainRowLine(const core::CalibrationRow& row, float approximat
 }
 
 void WriteCalibrationTable(PosimState& state, std::string_view title,
-                           const core::StepValues* factoryRatios) {
+                           const anisotropy::StepValues* factoryRatios) {
   platform::Pc& pc = state.pc;
   platform::Files& files = pc.files();
   // A table the next start could not read is not written, and nor are the record and the report.
@@ -165,7 +166,7 @@ void RunUserCalibration(PosimState& state) {
   // out of it goes through CloseUserCalibration.
   state.calibrationOpen = true;
   screen.clearWindow();
-  core::ShowInsertionPrompt(state, kCalibrationPrompt);
+  anisotropy::ShowInsertionPrompt(state, kCalibrationPrompt);
 
   screen.clearWindow();
   screen.locate(5, 20);
@@ -220,18 +221,18 @@ void MeasureHolder(PosimState& state) {
   core::SetField(state);
   screen.clearWindow();
   screen.locate(4, 1);
-  core::ShowInsertionPrompt(state, kHolderPrompt);
+  anisotropy::ShowInsertionPrompt(state, kHolderPrompt);
 
   screen.clearWindow();
   const float old = ReadSetting(state, &PosimSettings::holder);
   state.bulkValue = old;
-  const core::HolderRemeasurement measured =
-      core::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
+  const anisotropy::HolderRemeasurement measured =
+      anisotropy::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
   state.holder = measured.mean.value;
   screen.locate(19, 1);
   bool save = true;
   if (!measured.withinLimits) {
-    save = core::AskSaveSuspiciousData(state, "Holder data are suspicious !");
+    save = anisotropy::AskSaveSuspiciousData(state, "Holder data are suspicious !");
   } else {
     screen.locate(23, 1);
     core::WaitForEnter(state, "--> Press <CR> to save the data and complete this routine ");

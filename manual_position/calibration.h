@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "anisotropy/factory_calibration.h"
 #include "manual_position/state.h"
-#include "rotator/core/factory_calibration.h"
 
 namespace posim {
 
@@ -51,7 +51,7 @@ void MeasureHolder(PosimState& state);
 // ratios, CALQMB4M.gnb after them. Each file is replaced whole; a write that fails is reported
 // with the file left as it was, and the main screen follows.
 void WriteCalibrationTable(PosimState& state, std::string_view title,
-                           const core::StepValues* factoryRatios = nullptr);
+                           const anisotropy::StepValues* factoryRatios = nullptr);
 
 // One line of CALQMB4M.gnb: "###  ####.#  ####.#  ###.#####" with the potentiometer value, the
 // approximate field, the field and the ratio, a blank and the flag.

@@ -1,9 +1,9 @@
 #include "manual_position/exchange.h"
 
+#include "core/console.h"
+#include "core/program_ends.h"
+#include "core/screens.h"
 #include "platform/control.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/screens.h"
 
 namespace posim {
 

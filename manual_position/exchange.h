@@ -4,8 +4,8 @@
 // the reading invalid with three beeps and returns; a bulk block's range tells whether its
 // reading is valid; no reply, no line end or a wrong length end the program.
 
+#include "core/exchange.h"
 #include "manual_position/state.h"
-#include "rotator/core/exchange.h"
 
 namespace posim {
 

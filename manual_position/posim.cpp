@@ -1,10 +1,10 @@
 #include "manual_position/posim.h"
 
+#include "core/program_run.h"
 #include "manual_position/screens.h"
 #include "manual_position/seed.h"
 #include "manual_position/startup.h"
 #include "manual_position/state.h"
-#include "rotator/core/program_run.h"
 
 namespace posim {
 

@@ -1,9 +1,9 @@
 #pragma once
 // POSIM: anisotropy of magnetic susceptibility from fifteen positions turned by hand.
 
+#include "core/descriptor.h"
 #include "manual_position/state.h"
 #include "platform/pc.h"
-#include "rotator/core/descriptor.h"
 
 namespace posim {
 

@@ -10,7 +10,7 @@
 
 namespace posim {
 
-using core::CheckedValue;
+using anisotropy::CheckedValue;
 using measurement::Matrix;
 using measurement::Vector;
 
@@ -43,7 +43,7 @@ PositionStatistics UnusableStatistics() {
   const CheckedValue undefined = CheckedValue::Undefined();
   r.anisotropyTests = {undefined, undefined, undefined};
   r.confidenceAngles.fill(undefined);
-  r.normed = core::UndefinedPrincipalValues();
+  r.normed = anisotropy::UndefinedPrincipalValues();
   return r;
 }
 
@@ -162,9 +162,9 @@ PositionStatistics ComputeAnisotropyTests(const Vector& tensorVector, float abso
   const float d23 = k[1] - k[2];
   const float d13 = k[0] - k[2];
   const float deviation = (SquaredRatio(d12, s) + SquaredRatio(d23, s) + SquaredRatio(d13, s)) / 3;
-  r.anisotropyTests.f = core::TestStatistic(d13 == 0, s, true, 0.4f * deviation);
-  r.anisotropyTests.f12 = core::TestStatistic(d12 == 0, s, true, 0.5f * SquaredRatio(d12, s));
-  r.anisotropyTests.f23 = core::TestStatistic(d23 == 0, s, true, 0.5f * SquaredRatio(d23, s));
+  r.anisotropyTests.f = anisotropy::TestStatistic(d13 == 0, s, true, 0.4f * deviation);
+  r.anisotropyTests.f12 = anisotropy::TestStatistic(d12 == 0, s, true, 0.5f * SquaredRatio(d12, s));
+  r.anisotropyTests.f23 = anisotropy::TestStatistic(d23 == 0, s, true, 0.5f * SquaredRatio(d23, s));
 
   // Confidence angles of the pairs 1-2, 2-3 and 3-1.
   const float degreesPerRadian = 180 / (4 * std::atan(1.0f));
@@ -181,8 +181,8 @@ PositionStatistics ComputeAnisotropyTests(const Vector& tensorVector, float abso
     r.confidenceAngles[j - 1] = CheckedValue::Of(degreesPerRadian * angle);
   }
 
-  r.normed =
-      core::CorrectAndNormPrincipalValues(k, r.principalValueErrors, s, demagnetisationSwitch);
+  r.normed = anisotropy::CorrectAndNormPrincipalValues(k, r.principalValueErrors, s,
+                                                       demagnetisationSwitch);
   return r;
 }
 

@@ -15,8 +15,8 @@
 // of freedom are left for the residual. The design is rotatable: the variance of n'Kn is
 // 0.4 s^2 for every direction n, that of an off-diagonal component 0.25 s^2 in every frame.
 //
-// Where a statistic divides by zero, the records carry a core::CheckedValue
-// (rotator/core/anisotropy_statistics.h), as the rotator's evaluation does:
+// Where a statistic divides by zero, the records carry a anisotropy::CheckedValue
+// (anisotropy/anisotropy_statistics.h), as the rotator's evaluation does:
 // - Residuals and the standard error in per cent of a mean susceptibility Km of 0 (the three
 //   diagonal components 0, all readings typed as 0 say): unbounded where the reading differs
 //   from its fitted value, undefined where it does not. The absolute error (SI) does not need
@@ -36,8 +36,8 @@
 #include <array>
 #include <span>
 
+#include "anisotropy/anisotropy_statistics.h"
 #include "measurement_library/tzmat1/matrix.h"
-#include "rotator/core/anisotropy_statistics.h"
 
 namespace posim {
 
@@ -64,8 +64,8 @@ struct PositionTensorFit {
   float meanSusceptibility = 0;
   // The differences in per cent of Km, and their standard error sqrt(sum of squares / 9) in
   // per cent: what the series screen shows.
-  std::array<core::CheckedValue, kPositionCount> residuals{};
-  core::CheckedValue standardError;
+  std::array<anisotropy::CheckedValue, kPositionCount> residuals{};
+  anisotropy::CheckedValue standardError;
   // The standard error of one reading in SI, sqrt(sumOfSquares / 9) (which is Km x the
   // standard error / 100 when Km is not 0): the input of the statistics.
   float absoluteError = 0;
@@ -100,13 +100,13 @@ struct PositionStatistics {
   std::array<float, 3> principalValueErrors{};
 
   struct AnisotropyTests {
-    core::CheckedValue f;    // 0.4 (sum of (k_i - mean k)^2) / s^2: anisotropy at all
-    core::CheckedValue f12;  // 0.5 ((k1 - k2) / s)^2
-    core::CheckedValue f23;  // 0.5 ((k2 - k3) / s)^2
+    anisotropy::CheckedValue f;    // 0.4 (sum of (k_i - mean k)^2) / s^2: anisotropy at all
+    anisotropy::CheckedValue f12;  // 0.5 ((k1 - k2) / s)^2
+    anisotropy::CheckedValue f23;  // 0.5 ((k2 - k3) / s)^2
   } anisotropyTests;
 
   // E12, E23, E13 in degrees, in this order.
-  std::array<core::CheckedValue, 3> confidenceAngles{};
+  std::array<anisotropy::CheckedValue, 3> confidenceAngles{};
 
   // The principal values and their errors after the demagnetisation correction (P5 = 1), the
   // mean susceptibility, the mean absolute principal value, and the values, errors and s normed
@@ -114,7 +114,7 @@ struct PositionStatistics {
   // normed.standardError, the normed principal values with "+-" their errors) and the .RAN
   // record stores (the mean absolute principal value x 1E6, the tensor of the normed values).
   // The tests and angles above stay those of the values before the correction.
-  core::NormedPrincipalValues normed;
+  anisotropy::NormedPrincipalValues normed;
 };
 
 // The statistics of the tensor `tensorVector` (six components, SI) whose readings have the

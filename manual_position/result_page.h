@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/result_page.h"
 #include "manual_position/position_fit.h"
 #include "measurement_library/tzorf/pafa.h"
-#include "rotator/core/result_page.h"
 
 namespace posim {
 
@@ -18,9 +18,9 @@ namespace posim {
 std::vector<std::string> PosimStatisticsLines(const PositionStatistics& statistics,
                                               float currentField);
 
-using PosimPageInputs = core::EvaluatedPageInputs<PositionStatistics>;
+using PosimPageInputs = anisotropy::EvaluatedPageInputs<PositionStatistics>;
 
 // The page and the tensor of its .RAN record.
-core::ResultPageEnd ComposePosimResultPage(const PosimPageInputs& inputs);
+anisotropy::ResultPageEnd ComposePosimResultPage(const PosimPageInputs& inputs);
 
 }  // namespace posim

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "anisotropy/screens.h"
+#include "core/calibration.h"
+#include "core/console.h"
+#include "core/field_control.h"
 #include "manual_position/bulk.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
@@ -12,9 +16,6 @@
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
 
 namespace posim {
 
@@ -39,7 +40,7 @@ void EndFactoryMode(PosimState& state) {
   EndFactoryMode(state);
   screen.setPalette(0, 0);
   LoadSettings(state);
-  core::LoadOrientationAndFactors(state, state.orientation, state.factors);
+  anisotropy::LoadOrientationAndFactors(state, state.orientation, state.factors);
   state.nominalVolume = state.orientation(6);
   core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
   core::ShowFieldOnStatusLine(state);
@@ -81,7 +82,7 @@ void EndFactoryMode(PosimState& state) {
 [[noreturn]] void ServiceScreen(PosimState& state) {
   EndFactoryMode(state);
   LoadSettings(state);
-  core::ShowServiceScreenName(state);
+  anisotropy::ShowServiceScreenName(state);
   core::RunScreenLoop(
       state, [&state] { state.pc.screen().showKeyLine(true); },
       [&state] { return ServiceScreenKeys(state); });
@@ -152,7 +153,7 @@ core::KeyTable AuxScreenKeys(PosimState& state) {
   keys[2] = {" Etal ", true, [&state] { EditCalibrationStandard(state); }};
   keys[3] = {"  Cal ", true, [&state] { RunUserCalibration(state); }};
   keys[4] = {"  Hol ", true, [&state] { MeasureHolder(state); }};
-  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
+  anisotropy::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" Acmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxCommand(state); }};
   keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};
@@ -167,8 +168,8 @@ core::KeyTable ServiceScreenKeys(PosimState& state) {
              [&state] { CycleManualRange(state); }};
   keys[2] = {automatic ? " AUTO " : " Auto ", true, [&state] { SelectAutoRange(state); }};
   keys[3] = {" Tbulk", true, [&state] { RunBridgeBulkTest(state); }};
-  keys[5] = {"Dircom", true, [&state] { core::RunServiceTerminal(state); }};
-  keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
+  keys[5] = {"Dircom", true, [&state] { anisotropy::RunServiceTerminal(state); }};
+  keys[6] = {"  Lst ", true, [&state] { anisotropy::ListParameterFiles(state); }};
   keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
   keys[10] = {" Main ", true, [&state] { LeaveServiceScreen(state); }};
   keys[11] = {"", true, [&state] { StartFactoryCalibration(state); }};
@@ -192,8 +193,8 @@ void AskFieldOrEvaluate(PosimState& state) {
 }
 
 void RunDirectCommandMenu(PosimState& state) {
-  static constexpr core::MenuEntry kEntries[] = {{15, "<Z>  Zeroing"}};
-  core::RunCommandMenu(
+  static constexpr anisotropy::MenuEntry kEntries[] = {{15, "<Z>  Zeroing"}};
+  anisotropy::RunCommandMenu(
       state, 13, kEntries,
       [&state](int letter) {
         if (letter != 'Z') return;

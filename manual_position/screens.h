@@ -4,8 +4,8 @@
 // their Kill keys. Every screen is a loop that never returns; switching screens and abandoning
 // go through the trampoline.
 
+#include "core/screens.h"
 #include "manual_position/state.h"
-#include "rotator/core/screens.h"
 
 namespace posim {
 

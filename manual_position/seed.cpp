@@ -1,9 +1,9 @@
 #include "manual_position/seed.h"
 
+#include "core/seed.h"
 #include "manual_position/defaults/posim_help.h"
 #include "manual_position/settings.h"
 #include "measurement_library/tzani12/settings_records.h"
-#include "rotator/core/seed.h"
 
 namespace posim {
 

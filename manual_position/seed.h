@@ -2,8 +2,8 @@
 // The files POSIM finds in a fresh working directory: POSIM.SAV, CALQMB4M.SAV, PAFA.SAV and
 // POSIM.HLP, with the given instrument's constants, as if it had just been calibrated.
 
+#include "core/descriptor.h"
 #include "platform/files.h"
-#include "rotator/core/descriptor.h"
 
 namespace posim {
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/calibration.h"
+#include "core/console.h"
 #include "manual_position/exchange.h"
 #include "manual_position/screens.h"
 #include "measurement_library/tzmat1/engineering.h"
@@ -10,8 +12,6 @@
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/console.h"
 
 namespace posim {
 
@@ -101,15 +101,16 @@ float TypePositionValue(PosimState& state) {
 
 // Text of one residual in its field of the grid: a residual without a number (no mean
 // susceptibility to take the per cent of) leaves its field blank; "Std. error :" says why.
-std::string ResidualText(const core::CheckedValue& residual) {
+std::string ResidualText(const anisotropy::CheckedValue& residual) {
   return residual.isNumber() ? platform::FormatUsing("#####.##", residual.number)
                              : std::string(8, ' ');
 }
 
 // Three statistics in "#####.#  #####.#  #####.#".
-std::string Three(const std::array<core::CheckedValue, 3>& values) {
-  return core::PageText(values[0], "#####.#") + "  " + core::PageText(values[1], "#####.#") + "  " +
-         core::PageText(values[2], "#####.#");
+std::string Three(const std::array<anisotropy::CheckedValue, 3>& values) {
+  return anisotropy::PageText(values[0], "#####.#") + "  " +
+         anisotropy::PageText(values[1], "#####.#") + "  " +
+         anisotropy::PageText(values[2], "#####.#");
 }
 
 void ShowEvaluation(PosimState& state, const PositionEvaluation& e) {
@@ -119,7 +120,7 @@ void ShowEvaluation(PosimState& state, const PositionEvaluation& e) {
     for (int p = 1; p <= 3; ++p) screen.print(ResidualText(e.fit.residuals[5 * (p - 1) + l - 1]));
   }
   screen.locate(17, 53);
-  screen.print("Std. error :" + core::PageText(e.fit.standardError, "#####.##"));
+  screen.print("Std. error :" + anisotropy::PageText(e.fit.standardError, "#####.##"));
   screen.newline();
   const PositionStatistics::AnisotropyTests& t = e.statistics.anisotropyTests;
   screen.print("Anisotropy test   : " + Three({t.f, t.f12, t.f23}));

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/calibration_steps.h"
+#include "anisotropy/factory_calibration.h"
+#include "core/calibration_file.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/program_ends.h"
+#include "core/screens.h"
 #include "manual_position/calibration.h"
 #include "manual_position/exchange.h"
 #include "manual_position/settings.h"
@@ -14,12 +21,6 @@
 #include "platform/basic_text.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/factory_calibration.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/screens.h"
 
 namespace posim {
 
@@ -287,7 +288,7 @@ void RunBridgeBulkTest(PosimState& state) {
 namespace {
 
 // Everything CALQMB4M.SAV and CALQMB4M.gnb would get is a number.
-bool FactoryReportWritable(const PosimState& state, const core::FactoryRun& run) {
+bool FactoryReportWritable(const PosimState& state, const anisotropy::FactoryRun& run) {
   if (!core::AllFinite(state.table, core::GainColumns::kOne)) return false;
   for (int k = 1; k <= core::kFieldSteps; ++k) {
     if (!std::isfinite(run.ratios[k]) || !std::isfinite(state.approximateField[k])) return false;
@@ -296,21 +297,21 @@ bool FactoryReportWritable(const PosimState& state, const core::FactoryRun& run)
 }
 
 void RunFactoryFieldCalibration(PosimState& state) {
-  core::FactoryCalibrationSteps steps;
+  anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.standard;
   steps.measureBulk = [&state] {
     state.holder = 0;
     return MeasureBulkUntilValid(state).bulkValue;
   };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
-  steps.writable = [&state](const core::FactoryRun& run) {
+  steps.writable = [&state](const anisotropy::FactoryRun& run) {
     return FactoryReportWritable(state, run);
   };
-  steps.write = [&state](const core::FactoryRun& run) {
+  steps.write = [&state](const anisotropy::FactoryRun& run) {
     WriteCalibrationTable(state, "FACTORY CALIBRATION", &run.ratios);
   };
   steps.load = [&state] { LoadSettings(state); };
-  core::RunFactoryFieldCalibration(state, steps);
+  anisotropy::RunFactoryFieldCalibration(state, steps);
 }
 
 }  // namespace
@@ -326,7 +327,7 @@ void StartFactoryCalibration(PosimState& state) {
   state.answerText = core::AskYesNo(pc, state.profile.console);
   screen.clearWindow();
   if (state.answerText != "Y") return;
-  core::ShowInsertionPrompt(state, kFactoryPrompt);
+  anisotropy::ShowInsertionPrompt(state, kFactoryPrompt);
   RunFactoryFieldCalibration(state);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "rotator/core/calibration.h"
-#include "rotator/core/settings.h"
+#include "core/calibration.h"
+#include "core/settings.h"
 
 namespace posim {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
+#include "core/settings_map.h"
 #include "manual_position/state.h"
-#include "rotator/core/settings_map.h"
 
 namespace posim {
 

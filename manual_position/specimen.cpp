@@ -1,14 +1,14 @@
 #include "manual_position/specimen.h"
 
+#include "anisotropy/result_page.h"
 #include "manual_position/result_page.h"
 #include "manual_position/screens.h"
 #include "manual_position/settings.h"
-#include "rotator/core/result_page.h"
 
 namespace posim {
 
-core::SpecimenChainContext SpecimenContext(PosimState& state) {
-  return core::SpecimenContextOf<PosimState>(state, &LoadSettings, &KillMeasurement);
+anisotropy::SpecimenChainContext SpecimenContext(PosimState& state) {
+  return anisotropy::SpecimenContextOf<PosimState>(state, &LoadSettings, &KillMeasurement);
 }
 
 void EnterSpecimen(PosimState& state) {
@@ -16,9 +16,9 @@ void EnterSpecimen(PosimState& state) {
   state.seriesComplete = false;
   state.positionCounter = kPositionCount + 1;
 
-  core::SpecimenChainContext context = SpecimenContext(state);
-  const core::ResultPageHeader header =
-      core::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
+  anisotropy::SpecimenChainContext context = SpecimenContext(state);
+  const anisotropy::ResultPageHeader header =
+      anisotropy::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
 
   // The statistics afresh with the settings and parameters just reloaded: the volumes and the
   // demagnetisation switch that the page's header shows.
@@ -29,8 +29,8 @@ void EnterSpecimen(PosimState& state) {
 
   const PosimPageInputs inputs{header, statistics, state.currentField, state.factors,
                                state.pc.clock().dateText()};
-  core::OutputResultPage(context, ComposePosimResultPage(inputs),
-                         core::MeanAbsoluteOf(statistics.normed, statistics.usable));
+  anisotropy::OutputResultPage(context, ComposePosimResultPage(inputs),
+                               anisotropy::MeanAbsoluteOf(statistics.normed, statistics.usable));
 }
 
 }  // namespace posim

@@ -1,5 +1,5 @@
 #pragma once
-// POSIM's specimen chain: the shared entry, header and end of the page (rotator/core), with
+// POSIM's specimen chain: the shared entry, header and end of the page (anisotropy/), with
 // POSIM's evaluation of the fifteen readings and its statistics between them.
 
 #include "manual_position/state.h"
@@ -13,6 +13,6 @@ namespace posim {
 [[noreturn]] void EnterSpecimen(PosimState& state);
 
 // What the shared routines of the chain work on, from POSIM's state.
-core::SpecimenChainContext SpecimenContext(PosimState& state);
+anisotropy::SpecimenChainContext SpecimenContext(PosimState& state);
 
 }  // namespace posim

@@ -1,15 +1,15 @@
 #include "manual_position/startup.h"
 
+#include "core/console.h"
+#include "core/exchange.h"
+#include "core/field_control.h"
+#include "core/program_ends.h"
+#include "core/startup.h"
 #include "manual_position/exchange.h"
 #include "manual_position/screens.h"
 #include "manual_position/settings.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "platform/control.h"
-#include "rotator/core/console.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/startup.h"
 
 namespace posim {
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "anisotropy/bulk_measurement.h"
+#include "anisotropy/specimen_chain.h"
+#include "core/program_core.h"
 #include "manual_position/bulk_test.h"
 #include "manual_position/position_fit.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
-#include "rotator/core/bulk_measurement.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/specimen_chain.h"
 
 namespace posim {
 
@@ -75,7 +75,7 @@ struct PosimState : core::ProgramCore, PosimSettings {
   PositionEvaluation evaluation;
 
   // The AUX screen's bulk dialogue: the result files' path, name and note, BULK.TMP's lines.
-  core::BulkDialogue bulk;
+  anisotropy::BulkDialogue bulk;
 
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
   // what the last bridge bulk test measured.
@@ -90,7 +90,7 @@ struct PosimState : core::ProgramCore, PosimSettings {
 
   // The specimen chain: the data files, the orientation source, the specimen being evaluated,
   // its page and record.
-  core::SpecimenChain specimen;
+  anisotropy::SpecimenChain specimen;
 };
 
 // POSIM's differences from the other programs where they run the same routines.

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/calibration.h"
+#include "core/console.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/console.h"
 #include "rotator/exchange.h"
 
 namespace rotator {

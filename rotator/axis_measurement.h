@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "core/exchange.h"
 #include "measurement_library/tzmat1/fits.h"
 #include "measurement_library/tzmat1/matrix.h"
-#include "rotator/core/exchange.h"
 #include "rotator/state.h"
 
 namespace rotator {

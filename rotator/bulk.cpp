@@ -1,9 +1,10 @@
 #include "rotator/bulk.h"
 
+#include "anisotropy/calibration_steps.h"
+#include "core/calibration.h"
+#include "core/calibration_steps.h"
+#include "core/field_control.h"
 #include "rotator/axis_measurement.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/field_control.h"
 #include "rotator/holder.h"
 #include "rotator/screens.h"
 #include "rotator/settings.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr float kReferenceField = 300;
 }
 
-core::BulkContext BulkContextOf(RomisState& state) {
+anisotropy::BulkContext BulkContextOf(RomisState& state) {
   return {state,
           state.bulk,
           state.holder,
@@ -25,7 +26,7 @@ core::BulkContext BulkContextOf(RomisState& state) {
           [&state] {
             const core::ExchangeResult block =
                 MeasureUntilBlock(state, measurement::Command::kBulk);
-            return core::BulkSample{block.bulkValue, block.range > 0};
+            return anisotropy::BulkSample{block.bulkValue, block.range > 0};
           }};
 }
 
@@ -33,8 +34,8 @@ void StartBulkMeasurement(RomisState& state) {
   // The keys first, also for the refusal: no other job may start inside its alarm and pause.
   EnableAuxKill(state);
   core::CheckFieldCalibrated(state);
-  core::BulkContext context = BulkContextOf(state);
-  core::StartBulkMeasurement(context);
+  anisotropy::BulkContext context = BulkContextOf(state);
+  anisotropy::StartBulkMeasurement(context);
 }
 
 void RemeasureHolder(RomisState& state) {
@@ -45,7 +46,7 @@ void RemeasureHolder(RomisState& state) {
   screen.clearWindow();
 
   ReadSetting(state, &RomisSettings::holder);
-  const core::HolderRemeasurement measured = core::RemeasureHolderBulk(
+  const anisotropy::HolderRemeasurement measured = anisotropy::RemeasureHolderBulk(
       state, state.holder, [&state] { return MeasureHolderReading(state); });
   // The series leaves its mean reading and drift, and the mean is the new HOLDER.
   state.bulkValue = measured.mean.value;

@@ -1,9 +1,9 @@
 #pragma once
-// The AUX screen's " Bulk ": the shared bulk dialogue (rotator/core/bulk_measurement.h) with
+// The AUX screen's " Bulk ": the shared bulk dialogue (anisotropy/bulk_measurement.h) with
 // ROMIS's measurement (a "B" repeated until a block of its own exchange comes) and ROMIS's
 // holder re-measurement (HOLDER alone, at 300 A/m, with the holder's save question).
 
-#include "rotator/core/bulk_measurement.h"
+#include "anisotropy/bulk_measurement.h"
 #include "rotator/state.h"
 
 namespace rotator {
@@ -13,7 +13,7 @@ namespace rotator {
 void StartBulkMeasurement(RomisState& state);
 
 // What the shared dialogue works on, from ROMIS's state.
-core::BulkContext BulkContextOf(RomisState& state);
+anisotropy::BulkContext BulkContextOf(RomisState& state);
 
 // The answer Y to the holder question: 300 A/m, HOLDER measured three times against the old
 // value, the save question, the field set back (twice: the save question sets it, and the

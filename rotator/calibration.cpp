@@ -3,17 +3,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/field_control.h"
+#include "core/settings.h"
+#include "core/settings_map.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "measurement_library/tzmat1/fits.h"
 #include "measurement_library/tzmat1/geometry.h"
 #include "platform/basic_text.h"
 #include "platform/line_input.h"
 #include "rotator/axis_measurement.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/settings.h"
-#include "rotator/core/settings_map.h"
 #include "rotator/exchange.h"
 #include "rotator/screens.h"
 #include "rotator/settings.h"

@@ -5,8 +5,8 @@
 // shown against the old ones with every value outside its tolerance blinking, and saved only
 // when everything lies within tolerance). The computations are pure functions.
 
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/tolerance.h"
+#include "core/calibration_file.h"
+#include "core/tolerance.h"
 #include "rotator/state.h"
 
 namespace rotator {

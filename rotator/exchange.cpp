@@ -1,10 +1,10 @@
 #include "rotator/exchange.h"
 
+#include "core/console.h"
+#include "core/program_ends.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
 #include "platform/control.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
 
 namespace rotator {
 

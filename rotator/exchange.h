@@ -3,7 +3,7 @@
 // error continues at the main screen, a failed block stops the bridge and drains the line, and
 // the last block's range and bulk result are kept in the state until the next block.
 
-#include "rotator/core/exchange.h"
+#include "core/exchange.h"
 #include "rotator/state.h"
 
 namespace rotator {

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "anisotropy/factory_calibration.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/screens.h"
 #include "measurement_library/tzani12/direct_terminal.h"
 #include "measurement_library/tzmat1/geometry.h"
 #include "platform/basic_text.h"
 #include "rotator/axis_measurement.h"
 #include "rotator/calibration.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/factory_calibration.h"
-#include "rotator/core/screens.h"
 #include "rotator/exchange.h"
 #include "rotator/settings.h"
 
@@ -36,7 +36,7 @@ namespace {
 
 // Step 18 once its bulk value stands on the line: the standard rotating, the step rated a second
 // time with the new anisotropy gain, the amplitude in the colour of that rating.
-void MeasureReferenceRotation(RomisState& state, core::FactoryRun& run) {
+void MeasureReferenceRotation(RomisState& state, anisotropy::FactoryRun& run) {
   platform::Screen& screen = state.pc.screen();
   // Gain 1 and no phase; the holder terms are 0 since the bulk measurement.
   state.anisotropyGain = 1;
@@ -56,7 +56,7 @@ void MeasureReferenceRotation(RomisState& state, core::FactoryRun& run) {
 }
 
 void RunFactoryFieldCalibration(RomisState& state) {
-  core::FactoryCalibrationSteps steps;
+  anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.etalb;
   steps.measureBulk = [&state] {
     state.holder = 0;
@@ -65,16 +65,20 @@ void RunFactoryFieldCalibration(RomisState& state) {
     return MeasureUntilBlock(state, Command::kBulk).bulkValue;
   };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
-  steps.atReference = [&state](core::FactoryRun& run) { MeasureReferenceRotation(state, run); };
-  steps.writable = [&state](const core::FactoryRun&) { return FactoryCalibrationWritable(state); };
+  steps.atReference = [&state](anisotropy::FactoryRun& run) {
+    MeasureReferenceRotation(state, run);
+  };
+  steps.writable = [&state](const anisotropy::FactoryRun&) {
+    return FactoryCalibrationWritable(state);
+  };
   steps.asWritten = [&state] { return CalibrationTableAsWritten(state.table, true); };
-  steps.write = [&state](const core::FactoryRun&) {
+  steps.write = [&state](const anisotropy::FactoryRun&) {
     // Still in factory mode: every step's bulk gain and flag as measured.
     state.calibrationTitle = "FACTORY CALIBRATION";
     WriteCalibrationTable(state);
   };
   steps.load = [&state] { LoadSettings(state); };
-  core::RunFactoryFieldCalibration(state, steps);
+  anisotropy::RunFactoryFieldCalibration(state, steps);
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <array>
 #include <cmath>
 
+#include "anisotropy/calibration_steps.h"
+#include "core/calibration.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/field_control.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "rotator/axis_measurement.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
 #include "rotator/screens.h"
 #include "rotator/settings.h"
@@ -114,14 +115,14 @@ void MeasureHolder(RomisState& state) {
   AskSaveHolderData(state, tally.allWithinTolerance);
 }
 
-core::BulkReading MeasureHolderReading(RomisState& state) {
+anisotropy::BulkReading MeasureHolderReading(RomisState& state) {
   const core::ExchangeResult block = MeasureUntilBlock(state, Command::kBulk);
   return {block.bulkValue, block.bulkDrift};
 }
 
 void MeasureHolderSeries(RomisState& state) {
-  const core::BulkReading mean =
-      core::MeasureHolderSeries(state, [&state] { return MeasureHolderReading(state); });
+  const anisotropy::BulkReading mean =
+      anisotropy::MeasureHolderSeries(state, [&state] { return MeasureHolderReading(state); });
   state.bulkValue = mean.value;
   state.bulkDrift = mean.drift;
 }
@@ -130,7 +131,7 @@ void AskSaveHolderData(RomisState& state, bool allWithinTolerance) {
   platform::Screen& screen = state.pc.screen();
   bool save = true;
   if (!allWithinTolerance) {
-    save = core::AskSaveSuspiciousData(state, "Holder data are suspicious !");
+    save = anisotropy::AskSaveSuspiciousData(state, "Holder data are suspicious !");
   } else {
     screen.newline();
     screen.newline();

@@ -4,7 +4,7 @@
 // each at 300 A/m by the AUX screen's "  Hol " key; the bulk series alone for the bulk
 // dialogue; the save question both end in.
 
-#include "rotator/core/calibration_steps.h"
+#include "anisotropy/calibration_steps.h"
 #include "rotator/state.h"
 
 namespace rotator {
@@ -13,7 +13,7 @@ namespace rotator {
 void MeasureHolder(RomisState& state);
 
 // One bulk reading of the holder series: "B" until a block of its own exchange comes.
-core::BulkReading MeasureHolderReading(RomisState& state);
+anisotropy::BulkReading MeasureHolderReading(RomisState& state);
 
 // Three bulk readings of the empty holder with their table; leaves the mean reading in
 // `bulkValue` and the mean drift in `bulkDrift`.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/result_page.h"
 #include "measurement_library/tzorf/pafa.h"
-#include "rotator/core/result_page.h"
 #include "rotator/tensor_evaluation.h"
 
 namespace rotator {
@@ -23,9 +23,9 @@ std::vector<std::string> RomisStatisticsLines(const RotatorTensorResult& result,
 // The normed principal values k1 >= k2 >= k3 when all three are numbers.
 std::optional<std::array<float, 3>> NormedPrincipalValuesOf(const RotatorTensorResult& result);
 
-using RomisPageInputs = core::EvaluatedPageInputs<RotatorTensorResult>;
+using RomisPageInputs = anisotropy::EvaluatedPageInputs<RotatorTensorResult>;
 
 // The page and the tensor of its .RAN record.
-core::ResultPageEnd ComposeRomisResultPage(const RomisPageInputs& inputs);
+anisotropy::ResultPageEnd ComposeRomisResultPage(const RomisPageInputs& inputs);
 
 }  // namespace rotator

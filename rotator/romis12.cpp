@@ -1,6 +1,6 @@
 #include "rotator/romis12.h"
 
-#include "rotator/core/program_run.h"
+#include "core/program_run.h"
 #include "rotator/screens.h"
 #include "rotator/seed.h"
 #include "rotator/startup.h"

@@ -1,8 +1,8 @@
 #pragma once
 // ROMIS: anisotropy of magnetic susceptibility with the bridge's automatic rotator.
 
+#include "core/descriptor.h"
 #include "platform/pc.h"
-#include "rotator/core/descriptor.h"
 
 namespace rotator {
 

@@ -1,5 +1,9 @@
 #include "rotator/screens.h"
 
+#include "anisotropy/screens.h"
+#include "core/calibration.h"
+#include "core/console.h"
+#include "core/field_control.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzani12/status_line.h"
 #include "measurement_library/tzmat1/delay.h"
@@ -7,9 +11,6 @@
 #include "rotator/axis_measurement.h"
 #include "rotator/bulk.h"
 #include "rotator/calibration.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field_control.h"
 #include "rotator/exchange.h"
 #include "rotator/factory_calibration.h"
 #include "rotator/holder.h"
@@ -53,7 +54,7 @@ void EndMeasuringModes(RomisState& state) {
     screen.setPalette(0, 0);
     EndMeasuringModes(state);
     LoadSettings(state);
-    core::LoadOrientationAndFactors(state, state.orientation, state.factors);
+    anisotropy::LoadOrientationAndFactors(state, state.orientation, state.factors);
     core::ShowOnStatusLine(state.lib, 39, "MAIN  ");
     screen.clearWindow();
     state.doneFlags = {};
@@ -142,16 +143,16 @@ void KillServiceJob(RomisState& state) {
 // --- AUX screen --------------------------------------------------------------------------
 
 void RunDirectCommandMenu(RomisState& state) {
-  static constexpr core::MenuEntry kEntries[] = {{8, "<u>  up"},       {9, "<d>  down"},
-                                                 {10, "<i>  init"},    {12, "<E>  Enable"},
-                                                 {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"}};
+  static constexpr anisotropy::MenuEntry kEntries[] = {{8, "<u>  up"},       {9, "<d>  down"},
+                                                       {10, "<i>  init"},    {12, "<E>  Enable"},
+                                                       {13, "<B>  disaBle"}, {15, "<Z>  Zeroing"}};
   platform::Screen& screen = state.pc.screen();
   auto timed = [&](Command command, int row) {
     SendCommandAndWait(state, command);
     screen.locate(row, 42);
     core::ShowExecutionTime(state);
   };
-  core::RunCommandMenu(
+  anisotropy::RunCommandMenu(
       state, 6, kEntries,
       [&](int letter) {
         switch (letter) {
@@ -202,7 +203,7 @@ void RunDirectCommandMenu(RomisState& state) {
 [[noreturn]] void ServiceScreen(RomisState& state) {
   EndMeasuringModes(state);
   LoadSettings(state);
-  core::ShowServiceScreenName(state);
+  anisotropy::ShowServiceScreenName(state);
   ShowUpDownState(state);
   core::ShowFieldOnStatusLine(state);
   core::RunScreenLoop(
@@ -247,7 +248,7 @@ core::KeyTable AuxScreenKeys(RomisState& state) {
   keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
   keys[3] = {upDown ? "  Cal " : " ", upDown, [&state] { RunUserCalibration(state); }};
   keys[4] = {upDown ? "  Hol " : " ", upDown, [&state] { MeasureHolder(state); }};
-  core::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
+  anisotropy::SetDialogAndHelpKeys(keys, state, state.orientation, state.factors);
   keys[8] = {" ACmd ", true, [&state] { RunDirectCommandMenu(state); }};
   keys[9] = {" Kill ", true, [&state] { KillAuxJob(state); }};
   keys[10] = {" Main ", true, [] { Abandon(Continuation::kMainScreen); }};
@@ -257,8 +258,8 @@ core::KeyTable AuxScreenKeys(RomisState& state) {
 core::KeyTable ServiceScreenKeys(RomisState& state) {
   core::KeyTable keys;
   for (int n = 1; n <= 10; ++n) keys[n] = {"      ", true, {}};
-  keys[5] = {"DirCom", true, [&state] { core::RunServiceTerminal(state); }};
-  keys[6] = {"  Lst ", true, [&state] { core::ListParameterFiles(state); }};
+  keys[5] = {"DirCom", true, [&state] { anisotropy::RunServiceTerminal(state); }};
+  keys[6] = {"  Lst ", true, [&state] { anisotropy::ListParameterFiles(state); }};
   keys[9] = {" Kill ", true, [&state] { KillServiceJob(state); }};
   keys[10] = {" Main ", true, [&state] {
                 // No other key may start anything inside the exchange that leaves the screen.

@@ -3,7 +3,7 @@
 // the hidden service screen, the Stop and Kill keys and the direct-command menu. Every screen is
 // a loop that never returns; switching screens and abandoning go through the trampoline.
 
-#include "rotator/core/screens.h"
+#include "core/screens.h"
 #include "rotator/state.h"
 
 namespace rotator {

@@ -1,7 +1,7 @@
 #include "rotator/seed.h"
 
+#include "core/seed.h"
 #include "measurement_library/tzani12/settings_records.h"
-#include "rotator/core/seed.h"
 #include "rotator/defaults/romis_help.h"
 #include "rotator/settings.h"
 

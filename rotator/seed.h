@@ -2,8 +2,8 @@
 // The files ROMIS finds in a fresh working directory: ROMIS.SAV, CALQMB4.SAV, PAFA.SAV and
 // ROMIS.HLP, with the given instrument's constants, as if it had just been calibrated.
 
+#include "core/descriptor.h"
 #include "platform/files.h"
-#include "rotator/core/descriptor.h"
 
 namespace rotator {
 

@@ -1,15 +1,15 @@
 #include "rotator/settings.h"
 
+#include "core/calibration.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/program_ends.h"
+#include "core/settings.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
-#include "rotator/core/calibration.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/settings.h"
 
 namespace rotator {
 

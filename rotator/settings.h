@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "rotator/core/settings_map.h"
+#include "core/settings_map.h"
 #include "rotator/state.h"
 
 namespace rotator {

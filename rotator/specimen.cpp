@@ -2,21 +2,21 @@
 
 #include <span>
 
-#include "rotator/core/result_page.h"
+#include "anisotropy/result_page.h"
 #include "rotator/result_page.h"
 #include "rotator/screens.h"
 #include "rotator/settings.h"
 
 namespace rotator {
 
-core::SpecimenChainContext SpecimenContext(RomisState& state) {
-  return core::SpecimenContextOf<RomisState>(state, &LoadSettings, &KillMeasurement);
+anisotropy::SpecimenChainContext SpecimenContext(RomisState& state) {
+  return anisotropy::SpecimenContextOf<RomisState>(state, &LoadSettings, &KillMeasurement);
 }
 
 void EnterSpecimen(RomisState& state) {
-  core::SpecimenChainContext context = SpecimenContext(state);
-  const core::ResultPageHeader header =
-      core::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
+  anisotropy::SpecimenChainContext context = SpecimenContext(state);
+  const anisotropy::ResultPageHeader header =
+      anisotropy::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
 
   // The total susceptibility at the nominal volume, as the half means are scaled.
   state.bulkValue = state.bulkValue * state.orientation(6) / state.actualVolume;
@@ -26,8 +26,9 @@ void EnterSpecimen(RomisState& state) {
 
   const RomisPageInputs inputs{header, state.evaluation, state.currentField, state.factors,
                                state.pc.clock().dateText()};
-  core::OutputResultPage(context, ComposeRomisResultPage(inputs),
-                         core::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
+  anisotropy::OutputResultPage(
+      context, ComposeRomisResultPage(inputs),
+      anisotropy::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
 }
 
 }  // namespace rotator

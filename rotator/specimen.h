@@ -1,5 +1,5 @@
 #pragma once
-// ROMIS's specimen chain: the shared entry, header and end of the page (rotator/core), with
+// ROMIS's specimen chain: the shared entry, header and end of the page (anisotropy/), with
 // ROMIS's own evaluation and statistics between them.
 
 #include "rotator/state.h"
@@ -12,6 +12,6 @@ namespace rotator {
 [[noreturn]] void EnterSpecimen(RomisState& state);
 
 // What the shared routines of the chain work on, from ROMIS's state.
-core::SpecimenChainContext SpecimenContext(RomisState& state);
+anisotropy::SpecimenChainContext SpecimenContext(RomisState& state);
 
 }  // namespace rotator

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "anisotropy/bulk_measurement.h"
+#include "anisotropy/specimen_chain.h"
+#include "core/program_core.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
-#include "rotator/core/bulk_measurement.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/specimen_chain.h"
 #include "rotator/tensor_evaluation.h"
 
 namespace rotator {
@@ -95,11 +95,11 @@ struct RomisState : core::ProgramCore, RomisSettings {
 
   // The specimen chain: the data files, the orientation source, the specimen being evaluated,
   // and the result of its evaluation, which the result page prints.
-  core::SpecimenChain specimen;
+  anisotropy::SpecimenChain specimen;
   RotatorTensorResult evaluation;
 
   // The bulk dialogue's path, last result file name, note and table, kept for the run.
-  core::BulkDialogue bulk;
+  anisotropy::BulkDialogue bulk;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.

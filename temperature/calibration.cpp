@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/field.h"
+#include "core/program_ends.h"
+#include "core/settings.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
-#include "rotator/core/calibration_steps.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field.h"
-#include "rotator/core/program_ends.h"
-#include "rotator/core/settings.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/field.h"

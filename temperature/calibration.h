@@ -6,12 +6,12 @@
 
 #include <string_view>
 
-#include "rotator/core/calibration_file.h"
+#include "core/calibration_file.h"
 #include "temperature/state.h"
 
 namespace temperature {
 
-// The calibration's lines are tested with the core's tolerances (rotator/core/tolerance.h) and
+// The calibration's lines are tested with the core's tolerances (core/tolerance.h) and
 // rated with its step rating; the flag of a rated step is "U".
 
 // The table as the calibration writes it: every row's gain the gain of step 18 times 300 over

@@ -1,8 +1,8 @@
 #pragma once
 // CRYVAL: susceptibility against temperature with the HX-L cryostat, from liquid nitrogen up.
 
+#include "core/descriptor.h"
 #include "platform/pc.h"
-#include "rotator/core/descriptor.h"
 
 namespace temperature {
 

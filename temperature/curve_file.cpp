@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/console.h"
+#include "core/program_ends.h"
 #include "platform/directory_listing.h"
 #include "platform/line_input.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/curve.h"
 #include "temperature/ends.h"
 #include "temperature/run.h"

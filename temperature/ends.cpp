@@ -1,9 +1,9 @@
 #include "temperature/ends.h"
 
+#include "core/console.h"
+#include "core/exchange.h"
+#include "core/program_ends.h"
 #include "measurement_library/tzani12/serial_drain.h"
-#include "rotator/core/console.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/exchange.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 

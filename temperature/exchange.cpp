@@ -3,11 +3,11 @@
 #include <array>
 #include <vector>
 
+#include "core/console.h"
+#include "core/exchange.h"
+#include "core/program_ends.h"
 #include "platform/control.h"
 #include "platform/events.h"
-#include "rotator/core/console.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/ends.h"
 #include "temperature/heating.h"
 #include "temperature/hx3lib7/hx3lib7.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "core/console.h"
+#include "core/exchange.h"
+#include "core/field.h"
+#include "core/field_control.h"
+#include "core/program_ends.h"
 #include "platform/control.h"
 #include "platform/line_input.h"
-#include "rotator/core/console.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/field.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/ends.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 #include "temperature/run_parameters.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/console.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
-#include "rotator/core/console.h"
 #include "temperature/ends.h"
 
 namespace temperature {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rotator/core/console.h"
+#include "core/console.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/heating_programme.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "core/program_ends.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "platform/control.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/calibration.h"
 #include "temperature/curve_file.h"
 #include "temperature/ends.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "core/console.h"
+#include "core/program_ends.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/calibration.h"
 #include "temperature/curve.h"
 #include "temperature/ends.h"

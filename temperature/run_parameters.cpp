@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/console.h"
+#include "core/field.h"
 #include "platform/basic_text.h"
 #include "platform/events.h"
 #include "platform/line_input.h"
-#include "rotator/core/console.h"
-#include "rotator/core/field.h"
 #include "temperature/ends.h"
 #include "temperature/field.h"
 #include "temperature/settings.h"

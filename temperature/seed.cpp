@@ -1,7 +1,7 @@
 #include "temperature/seed.h"
 
+#include "core/seed.h"
 #include "measurement_library/tzani12/settings_records.h"
-#include "rotator/core/seed.h"
 #include "temperature/settings.h"
 
 namespace temperature {

@@ -3,8 +3,8 @@
 // CALQMB4M.SAV (one gain column), with the given instrument's constants. The graph fonts need no
 // file: without tmsre.fon the font toolbox draws with its stand-in faces.
 
+#include "core/descriptor.h"
 #include "platform/files.h"
-#include "rotator/core/descriptor.h"
 #include "temperature/state.h"
 
 namespace temperature {

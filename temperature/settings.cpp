@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/program_ends.h"
+#include "core/calibration_file.h"
+#include "core/program_ends.h"
 #include "temperature/ends.h"
 #include "temperature/hx3lib7/hx3lib7.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rotator/core/settings_map.h"
+#include "core/settings_map.h"
 #include "temperature/state.h"
 
 namespace temperature {

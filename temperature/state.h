@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rotator/core/program_core.h"
+#include "core/program_core.h"
 
 namespace temperature {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "core/console.h"
+#include "core/program_ends.h"
 #include "measurement_library/wire.h"
 #include "platform/basic_text.h"
-#include "rotator/core/console.h"
-#include "rotator/core/program_ends.h"
 #include "temperature/ends.h"
 #include "temperature/exchange.h"
 #include "temperature/hx3lib7/hx3lib7.h"

@@ -1,8 +1,8 @@
 #pragma once
 // THERV: susceptibility against temperature with the HX-3 furnace.
 
+#include "core/descriptor.h"
 #include "platform/pc.h"
-#include "rotator/core/descriptor.h"
 
 namespace temperature {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/tests/kh_curve_checks.h"
 #include "manual_position/tests/posim_files.h"
 #include "manual_position/tests/posim_rig.h"
 #include "platform/basic_text.h"
-#include "rotator/core/tests/kh_curve_checks.h"
 
 namespace posim {
 namespace {
@@ -108,8 +108,8 @@ TEST(PosimBulk, TheCurvesScreenShowsTheFieldsItsFileHolds) {
             "")
       << rig.screenText();
   const std::vector<std::string> entry = Lines(ReadFile(rig.file("CURVE.QB4")));
-  EXPECT_GT(core::testing::ExpectCurveScreenShowsTheFileFields(
-                core::testing::FirstDumpedPage(rig.dumps), entry),
+  EXPECT_GT(anisotropy::testing::ExpectCurveScreenShowsTheFileFields(
+                anisotropy::testing::FirstDumpedPage(rig.dumps), entry),
             5);
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/tests/key_table_checks.h"
 #include "manual_position/screens.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/tests/key_table_checks.h"
 
 namespace posim {
 namespace {

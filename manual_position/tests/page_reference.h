@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/tests/result_page_checks.h"
 #include "manual_position/tests/position_geometry.h"
-#include "rotator/core/tests/result_page_checks.h"
 
 namespace posim::testing {
 
@@ -113,7 +113,7 @@ inline constexpr std::size_t kErrorsLine = 26;
 // `testsRelative`.
 inline void ExpectPageOf(const std::vector<std::string>& page, const PageReference& r, float field,
                          const std::string& what, double testsRelative = 1e-4) {
-  using core::testing::Numbers;
+  using anisotropy::testing::Numbers;
   ASSERT_GT(page.size(), kErrorsLine) << what;
   const std::vector<float> tests = Numbers(page[kTestsLine]);
   ASSERT_EQ(tests.size(), 6u) << what << ": " << page[kTestsLine];
@@ -135,7 +135,7 @@ inline void ExpectPageOf(const std::vector<std::string>& page, const PageReferen
         << what << " angle " << i + 1;
     EXPECT_NEAR(errors[i], r.normedErrors[i], 0.6e-4) << what << " error " << i + 1;
   }
-  core::testing::ExpectDirections(page, "Specimen", r.axes);
+  anisotropy::testing::ExpectDirections(page, "Specimen", r.axes);
 }
 
 }  // namespace posim::testing

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calibration_file.h"
+#include "core/tests/program_files.h"
 #include "manual_position/seed.h"
 #include "manual_position/tests/posim_rig.h"
 #include "platform/files.h"
 #include "platform/tests/test_files.h"
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/tests/program_files.h"
 
 namespace posim::testing {
 

@@ -22,8 +22,8 @@ namespace posim {
 namespace {
 
 namespace reference = measurement::reference;
-using core::CheckedValue;
-using core::ValueKind;
+using anisotropy::CheckedValue;
+using anisotropy::ValueKind;
 using reference::Mat3;
 using reference::Vec3;
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/tests/result_page_checks.h"
 #include "manual_position/tests/page_reference.h"
 #include "manual_position/tests/position_geometry.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
-#include "rotator/core/tests/result_page_checks.h"
 
 namespace posim {
 namespace {
@@ -39,22 +39,24 @@ Readings SyntheticReadings() {
 
 PosimPageInputs SyntheticPage() {
   PosimPageInputs in;
-  in.header = core::testing::SyntheticHeader("P7A", "POSIM", "1.1", kNominalVolume, kActualVolume);
+  in.header =
+      anisotropy::testing::SyntheticHeader("P7A", "POSIM", "1.1", kNominalVolume, kActualVolume);
   in.result = EvaluatePositions(SyntheticReadings(), kNominalVolume, kActualVolume, 1).statistics;
   in.currentField = 300;
-  in.factors = core::testing::SyntheticFactors();
+  in.factors = anisotropy::testing::SyntheticFactors();
   in.date = "01-15-2026";
   return in;
 }
 
 TEST(PosimResultPage, SyntheticSpecimenAsCommitted) {
-  core::testing::ExpectAsCommitted(ComposePosimResultPage(SyntheticPage()).lines, kGoldenPage);
+  anisotropy::testing::ExpectAsCommitted(ComposePosimResultPage(SyntheticPage()).lines,
+                                         kGoldenPage);
 }
 
 TEST(PosimResultPage, StatisticsDirectionsAndTensorOfTheReadings) {
   const PosimPageInputs inputs = SyntheticPage();
   ASSERT_TRUE(inputs.result.usable);
-  const core::ResultPageEnd page = ComposePosimResultPage(inputs);
+  const anisotropy::ResultPageEnd page = ComposePosimResultPage(inputs);
   const testing::PageReference r =
       testing::ReferenceOf(SyntheticReadings(), kNominalVolume, kActualVolume, true);
   // A specimen with scatter enough for finite tests and angles of a few degrees.
@@ -64,12 +66,12 @@ TEST(PosimResultPage, StatisticsDirectionsAndTensorOfTheReadings) {
 
   // P1 = P3 = 6, P2 = P4 = 0, azimuth and dip 0: the geographic frame is the specimen's, and
   // the .RAN record's tensor the normed tensor in the specimen's axes.
-  core::testing::ExpectDirections(page.lines, "Geograph", r.axes);
+  anisotropy::testing::ExpectDirections(page.lines, "Geograph", r.axes);
   ASSERT_TRUE(page.tensorVector);
   for (std::size_t n = 0; n < 6; ++n) {
     EXPECT_NEAR((*page.tensorVector)[n], r.normedTensor[n], 1e-5) << n;
   }
-  const core::NormedPrincipalValues& normed = inputs.result.normed;
+  const anisotropy::NormedPrincipalValues& normed = inputs.result.normed;
   EXPECT_NEAR(normed.meanAbsolutePrincipalValue.number, r.meanAbsolute, 1e-6 * r.meanAbsolute);
 }
 
@@ -108,7 +110,7 @@ TEST(PosimResultPage, StatisticsWithoutNumbersSayWhy) {
   EXPECT_EQ(lines[4], "   300        undefined undefined      undefined  undefined  undefined");
   EXPECT_EQ(lines[11], "undefined   undefined   undefined      undefined  undefined  undefined");
   EXPECT_EQ(lines[13], "+-undefined   undefined   undefined");
-  const core::ResultPageEnd page = ComposePosimResultPage(in);
+  const anisotropy::ResultPageEnd page = ComposePosimResultPage(in);
   EXPECT_FALSE(page.tensorVector);
   for (const std::string& line : page.lines) {
     for (const char* bad : {"NaN", "nan", "Inf", "inf "}) {
@@ -118,7 +120,7 @@ TEST(PosimResultPage, StatisticsWithoutNumbersSayWhy) {
 
   // A test with no scatter to measure it against is unbounded, in its column.
   PositionStatistics exact = SyntheticPage().result;
-  exact.anisotropyTests.f12 = core::CheckedValue::Unbounded();
+  exact.anisotropyTests.f12 = anisotropy::CheckedValue::Unbounded();
   EXPECT_EQ(PosimStatisticsLines(exact, 300)[4].substr(48, 11), "   infinite");
 }
 

@@ -140,11 +140,11 @@ TEST(PosimSeriesScenario, AKnownTensorComesBackThroughTheFifteenPositions) {
   EXPECT_EQ(r.rig.row(7).substr(48, 8),
             platform::FormatUsing("#####.##", e.fit.residuals[0].number));
   EXPECT_EQ(r.rig.row(17).substr(52, 20),
-            "Std. error :" + core::PageText(e.fit.standardError, "#####.##"));
+            "Std. error :" + anisotropy::PageText(e.fit.standardError, "#####.##"));
   EXPECT_TRUE(r.rig.row(18).starts_with(
-      "Anisotropy test   : " + core::PageText(s.anisotropyTests.f, "#####.#") + "  " +
-      core::PageText(s.anisotropyTests.f12, "#####.#") + "  " +
-      core::PageText(s.anisotropyTests.f23, "#####.#")))
+      "Anisotropy test   : " + anisotropy::PageText(s.anisotropyTests.f, "#####.#") + "  " +
+      anisotropy::PageText(s.anisotropyTests.f12, "#####.#") + "  " +
+      anisotropy::PageText(s.anisotropyTests.f23, "#####.#")))
       << r.rig.row(18);
   EXPECT_TRUE(r.rig.shows("Confidence angles : "));
   EXPECT_EQ(r.rig.pc().screen().keyLabel(2), " Corr ");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/field.h"
 #include "manual_position/bulk_test.h"
 #include "manual_position/calibration.h"
 #include "manual_position/tests/posim_files.h"
@@ -22,7 +23,6 @@
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/field.h"
 #include "simulator/physics.h"
 
 namespace posim {

@@ -6,10 +6,10 @@
 
 #include <set>
 
+#include "core/tests/settings_range_checks.h"
 #include "manual_position/seed.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/tests/settings_range_checks.h"
 #include "session/rig/program_rig.h"
 
 namespace posim {

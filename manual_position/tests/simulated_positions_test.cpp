@@ -6,10 +6,10 @@
 
 #include <array>
 
+#include "core/exchange.h"
 #include "manual_position/exchange.h"
 #include "manual_position/tests/posim_rig.h"
 #include "measurement_library/tzani12/data_blocks.h"
-#include "rotator/core/exchange.h"
 
 namespace posim {
 namespace {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/tests/specimen_chain_checks.h"
 #include "manual_position/posim.h"
 #include "manual_position/specimen.h"
 #include "manual_position/tests/page_reference.h"
@@ -23,20 +24,20 @@
 #include "manual_position/tests/position_geometry.h"
 #include "measurement_library/tzani12/data_blocks.h"
 #include "platform/events.h"
-#include "rotator/core/tests/specimen_chain_checks.h"
 #include "session/script/script.h"
 
 namespace posim {
 namespace {
 
 // The chain's shared checks, files and key scripts.
-using namespace core::testing;
+using namespace anisotropy::testing;
 using testing::kAtMain;
 using testing::KeptRun;
 using testing::kStartUpCommands;
 using testing::Positions;
 
-const std::string kGeologicalFixture = std::string(QMB_SOURCE_DIR) + "/rotator/tests/data/SITE.GED";
+const std::string kGeologicalFixture =
+    std::string(QMB_SOURCE_DIR) + "/anisotropy/tests/data/SITE.GED";
 
 constexpr testing::Tensor kKnownTensor = testing::kSyntheticTensor;
 constexpr double kNominalVolume = 10;
@@ -120,12 +121,12 @@ TEST(PosimSpecimenChain, TypedValuesToPageRecordAscAndPrintout) {
 
   const std::string ran = r.file("SITE.RAN");
   ASSERT_EQ(ran.size(), 128u);
-  const core::RanHeaderRecord header = RanHeader(ran);
+  const anisotropy::RanHeaderRecord header = RanHeader(ran);
   EXPECT_EQ(header.nextFreeRecord, 3);
-  EXPECT_EQ(core::EncodeLocalityBlock(header.locality),
+  EXPECT_EQ(anisotropy::EncodeLocalityBlock(header.locality),
             "Hill            16.5   49.25  GRANPAL L   BM  ");
   EXPECT_EQ(ran.substr(48, 12), " 6  0  6  0 ");
-  const core::RanSpecimenRecord record = RanRecord(ran, 2);
+  const anisotropy::RanSpecimenRecord record = RanRecord(ran, 2);
   EXPECT_EQ(record.name, "P1          ");
   EXPECT_EQ(record.field, 300);
   EXPECT_NEAR(record.meanAbsolutePrincipalValue, reference.meanAbsolute * 1e6,
@@ -133,7 +134,7 @@ TEST(PosimSpecimenChain, TypedValuesToPageRecordAscAndPrintout) {
   for (std::size_t n = 0; n < 6; ++n) {
     EXPECT_NEAR(record.tensor[n], reference.normedTensor[n], 2e-5) << "component " << n + 1;
   }
-  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', '0', {40, 30, 310, 0}}));
+  EXPECT_EQ(record.systems[0], (anisotropy::RanTectonicSystem{'F', '0', {40, 30, 310, 0}}));
 
   // The series counts as evaluated: " Field" again, and a new series before the next " Eval ".
   EXPECT_FALSE(r.state.seriesComplete);
@@ -181,9 +182,9 @@ TEST(PosimSpecimenChain, AKnownTensorTurnedThroughThePositionsToItsPageAndRecord
   const std::string ran = ReadFile(r.rig.file("SITE.RAN"));
   ASSERT_EQ(ran.size(), 128u);
   EXPECT_EQ(RanHeader(ran).locality.name, "BRNO-LISEN      ");
-  const core::RanSpecimenRecord record = RanRecord(ran, 2);
+  const anisotropy::RanSpecimenRecord record = RanRecord(ran, 2);
   EXPECT_EQ(record.name, "A12B        ");
-  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', '0', {300, 20, 210, 0}}));
+  EXPECT_EQ(record.systems[0], (anisotropy::RanTectonicSystem{'F', '0', {300, 20, 210, 0}}));
   const std::vector<float> shown = PageTensor(lines, "Geograph");
   ASSERT_EQ(shown.size(), 6u) << page;
   for (std::size_t i = 0; i < 6; ++i) {
@@ -253,14 +254,14 @@ TEST(PosimSpecimenChain, ThePageViewerKeepsTheColoursOnEscape) {
 // holds a page ended by a form feed alone and one ended by a form feed with its line end.
 TEST(PosimSpecimenChain, ThePairOfTheRotatorProgramTakesPosimsRecords) {
   ManualRun r;
-  core::RanSpecimenRecord romis;
+  anisotropy::RanSpecimenRecord romis;
   romis.name = "R1          ";
   romis.field = 300;
   romis.meanAbsolutePrincipalValue = 1000;
   romis.tensor = {1.02f, 0.99f, 0.99f, 0.01f, 0, 0};
-  romis.systems = {core::RanTectonicSystem{'0', '0', {0, 0, 0, 0}},
-                   core::RanTectonicSystem{'0', '0', {0, 0, 0, 0}}};
-  const std::string ran = RanHeaderBytes(3) + core::EncodeRanSpecimenRecord(romis);
+  romis.systems = {anisotropy::RanTectonicSystem{'0', '0', {0, 0, 0, 0}},
+                   anisotropy::RanTectonicSystem{'0', '0', {0, 0, 0, 0}}};
+  const std::string ran = RanHeaderBytes(3) + anisotropy::EncodeRanSpecimenRecord(romis);
   const std::string romisPage = "R1               ANISOTROPY OF SUSCEPTIBILITY\r\n01-14-2026\r\n\f";
   WriteFile(r.rig.file("SITE.RAN"), ran);
   WriteFile(r.rig.file("SITE.ASC"), romisPage);
@@ -286,9 +287,9 @@ TEST(PosimSpecimenChain, RecordsGoToTheSelectedPairWhateverHoldsItsChannels) {
   r.rig.write("BULK.TMP", "bulk table\r\n");
   platform::Files& files = r.rig.pc().files();
   WhenScreenShows taken(r.rig.pc(), "Output to file", [&] {
-    files.close(core::kRanChannel);
-    files.openAppend(core::kRanChannel, "BULK.TMP");
-    files.close(core::kAscChannel);
+    files.close(anisotropy::kRanChannel);
+    files.openAppend(anisotropy::kRanChannel, "BULK.TMP");
+    files.close(anisotropy::kAscChannel);
   });
   ASSERT_EQ(r.run(kMain + r.series() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
                   Output(true, false) + r.series() + Specimen("A2") + Output(true, false)),
@@ -307,7 +308,7 @@ TEST(PosimSpecimenChain, RecordsGoToTheSelectedPairWhateverHoldsItsChannels) {
 TEST(PosimSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   testing::PosimRig rig;
   PosimState state(rig.pc());
-  core::SpecimenChainContext context = SpecimenContext(state);
+  anisotropy::SpecimenChainContext context = SpecimenContext(state);
   EXPECT_EQ(
       AscSeenByKillDuringTheWrite(
           rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
@@ -461,7 +462,7 @@ TEST(PosimSpecimenChain, ValuesThatAreNoNumbersNeverReachPageOrFiles) {
       continue;
     }
     ASSERT_EQ(ran.size(), 128u) << c.what;
-    const core::RanSpecimenRecord record = RanRecord(ran, 2);
+    const anisotropy::RanSpecimenRecord record = RanRecord(ran, 2);
     EXPECT_TRUE(std::isfinite(record.meanAbsolutePrincipalValue)) << c.what;
     for (float x : record.tensor) EXPECT_TRUE(std::isfinite(x)) << c.what;
   }

@@ -15,16 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "anisotropy/bulk_measurement.h"
+#include "anisotropy/bulk_records.h"
+#include "anisotropy/screens.h"
+#include "anisotropy/tests/kh_curve_checks.h"
+#include "core/calibration_file.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
 #include "platform/tests/virtual_pc.h"
 #include "rotator/bulk.h"
-#include "rotator/core/bulk_measurement.h"
-#include "rotator/core/bulk_records.h"
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/screens.h"
-#include "rotator/core/tests/kh_curve_checks.h"
 #include "rotator/startup.h"
 #include "rotator/state.h"
 #include "rotator/tests/calibration_files.h"
@@ -232,8 +232,8 @@ TEST(RomisBulk, TheCurvesScreenShowsTheFieldsItsFileHolds) {
             "")
       << rig.screenText();
   const std::vector<std::string> entry = Lines(ReadFile(rig.file("CURVE.QB4")));
-  EXPECT_GT(core::testing::ExpectCurveScreenShowsTheFileFields(
-                core::testing::FirstDumpedPage(rig.dumps), entry),
+  EXPECT_GT(anisotropy::testing::ExpectCurveScreenShowsTheFileFields(
+                anisotropy::testing::FirstDumpedPage(rig.dumps), entry),
             5);
 }
 
@@ -374,12 +374,13 @@ TEST(RomisBulk, AReadingThatMayNotBeUsedShowsErrorAndUsesUpItsNumber) {
   RomisRig rig(QuietBridge());
   RomisState state(rig.pc());
   platform::Screen& screen = rig.pc().screen();
-  const std::vector<core::BulkSample> readings = {{1.5e-3f, true},
-                                                  {1.5e-3f, false},
-                                                  {std::numeric_limits<float>::quiet_NaN(), true},
-                                                  {2.5e-3f, true}};
+  const std::vector<anisotropy::BulkSample> readings = {
+      {1.5e-3f, true},
+      {1.5e-3f, false},
+      {std::numeric_limits<float>::quiet_NaN(), true},
+      {2.5e-3f, true}};
   std::vector<std::vector<std::string>> seen;  // the rows at each measurement
-  core::BulkContext context = BulkContextOf(state);
+  anisotropy::BulkContext context = BulkContextOf(state);
   context.measure = [&] {
     std::vector<std::string> rows;
     for (int r = 1; r <= 24; ++r) rows.push_back(screen.rowText(r));
@@ -394,13 +395,13 @@ TEST(RomisBulk, AReadingThatMayNotBeUsedShowsErrorAndUsesUpItsNumber) {
     platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
       if (where != Continuation::kStartUp) throw Done{};
       RunStartUp(state);
-      core::LoadOrientationAndFactors(state, state.orientation, state.factors);
+      anisotropy::LoadOrientationAndFactors(state, state.orientation, state.factors);
       for (const char* typed : {"A1\r", "A2\r", "A3\r", "A4\r", "q\r"}) {
         rig.keys().thenText(typed);
       }
       rig.keys().then(platform::KeyEvent::Character('N'), 5);
       rig.keys().then(platform::KeyEvent::Character('N'), 5);
-      core::MeasureBulkSeries(context);
+      anisotropy::MeasureBulkSeries(context);
     });
   } catch (const Done&) {
   }
@@ -500,8 +501,8 @@ TEST(RomisBulkKill, KillAtEveryWaitLeavesTheFilesWholeAndTheFieldRestored) {
     }
     const std::string result = ReadFile(rig.file("RES.QB4"));
     if (c.entryWritten) {
-      EXPECT_EQ(result,
-                earlier + core::BulkResultEntry("note", Lines(ReadFile(rig.file("BULK.TMP")))));
+      EXPECT_EQ(result, earlier + anisotropy::BulkResultEntry(
+                                      "note", Lines(ReadFile(rig.file("BULK.TMP")))));
     } else {
       EXPECT_EQ(result, earlier);
     }
@@ -531,7 +532,7 @@ TEST(RomisBulkKill, AKillInTheResultFilesDialogueLeavesNothingOpen) {
       << rig.screenText();
   EXPECT_EQ(rig.screenText().find("MISSING OR DAMAGED"), std::string::npos);
   EXPECT_EQ(ReadFile(rig.file("RES.QB4")),
-            core::BulkResultEntry("second", Lines(ReadFile(rig.file("BULK.TMP")))));
+            anisotropy::BulkResultEntry("second", Lines(ReadFile(rig.file("BULK.TMP")))));
 }
 
 // An abandon out of the result file's dialogue closes the file it holds open before the
@@ -539,7 +540,7 @@ TEST(RomisBulkKill, AKillInTheResultFilesDialogueLeavesNothingOpen) {
 TEST(RomisBulkKill, AnAbandonOutOfTheResultFilesDialogueClosesItsFile) {
   RomisRig rig(QuietBridge());
   RomisState state(rig.pc());
-  core::BulkContext context = BulkContextOf(state);
+  anisotropy::BulkContext context = BulkContextOf(state);
   state.bulk.table = {"a table"};
   platform::Events& events = rig.pc().events();
   events.bind(platform::Events::FunctionKey(9),
@@ -549,7 +550,7 @@ TEST(RomisBulkKill, AnAbandonOutOfTheResultFilesDialogueClosesItsFile) {
   try {
     platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
       if (where != Continuation::kStartUp) {
-        openAfterwards = rig.pc().files().isOpen(core::kResultFileChannel);
+        openAfterwards = rig.pc().files().isOpen(anisotropy::kResultFileChannel);
         throw Done{};
       }
       RunStartUp(state);
@@ -557,7 +558,7 @@ TEST(RomisBulkKill, AnAbandonOutOfTheResultFilesDialogueClosesItsFile) {
       rig.keys().thenText("\r");
       rig.keys().thenText("res\r", 1);
       rig.keys().then(platform::KeyEvent::Function(9), 1);
-      core::SaveBulkResults(context);
+      anisotropy::SaveBulkResults(context);
     });
   } catch (const Done&) {
   }

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calibration_file.h"
+#include "core/tests/program_files.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
-#include "rotator/core/calibration_file.h"
-#include "rotator/core/tests/program_files.h"
 #include "rotator/tests/romis_files.h"
 #include "rotator/tests/romis_rig.h"
 

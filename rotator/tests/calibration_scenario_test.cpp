@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/calibration_file.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
-#include "rotator/core/calibration_file.h"
 #include "rotator/holder.h"
 #include "rotator/screens.h"
 #include "rotator/seed.h"

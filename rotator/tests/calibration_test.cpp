@@ -9,8 +9,8 @@
 #include <limits>
 #include <numbers>
 
-#include "rotator/core/settings_map.h"
-#include "rotator/core/tolerance.h"
+#include "core/settings_map.h"
+#include "core/tolerance.h"
 
 namespace rotator {
 namespace {

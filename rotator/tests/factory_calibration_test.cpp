@@ -10,8 +10,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/field.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/field.h"
 
 namespace rotator {
 namespace {

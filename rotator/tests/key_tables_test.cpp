@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/key_table_checks.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/tests/key_table_checks.h"
 #include "rotator/screens.h"
 
 namespace rotator {

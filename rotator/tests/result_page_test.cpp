@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/tests/result_page_checks.h"
 #include "measurement_library/tests/numerics_reference.h"
-#include "rotator/core/tests/result_page_checks.h"
 #include "rotator/tensor_evaluation.h"
 
 namespace rotator {
 namespace {
 
 namespace reference = measurement::reference;
-using core::testing::ExpectDirections;
+using anisotropy::testing::ExpectDirections;
 using reference::Mat3;
 using reference::Vec3;
 
@@ -56,22 +56,23 @@ std::array<float, 12> HalfMeans() {
 
 RomisPageInputs SyntheticPage() {
   RomisPageInputs in;
-  in.header = core::testing::SyntheticHeader("A12B", "ROMIS", "1.2", 10, 10);
+  in.header = anisotropy::testing::SyntheticHeader("A12B", "ROMIS", "1.2", 10, 10);
   // The bulk measurement stands for K11.
   in.result = EvaluateRotatorTensor(HalfMeans(), 1, 10, 10, static_cast<float>(kTensor[0]));
   in.currentField = 300;
-  in.factors = core::testing::SyntheticFactors();
+  in.factors = anisotropy::testing::SyntheticFactors();
   in.date = "01-15-2026";
   return in;
 }
 
 TEST(RomisResultPage, SyntheticSpecimenAsCommitted) {
-  core::testing::ExpectAsCommitted(ComposeRomisResultPage(SyntheticPage()).lines, kGoldenPage);
+  anisotropy::testing::ExpectAsCommitted(ComposeRomisResultPage(SyntheticPage()).lines,
+                                         kGoldenPage);
 }
 
 TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   const RomisPageInputs inputs = SyntheticPage();
-  const core::ResultPageEnd page = ComposeRomisResultPage(inputs);
+  const anisotropy::ResultPageEnd page = ComposeRomisResultPage(inputs);
   const Mat3 k = KnownTensor();
   const Vec3 lambda = reference::SymmetricEigenvalues(k);
   std::array<Vec3, 3> axes{};
@@ -84,7 +85,7 @@ TEST(RomisResultPage, DirectionsOfTheKnownTensorInEachFrame) {
   ExpectDirections(page.lines, "Geograph", axes);
 
   // Paleo: a turn by angle 2 about the horizontal axis at azimuth angle 1 + 90 (angle 4 is 0).
-  const core::TectonicSystem& s = inputs.header.orientation.systems[0];
+  const anisotropy::TectonicSystem& s = inputs.header.orientation.systems[0];
   const double a1 = s.angles[0] * reference::kDegree;
   const Vec3 u{-std::sin(a1), std::cos(a1), 0};
   std::array<Vec3, 3> paleo{};
@@ -142,7 +143,7 @@ TEST(RomisResultPage, StatisticsWithoutNumbersSayWhy) {
 
   RomisPageInputs in = SyntheticPage();
   in.result = unusable;
-  const core::ResultPageEnd page = ComposeRomisResultPage(in);
+  const anisotropy::ResultPageEnd page = ComposeRomisResultPage(in);
   EXPECT_FALSE(page.tensorVector);
   for (const std::string& line : page.lines) {
     EXPECT_EQ(line.find("NaN"), std::string::npos) << line;

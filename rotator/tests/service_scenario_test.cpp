@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "rotator/core/field.h"
+#include "core/field.h"
 #include "rotator/state.h"
 #include "rotator/tests/calibration_files.h"
 #include "rotator/tests/romis_rig.h"

@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include "core/tests/settings_range_checks.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/tests/settings_range_checks.h"
 #include "rotator/seed.h"
 #include "session/rig/program_rig.h"
 

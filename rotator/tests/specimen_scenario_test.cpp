@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/data_files.h"
+#include "anisotropy/specimen_records.h"
+#include "anisotropy/tests/specimen_chain_checks.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/data_files.h"
-#include "rotator/core/specimen_records.h"
-#include "rotator/core/tests/specimen_chain_checks.h"
 #include "rotator/specimen.h"
 #include "rotator/tests/romis_rig.h"
 
@@ -23,10 +23,11 @@ namespace rotator {
 namespace {
 
 // The chain's shared checks, files and key scripts.
-using namespace core::testing;
+using namespace anisotropy::testing;
 using testing::RomisRig;
 
-const std::string kGeologicalFixture = std::string(QMB_TEST_DATA_DIR) + "/SITE.GED";
+const std::string kGeologicalFixture =
+    std::string(QMB_SOURCE_DIR) + "/anisotropy/tests/data/SITE.GED";
 
 // --- Key scripts ---
 
@@ -67,17 +68,17 @@ TEST(RomisSpecimenChain, GeologicalFileToRecordPageAndPrintout) {
   // record with what the page shows.
   const std::string ran = ReadFile(rig.file("SITE.RAN"));
   ASSERT_EQ(ran.size(), 128u);
-  const core::RanHeaderRecord header = RanHeader(ran);
+  const anisotropy::RanHeaderRecord header = RanHeader(ran);
   EXPECT_EQ(header.nextFreeRecord, 3);
   EXPECT_EQ(header.locality.name, "BRNO-LISEN      ");
   EXPECT_EQ(header.locality.latitude, "49.2000");
   EXPECT_EQ(header.locality.regionalPosition, "BOHE");
   EXPECT_EQ(ran.substr(48, 12), " 6  0  6  0 ");
-  const core::RanSpecimenRecord record = RanRecord(ran, 2);
+  const anisotropy::RanSpecimenRecord record = RanRecord(ran, 2);
   EXPECT_EQ(record.name, "A12B        ");
   EXPECT_EQ(record.field, 300);
-  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', '0', {300, 20, 210, 0}}));
-  EXPECT_EQ(record.systems[1], (core::RanTectonicSystem{'0', '0', {0, 0, 0, 0}}));
+  EXPECT_EQ(record.systems[0], (anisotropy::RanTectonicSystem{'F', '0', {300, 20, 210, 0}}));
+  EXPECT_EQ(record.systems[1], (anisotropy::RanTectonicSystem{'0', '0', {0, 0, 0, 0}}));
   const std::vector<float> shown = PageTensor(lines, "Geograph");
   ASSERT_EQ(shown.size(), 6u) << page;
   for (std::size_t i = 0; i < 6; ++i) {
@@ -171,12 +172,12 @@ TEST(RomisSpecimenChain, NoOutputToFileLeavesThePairEmptyAndAsksTheLocalityAgain
   EXPECT_FALSE(Exists(rig.file(".RAN")));
   const std::string ran = ReadFile(rig.file("MEMO.RAN"));
   ASSERT_EQ(ran.size(), 128u);
-  const core::RanHeaderRecord header = RanHeader(ran);
-  EXPECT_EQ(core::EncodeLocalityBlock(header.locality),
+  const anisotropy::RanHeaderRecord header = RanHeader(ran);
+  EXPECT_EQ(anisotropy::EncodeLocalityBlock(header.locality),
             "Hill            16.5   49.25  GRANPAL L   BM  ");
-  const core::RanSpecimenRecord record = RanRecord(ran, 2);
-  EXPECT_EQ(record.systems[0], (core::RanTectonicSystem{'F', 'F', {300, 20, 0, 0}}));
-  EXPECT_EQ(record.systems[1], (core::RanTectonicSystem{'F', '0', {100, 10, 10, 0}}));
+  const anisotropy::RanSpecimenRecord record = RanRecord(ran, 2);
+  EXPECT_EQ(record.systems[0], (anisotropy::RanTectonicSystem{'F', 'F', {300, 20, 0, 0}}));
+  EXPECT_EQ(record.systems[1], (anisotropy::RanTectonicSystem{'F', '0', {100, 10, 10, 0}}));
 }
 
 TEST(RomisSpecimenChain, FileOutputRefusedLeavesBothFilesEmpty) {
@@ -425,7 +426,7 @@ TEST(RomisSpecimenChain, AResultRefusedByItsPairKeepsItsLocality) {
   EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2, " 3  0  6  0 "));
   const std::string other = ReadFile(rig.file("OTHER.RAN"));
   ASSERT_EQ(other.size(), 128u);
-  EXPECT_EQ(core::EncodeLocalityBlock(RanHeader(other).locality),
+  EXPECT_EQ(anisotropy::EncodeLocalityBlock(RanHeader(other).locality),
             "Hill            16.5   49.25  GRANPAL L   BM  ");
   EXPECT_EQ(other.substr(48, 12), " 6  0  6  0 ");
   EXPECT_EQ(RanRecord(other, 2).name, "M1          ");
@@ -453,9 +454,9 @@ TEST(RomisSpecimenChain, RecordGoesToTheRanFileWhateverHoldsChannel4) {
   WriteFile(rig.file("BULK.TMP"), "bulk table\r\n");
   WhenScreenShows taken(rig.pc(), "Output to file", [&] {
     platform::Files& files = rig.pc().files();
-    files.close(core::kRanChannel);
-    files.openAppend(core::kRanChannel, "BULK.TMP");
-    files.close(core::kAscChannel);
+    files.close(anisotropy::kRanChannel);
+    files.openAppend(anisotropy::kRanChannel, "BULK.TMP");
+    files.close(anisotropy::kAscChannel);
   });
   ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") + Source('3') +
                           Output(true, false)),
@@ -474,7 +475,7 @@ TEST(RomisSpecimenChain, RecordGoesToTheRanFileWhateverHoldsChannel4) {
 TEST(RomisSpecimenChain, KillDuringTheWriteFindsRecordHeaderAndPageComplete) {
   RomisRig rig;
   RomisState state(rig.pc());
-  core::SpecimenChainContext context = SpecimenContext(state);
+  anisotropy::SpecimenChainContext context = SpecimenContext(state);
   EXPECT_EQ(
       AscSeenByKillDuringTheWrite(
           rig.pc(), context, [&](const std::string& name) { return ReadFile(rig.file(name)); }),
@@ -503,10 +504,10 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
   RomisRig rig;
   std::string full = RanHeaderBytes(42);
   for (int i = 2; i <= 41; ++i) {
-    core::RanSpecimenRecord r;
+    anisotropy::RanSpecimenRecord r;
     r.name = "OLD" + std::to_string(i);
     r.name.resize(12, ' ');
-    full += core::EncodeRanSpecimenRecord(r);
+    full += anisotropy::EncodeRanSpecimenRecord(r);
   }
   WriteFile(rig.file("SITE.RAN"), full);
   std::string outcome;
@@ -526,11 +527,12 @@ TEST(RomisSpecimenChain, FullDiskAtTheRecordLeavesTheFilesAsTheyWere) {
 // record past the count) and the file's length.
 TEST(RomisSpecimenChain, AFailedWriteLeavesTheRanFileAsItWas) {
   std::string counted = RanHeaderBytes(3);
-  core::RanSpecimenRecord old;
+  anisotropy::RanSpecimenRecord old;
   old.name = "OLD2        ";
-  counted += core::EncodeRanSpecimenRecord(old);
+  counted += anisotropy::EncodeRanSpecimenRecord(old);
   old.name = "STALE3      ";
-  const std::string stale = counted + core::EncodeRanSpecimenRecord(old) + std::string(10, 'x');
+  const std::string stale =
+      counted + anisotropy::EncodeRanSpecimenRecord(old) + std::string(10, 'x');
   struct Case {
     const char* what;
     std::string before;  // SITE.RAN

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/calibration_file.h"
 #include "measurement_library/tzani12/settings_records.h"
 #include "platform/files.h"
-#include "rotator/core/calibration_file.h"
 #include "temperature/tests/run_recorder.h"
 #include "temperature/tests/temperature_rig.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rotator/core/tests/settings_range_checks.h"
+#include "core/tests/settings_range_checks.h"
 #include "session/rig/program_rig.h"
 #include "temperature/seed.h"
 
