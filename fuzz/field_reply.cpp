@@ -21,7 +21,7 @@
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "temperature/state.h"
+#include "therv_cryval/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   v.pc.openSerial(1);
   const core::ProgramProfile romis;
   std::unique_ptr<core::ProgramCore> owned;
-  temperature::TemperatureState* furnace = nullptr;
+  therv_cryval::TemperatureState* furnace = nullptr;
   if (temperatureProgram) {
-    auto state = std::make_unique<temperature::TemperatureState>(
-        v.pc, cryostat ? temperature::CryvalProfile() : temperature::ThervProfile());
+    auto state = std::make_unique<therv_cryval::TemperatureState>(
+        v.pc, cryostat ? therv_cryval::CryvalProfile() : therv_cryval::ThervProfile());
     state->bridgeAnswered = true;
     state->lastHeatingDigits = "0500";
     furnace = state.get();

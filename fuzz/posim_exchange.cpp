@@ -1,4 +1,4 @@
-// POSIM's exchange (manual_position/exchange SendCommandAndWait, and the field setting of
+// POSIM's exchange (posim/exchange SendCommandAndWait, and the field setting of
 // core/field_control SetField with POSIM's field profile), headless on the simulated
 // line: one command and its reply from the input, against what POSIM does with each reply as
 // the description orders it.
@@ -31,13 +31,13 @@
 #include "core/field_control.h"
 #include "fuzz/block_model.h"
 #include "fuzz/fuzz_check.h"
-#include "manual_position/exchange.h"
-#include "manual_position/state.h"
 #include "measurement_library/wire.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/events.h"
 #include "platform/tests/virtual_pc.h"
+#include "posim/exchange.h"
+#include "posim/state.h"
 
 namespace {
 

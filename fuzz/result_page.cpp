@@ -27,9 +27,9 @@
 #include "anisotropy/specimen_chain.h"
 #include "core/viewer.h"
 #include "fuzz/fuzz_check.h"
-#include "manual_position/state.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/state.h"
+#include "posim/state.h"
+#include "romis/state.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = fuzz::Bytes(data + 1, size - 1);
 
   platform::testing::VirtualPc v;
-  const core::ProgramProfile& profile = posim ? posim::PosimProfile() : rotator::RomisProfile();
+  const core::ProgramProfile& profile = posim ? posim::PosimProfile() : romis::RomisProfile();
   core::ProgramCore programCore(v.pc, profile);
   anisotropy::SpecimenChain chain;
   measurement::Vector orientation{6};
