@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/bulk_records.h"
 #include "anisotropy/calibration_steps.h"
 #include "anisotropy/data_files.h"
@@ -117,7 +118,7 @@ void AppendToResultFile(core::ProgramCore& core, BulkDialogue& dialogue, std::si
 }  // namespace
 
 void StartBulkMeasurement(BulkContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   core::HoldSoftKeysButKill(core);
@@ -158,7 +159,7 @@ bool AskFieldOrCurve(core::ProgramCore& core) {
   }
 }
 
-bool CheckAllFieldStepsCalibrated(core::ProgramCore& core) {
+bool CheckAllFieldStepsCalibrated(AnisotropyProgram& core) {
   for (int step = 1; step <= core::kFieldSteps; ++step) {
     if (core.table[static_cast<std::size_t>(step)].flag != 'N') continue;
     core.pc.speaker().beep();
@@ -168,7 +169,7 @@ bool CheckAllFieldStepsCalibrated(core::ProgramCore& core) {
                      {"Warning : Instrument is not calibrated for all the Fields",
                       "-->       Check the file " + std::string(core.profile.calibrationFile) +
                           " and Execute CALIBRATION"});
-    const float seconds = core.profile.bulk.curveRefusalSeconds;
+    const float seconds = core.anisotropyProfile.bulk.curveRefusalSeconds;
     if (seconds > 0) measurement::WaitSeconds(core.lib, seconds);
     return false;
   }
@@ -176,7 +177,7 @@ bool CheckAllFieldStepsCalibrated(core::ProgramCore& core) {
 }
 
 void MeasureBulkSeries(BulkContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   BulkDialogue& dialogue = context.dialogue;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
@@ -257,7 +258,7 @@ void SaveBulkResults(BulkContext& context) {
 }
 
 void PrintBulkResults(BulkContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   BulkDialogue& dialogue = context.dialogue;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
@@ -285,7 +286,7 @@ void PrintBulkResults(BulkContext& context) {
 }
 
 float MeasureKHCurveStep(BulkContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   core::SetField(core);
   // A step's value comes from a valid reading of its own: one that failed is measured again,
   // never taken over from an earlier step.
@@ -298,11 +299,11 @@ float MeasureKHCurveStep(BulkContext& context) {
 }
 
 void MeasureKHCurve(BulkContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
 
-  const std::span<const std::string_view> prompt = core.profile.bulk.curvePrompt;
+  const std::span<const std::string_view> prompt = core.anisotropyProfile.bulk.curvePrompt;
   if (!prompt.empty()) {
     screen.clearWindow();
     ShowInsertionPrompt(core, prompt);

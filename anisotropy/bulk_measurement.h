@@ -22,6 +22,8 @@
 
 namespace anisotropy {
 
+struct AnisotropyProgram;
+
 inline constexpr int kBulkTableChannel = 4;
 inline constexpr int kResultFileChannel = 7;
 inline constexpr std::string_view kBulkTableFile = "BULK.TMP";
@@ -45,7 +47,7 @@ struct BulkSample {
 // What the dialogue works on: the core, its state, the program's settings values it reads and
 // the program's own routines.
 struct BulkContext {
-  core::ProgramCore& core;
+  AnisotropyProgram& core;
   BulkDialogue& dialogue;
   const float& holder;        // HOLDER as the program holds it (the settings reload changes it)
   const float& actualVolume;  // ACT VOL
@@ -70,7 +72,7 @@ void StartBulkMeasurement(BulkContext& context);
 bool AskFieldOrCurve(core::ProgramCore& core);
 
 // CheckAllFieldStepsCalibrated: false, with the warning, when a field step is flagged "N".
-bool CheckAllFieldStepsCalibrated(core::ProgramCore& core);
+bool CheckAllFieldStepsCalibrated(AnisotropyProgram& core);
 
 // MeasureBulkSeries: the table until the name Q, then the file and printer questions; ends at
 // the auxiliary screen's entry.

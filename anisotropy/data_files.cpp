@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/specimen_entry.h"
 #include "core/console.h"
 #include "core/program_ends.h"
@@ -75,7 +76,7 @@ void ReportUnusableRanFile(core::ProgramCore& core, std::string_view name, bool 
 // The pair's orientation parameters are not the page's: the warning says why, and the operator
 // chooses other data files for the result (true), or keeps the page in the page file alone.
 bool AskOtherDataFiles(SpecimenChainContext& context, const std::array<float, 4>& file) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   ShowParameterMismatch(core, kDataFileStatement,
@@ -83,7 +84,7 @@ bool AskOtherDataFiles(SpecimenChainContext& context, const std::array<float, 4>
                         context.chain.ranFile() + " :", file);
   core::PrintLines(pc, {"####  RESULT NOT WRITTEN TO THESE DATA FILES", ""});
   screen.print("Select other data files [Y/N] ?    N = keep the page in " +
-               std::string(core.profile.specimenChain.pageFile) + " only   ");
+               std::string(core.anisotropyProfile.specimenChain.pageFile) + " only   ");
   // As at the file question: only N declines, so a stray key never drops the result.
   const platform::KeyEvent key = core::WaitAnyKey(pc, core.profile.console);
   const bool other = key.extended() || std::toupper(static_cast<unsigned char>(key.ascii)) != 'N';
@@ -151,7 +152,7 @@ std::string AskDataPath(platform::Pc& pc) {
 }
 
 void SelectDataFiles(SpecimenChainContext& context, DataFilesFor purpose) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Pc& pc = core.pc;
   platform::Files& files = pc.files();
@@ -242,7 +243,7 @@ std::optional<std::int64_t> ReopenDataFiles(SpecimenChainContext& context) {
 std::optional<RanSpecimenRecord> ResultRecord(const SpecimenChainContext& context) {
   const SpecimenChain& chain = context.chain;
   if (!chain.normedTensor || !chain.meanAbsolutePrincipalValue) return std::nullopt;
-  const core::ProgramCore& core = context.core;
+  const AnisotropyProgram& core = context.core;
   const float field = core.table[static_cast<std::size_t>(core.fieldStep)].field;
   return MakeRanSpecimenRecord(chain.specimenName, field, *chain.meanAbsolutePrincipalValue,
                                *chain.normedTensor, chain.orientation);
@@ -260,7 +261,7 @@ std::string AscPageBytes(const std::vector<std::string>& page, bool formFeedLine
 }
 
 void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenRecord& record) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Files& files = core.pc.files();
 
@@ -303,7 +304,7 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
     const std::string recordBytes = EncodeRanSpecimenRecord(record);
     const std::string afterBytes = EncodeRanHeader(after);
     const std::string page =
-        AscPageBytes(chain.page, core.profile.specimenChain.ascFormFeedLineEnd);
+        AscPageBytes(chain.page, core.anisotropyProfile.specimenChain.ascFormFeedLineEnd);
 
     const HeldKeys held = HoldKeys(core);
     // What the record's place held (records past the count may be there), to put back.

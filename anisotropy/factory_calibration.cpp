@@ -23,11 +23,11 @@ int HighFieldRow(float field) {
 
 // One step at the nominal field in `currentField`; false when the bridge refused the field
 // (nothing is measured then: the program holds the step it had).
-bool MeasureFactoryFieldStep(core::ProgramCore& core, const FactoryCalibrationSteps& steps,
+bool MeasureFactoryFieldStep(AnisotropyProgram& core, const FactoryCalibrationSteps& steps,
                              FactoryRun& run) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  const core::FactoryCalibrationProfile& layout = core.profile.service.factory;
+  const FactoryCalibrationProfile& layout = core.anisotropyProfile.service.factory;
   // In factory mode the field goes out without the check against the table.
   if (!core::SetField(core)) return false;
   measurement::WaitSeconds(core.lib, 1);
@@ -117,11 +117,11 @@ std::optional<StepValues> ActualFields(const StepValues& readings) {
   return fields;
 }
 
-FactoryOutcome RunFactoryFieldCalibration(core::ProgramCore& core,
+FactoryOutcome RunFactoryFieldCalibration(AnisotropyProgram& core,
                                           const FactoryCalibrationSteps& steps) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  const core::FactoryCalibrationProfile& layout = core.profile.service.factory;
+  const FactoryCalibrationProfile& layout = core.anisotropyProfile.service.factory;
   screen.clearWindow();
   screen.locate(3, 1);
   screen.print(std::string(layout.title) + pc.clock().dateText() + "  " + pc.clock().timeText());

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "anisotropy/anisotropy_program.h"
 #include "core/calibration_file.h"
 #include "core/program_core.h"
 #include "core/tolerance.h"
@@ -91,7 +92,7 @@ enum class FactoryOutcome {
 // reference field set again, the table written, the files loaded afresh and the factory mode
 // off. When the run cannot be written: the files loaded as they are, the factory mode off, and
 // "** Calibration data not saved: " and why below the table, with the alarm.
-FactoryOutcome RunFactoryFieldCalibration(core::ProgramCore& core,
+FactoryOutcome RunFactoryFieldCalibration(AnisotropyProgram& core,
                                           const FactoryCalibrationSteps& steps);
 
 }  // namespace anisotropy

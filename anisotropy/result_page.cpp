@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/data_files.h"
 #include "anisotropy/specimen_entry.h"
 #include "core/console.h"
@@ -143,7 +144,7 @@ std::string Three(const std::array<CheckedValue, 3>& values, std::string_view ma
 }  // namespace
 
 std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& b,
-                                              const core::SpecimenChainProfile& layout) {
+                                              const SpecimenChainProfile& layout) {
   constexpr std::string_view kTestMask = "#########.#";
   const int standard = layout.standardErrorColumn;
   const std::array<std::string_view, 3>& heads = layout.confidenceAngleHeads;
@@ -383,9 +384,9 @@ ResultPageHeader MakeResultPageHeader(const SpecimenChainContext& context, float
 }
 
 void WriteResultPageFile(SpecimenChainContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   platform::Files& files = core.pc.files();
-  const std::string_view name = core.profile.specimenChain.pageFile;
+  const std::string_view name = core.anisotropyProfile.specimenChain.pageFile;
   try {
     files.close(kPageChannel);
     // Replaced whole: a write that fails leaves the last page, as the report says.
@@ -412,10 +413,10 @@ bool IsKey(const platform::KeyEvent& key, char letter) {
 }  // namespace
 
 void AskResultOutput(SpecimenChainContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
-  const core::SpecimenChainProfile& profile = core.profile.specimenChain;
+  const SpecimenChainProfile& profile = core.anisotropyProfile.specimenChain;
 
   if (!profile.viewerBeforeHelpOff) HelpKeyOff(pc);
   core.viewer.fileName = std::string(profile.pageFile);
@@ -463,7 +464,7 @@ void OutputResultPage(SpecimenChainContext& context, ResultPageEnd page,
 
 void PrintResultPage(SpecimenChainContext& context) {
   platform::Pc& pc = context.core.pc;
-  if (context.core.profile.specimenChain.hideKeyLineWhilePrinting) {
+  if (context.core.anisotropyProfile.specimenChain.hideKeyLineWhilePrinting) {
     pc.events().setSoftKeys(TrapState::kOff);
     pc.screen().showKeyLine(false);
   } else {

@@ -14,6 +14,7 @@
 
 #include "anisotropy/anisotropy_statistics.h"
 #include "anisotropy/specimen_chain.h"
+#include "anisotropy/specimen_profile.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 
@@ -70,7 +71,7 @@ struct StatisticsBlock {
 
 // Lines of the statistics block in the program's layout.
 std::vector<std::string> StatisticsBlockLines(const StatisticsBlock& block,
-                                              const core::SpecimenChainProfile& layout);
+                                              const SpecimenChainProfile& layout);
 
 // The normed principal values k1 >= k2 >= k3 when the evaluation was made and all three are
 // numbers.

@@ -23,10 +23,10 @@ void ShowServiceScreenName(core::ProgramCore& core) {
   screen.print(std::string(platform::kScreenColumns, ' '));
 }
 
-void RunServiceTerminal(core::ProgramCore& core) {
+void RunServiceTerminal(AnisotropyProgram& core) {
   core::HoldSoftKeysForRecovery(core);
-  measurement::RunDirectControlTerminal(core.lib, core.profile.service.terminal);
-  platform::Abandon(core.profile.service.screen);
+  measurement::RunDirectControlTerminal(core.lib, core.anisotropyProfile.service.terminal);
+  platform::Abandon(core.anisotropyProfile.service.screen);
 }
 
 namespace {

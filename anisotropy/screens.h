@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "anisotropy/anisotropy_program.h"
 #include "core/program_core.h"
 #include "core/screens.h"
 #include "measurement_library/tzmat1/matrix.h"
@@ -24,7 +25,7 @@ void ShowServiceScreenName(core::ProgramCore& core);
 
 // The service screen's direct-control terminal with the profile's differences, every soft key
 // held while it runs; its end continues at the service screen's entry.
-[[noreturn]] void RunServiceTerminal(core::ProgramCore& core);
+[[noreturn]] void RunServiceTerminal(AnisotropyProgram& core);
 
 // The orientation parameters and the factor selection loaded from PAFA.SAV (the dialogs' load
 // modes); a damaged PAFA.SAV ends the program with its message.

@@ -22,6 +22,8 @@
 
 namespace anisotropy {
 
+struct AnisotropyProgram;
+
 inline constexpr int kRanChannel = 4;
 inline constexpr int kAscChannel = 5;
 inline constexpr int kPageChannel = 6;
@@ -70,7 +72,7 @@ struct SpecimenChain {
 // parameters and the factor selection of the program's state, and the program's own routines
 // the chain calls.
 struct SpecimenChainContext {
-  core::ProgramCore& core;
+  AnisotropyProgram& core;
   SpecimenChain& chain;
   measurement::Vector& orientation;  // P1 to P6
   measurement::FactorSelection& factors;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/data_files.h"
 #include "core/console.h"
 #include "core/program_ends.h"
@@ -32,7 +33,7 @@ char WaitForDigit(platform::Pc& pc, char first, char last) {
   }
 }
 
-void BindEntryKeys(core::ProgramCore& core) {
+void BindEntryKeys(AnisotropyProgram& core) {
   platform::Pc& pc = core.pc;
   Events& events = pc.events();
   core::ClearSoftKeys(pc);
@@ -56,7 +57,7 @@ void Reduce(SpecimenChainContext& context) {
 }
 
 void LookUpGeologicalFile(SpecimenChainContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Files& files = core.pc.files();
   const std::string path = chain.geologicalFile();
@@ -196,7 +197,7 @@ std::array<float, 4> FirstFourParameters(const measurement::Vector& orientation)
 }
 
 void RunSpecimenEntry(SpecimenChainContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
@@ -236,7 +237,7 @@ void RunSpecimenEntry(SpecimenChainContext& context) {
 }
 
 void IdentifySpecimen(SpecimenChainContext& context) {
-  core::ProgramCore& core = context.core;
+  AnisotropyProgram& core = context.core;
   SpecimenChain& chain = context.chain;
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
@@ -320,8 +321,8 @@ void InputMemoBookData(SpecimenChainContext& context) {
   }
 }
 
-void KillSpecimenEntry(core::ProgramCore& core) {
-  platform::Abandon(core.profile.specimenChain.entry);
+void KillSpecimenEntry(AnisotropyProgram& core) {
+  platform::Abandon(core.anisotropyProfile.specimenChain.entry);
 }
 
 void ReportIllegalPathname(core::ProgramCore& core) {

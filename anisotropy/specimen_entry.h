@@ -27,7 +27,7 @@ void IdentifySpecimen(SpecimenChainContext& context);
 void InputMemoBookData(SpecimenChainContext& context);
 
 // F9 while the entry runs: everything pending abandoned, the entry afresh with its flags kept.
-[[noreturn]] void KillSpecimenEntry(core::ProgramCore& core);
+[[noreturn]] void KillSpecimenEntry(AnisotropyProgram& core);
 
 // A result file could not be opened: a beep, the working window cleared, "Illegal pathname"
 // blinking on the status line. The caller asks for the path again.

@@ -13,17 +13,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/bulk_profile.h"
 #include "core/calibration_file.h"
 #include "core/console.h"
 #include "core/field.h"
 #include "core/setting_range.h"
-#include "core/specimen_profile.h"
 #include "core/tolerance.h"
 #include "core/viewer.h"
 #include "measurement_library/library.h"
 #include "measurement_library/tzani12/data_blocks.h"
-#include "measurement_library/tzani12/direct_terminal.h"
 #include "measurement_library/wire.h"
 #include "platform/events.h"
 #include "platform/pc.h"
@@ -87,37 +84,6 @@ struct EndTexts {
   bool endResetsPalette = false;
 };
 
-// How the factory field calibration lays out its table of the 21 steps (the rotator program's
-// values by default; the manual-position program has its own columns and masks).
-struct FactoryCalibrationProfile {
-  // Row 3, followed by the date and the time.
-  std::string_view title = "   FACTORY FIELD CALIBRATION : ";
-  // Row 5: the head over the low and middle fields, and the one over the high fields.
-  std::string_view head = "    N  d.p. Hapx.  H[A/m]    Bulk";
-  std::string_view highHead = " N  d.p. Hapx.  H[A/m]    Bulk  Aniso";
-  int highHeadColumn = 40;
-  // Where the high fields' lines begin (rows 7 to 13).
-  int highColumn = 37;
-  // A step's number, potentiometer value and approximate field.
-  std::string_view stepMask = "   ##  ###  ###.#";
-  // The columns of the actual fields under "H[A/m]", low and middle fields and high fields.
-  int lowFieldColumn = 20;
-  int highFieldColumn = 56;
-  // Automatic range after every step's measurement.
-  bool autoRangeAfterStep = true;
-  // The factory mode ends when the last step is measured, before the actual fields and the
-  // final field setting (the manual-position program), instead of once the table is reloaded.
-  bool modeEndsBeforeFields = false;
-};
-
-// The hidden service screen (the rotator and manual-position programs).
-struct ServiceProfile {
-  // Its entry, where the direct-control terminal's end continues.
-  Continuation screen = 0;
-  measurement::TerminalProfile terminal;
-  FactoryCalibrationProfile factory;
-};
-
 struct ProgramProfile {
   std::string_view name;             // "ROMIS"
   std::string_view version;          // "1.2", as the title screen shows it
@@ -152,11 +118,6 @@ struct ProgramProfile {
   // waits for the operator: at the start of every fatal end and before the index-field error
   // waits for Esc (the temperature programs switch the heater off); nothing by default.
   void (*onFault)(struct ProgramCore& core) = nullptr;
-  // The specimen chain (rotator and manual-position programs).
-  SpecimenChainProfile specimenChain;
-  ServiceProfile service;
-  // The bulk dialogue of the auxiliary screen (rotator and manual-position programs).
-  BulkProfile bulk;
 };
 
 // The field the bridge holds and the one the operator asked for.

@@ -19,10 +19,10 @@
 
 #include <fstream>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/specimen_chain.h"
 #include "anisotropy/specimen_entry.h"
 #include "anisotropy/specimen_records.h"
-#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const core::ProgramProfile profile;
-  core::ProgramCore programCore(v.pc, profile);
+  const anisotropy::AnisotropyProfile profile;
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
   anisotropy::SpecimenChain chain;
   chain.baseName = "SITE";
   chain.specimenName = name;

@@ -20,10 +20,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/data_files.h"
 #include "anisotropy/specimen_chain.h"
 #include "anisotropy/specimen_records.h"
-#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = Ending::kMismatch;
   }
 
-  const core::ProgramProfile profile;
-  core::ProgramCore programCore(v.pc, profile);
+  const anisotropy::AnisotropyProfile profile;
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
   anisotropy::SpecimenChain chain;
   measurement::Vector orientation =
       measurement::Vector::Of({loaded[0], loaded[1], loaded[2], loaded[3], 0, 0});

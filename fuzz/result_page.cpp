@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/anisotropy_program.h"
 #include "anisotropy/data_files.h"
 #include "anisotropy/specimen_chain.h"
 #include "core/viewer.h"
@@ -82,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = fuzz::Bytes(data + 1, size - 1);
 
   platform::testing::VirtualPc v;
-  const core::ProgramProfile& profile = posim ? posim::PosimProfile() : romis::RomisProfile();
-  core::ProgramCore programCore(v.pc, profile);
+  const anisotropy::AnisotropyProfile& profile =
+      posim ? posim::PosimProfile() : romis::RomisProfile();
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
   anisotropy::SpecimenChain chain;
   measurement::Vector orientation{6};
   measurement::FactorSelection factors;

@@ -14,9 +14,9 @@ constexpr std::string_view kPosimStatusList =
     "** STOP ** LEVEL HALT ** LEVEL SET ** READY ** FIELD SET"
     "** END OF ZEROING ";
 
-core::ProgramProfile MakePosimProfile() {
+anisotropy::AnisotropyProfile MakePosimProfile() {
   using measurement::Command;
-  core::ProgramProfile p;
+  anisotropy::AnisotropyProfile p;
   p.name = "POSIM";
   p.version = "1.1";
   p.settingsFile = "POSIM.SAV";
@@ -68,7 +68,7 @@ core::ProgramProfile MakePosimProfile() {
   p.service.terminal.timeWord = false;
   p.service.terminal.markTimingWord = false;
   p.service.terminal.emptyLinesBeforeEnd = 1;
-  core::FactoryCalibrationProfile& factory = p.service.factory;
+  anisotropy::FactoryCalibrationProfile& factory = p.service.factory;
   factory.title = "FACTORY CALIBRATION : ";
   factory.head = " N  d.p. Hapx.  H[A/m]    Bulk       ";
   factory.highHead = factory.head;
@@ -102,11 +102,12 @@ core::ProgramProfile MakePosimProfile() {
 
 }  // namespace
 
-const core::ProgramProfile& PosimProfile() {
-  static const core::ProgramProfile profile = MakePosimProfile();
+const anisotropy::AnisotropyProfile& PosimProfile() {
+  static const anisotropy::AnisotropyProfile profile = MakePosimProfile();
   return profile;
 }
 
-PosimState::PosimState(platform::Pc& thePc) : core::ProgramCore(thePc, PosimProfile()) {}
+PosimState::PosimState(platform::Pc& thePc)
+    : anisotropy::AnisotropyProgram(thePc, PosimProfile()) {}
 
 }  // namespace posim

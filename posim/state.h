@@ -1,15 +1,14 @@
 #pragma once
 // POSIM's program-wide state: one record for the whole run, shared by all its procedures. The
-// part every program has is the program core; the settings are the values of POSIM.SAV.
+// part every program has is the program core, the part it shares with ROMIS (the specimen chain,
+// PAFA.SAV's values, the bulk dialogue) the anisotropy program's; the settings are the values of
+// POSIM.SAV.
 
 #include <array>
 #include <cstdint>
 
-#include "anisotropy/bulk_measurement.h"
-#include "anisotropy/specimen_chain.h"
+#include "anisotropy/anisotropy_program.h"
 #include "core/program_core.h"
-#include "measurement_library/tzmat1/matrix.h"
-#include "measurement_library/tzorf/pafa.h"
 #include "posim/bulk_test.h"
 #include "posim/position_fit.h"
 
@@ -45,7 +44,7 @@ struct PosimSettings {
   float scaleBase = 0;     // record 7: never written
 };
 
-struct PosimState : core::ProgramCore, PosimSettings {
+struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   explicit PosimState(platform::Pc& thePc);
 
   // Record 6 as a flag, rounded.
@@ -74,26 +73,16 @@ struct PosimState : core::ProgramCore, PosimSettings {
   // show.
   PositionEvaluation evaluation;
 
-  // The AUX screen's bulk dialogue: the result files' path, name and note, BULK.TMP's lines.
-  anisotropy::BulkDialogue bulk;
-
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
   // what the last bridge bulk test measured.
   std::int16_t manualRange = 0;
   BulkTestRecord bulkTest;
 
-  // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV; P6 the nominal
-  // volume.
-  measurement::Vector orientation{6};
-  measurement::FactorSelection factors;
+  // The nominal volume: P6 of the orientation parameters, as last taken from them.
   float nominalVolume = 0;
-
-  // The specimen chain: the data files, the orientation source, the specimen being evaluated,
-  // its page and record.
-  anisotropy::SpecimenChain specimen;
 };
 
 // POSIM's differences from the other programs where they run the same routines.
-const core::ProgramProfile& PosimProfile();
+const anisotropy::AnisotropyProfile& PosimProfile();
 
 }  // namespace posim

@@ -12,9 +12,9 @@ constexpr std::string_view kRomisStatusList =
     "** STOP ** LEVEL HALT ** LEVEL SET ** READY "
     "** END OF ZEROING ";
 
-core::ProgramProfile MakeRomisProfile() {
+anisotropy::AnisotropyProfile MakeRomisProfile() {
   using measurement::Command;
-  core::ProgramProfile p;
+  anisotropy::AnisotropyProfile p;
   p.name = "ROMIS";
   p.version = "1.2";
   p.settingsFile = "ROMIS.SAV";
@@ -66,11 +66,12 @@ core::ProgramProfile MakeRomisProfile() {
 
 }  // namespace
 
-const core::ProgramProfile& RomisProfile() {
-  static const core::ProgramProfile profile = MakeRomisProfile();
+const anisotropy::AnisotropyProfile& RomisProfile() {
+  static const anisotropy::AnisotropyProfile profile = MakeRomisProfile();
   return profile;
 }
 
-RomisState::RomisState(platform::Pc& thePc) : core::ProgramCore(thePc, RomisProfile()) {}
+RomisState::RomisState(platform::Pc& thePc)
+    : anisotropy::AnisotropyProgram(thePc, RomisProfile()) {}
 
 }  // namespace romis

@@ -1,16 +1,15 @@
 #pragma once
 // ROMIS's program-wide state: one record for the whole run, shared by all its procedures. The
-// part every program has is the program core; the settings are the values of ROMIS.SAV.
+// part every program has is the program core, the part it shares with POSIM (the specimen chain,
+// PAFA.SAV's values, the bulk dialogue) the anisotropy program's; the settings are the values of
+// ROMIS.SAV.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "anisotropy/bulk_measurement.h"
-#include "anisotropy/specimen_chain.h"
+#include "anisotropy/anisotropy_program.h"
 #include "core/program_core.h"
-#include "measurement_library/tzmat1/matrix.h"
-#include "measurement_library/tzorf/pafa.h"
 #include "romis/tensor_evaluation.h"
 
 namespace romis {
@@ -62,7 +61,7 @@ struct AxisResult {
   float errorPercent = 0;
 };
 
-struct RomisState : core::ProgramCore, RomisSettings {
+struct RomisState : anisotropy::AnisotropyProgram, RomisSettings {
   explicit RomisState(platform::Pc& thePc);
 
   float standardAmplitude = 0;  // (ETALB - ETALA) / 2
@@ -89,20 +88,11 @@ struct RomisState : core::ProgramCore, RomisSettings {
   std::array<bool, 5> doneFlags{};  // jobs 1 to 4
   bool allMeasurementsDone = false;
 
-  // Orientation parameters P1 to P6 and the factor selection from PAFA.SAV.
-  measurement::Vector orientation{6};
-  measurement::FactorSelection factors;
-
-  // The specimen chain: the data files, the orientation source, the specimen being evaluated,
-  // and the result of its evaluation, which the result page prints.
-  anisotropy::SpecimenChain specimen;
+  // The result of the specimen's evaluation, which the result page prints.
   RotatorTensorResult evaluation;
-
-  // The bulk dialogue's path, last result file name, note and table, kept for the run.
-  anisotropy::BulkDialogue bulk;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.
-const core::ProgramProfile& RomisProfile();
+const anisotropy::AnisotropyProfile& RomisProfile();
 
 }  // namespace romis

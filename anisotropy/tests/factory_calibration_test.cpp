@@ -150,17 +150,17 @@ class FieldResponder : public platform::WakeSource {
   std::size_t seen_ = 0;
 };
 
-core::ProgramProfile RotatorLayout() {
-  core::ProgramProfile p;
+AnisotropyProfile RotatorLayout() {
+  AnisotropyProfile p;
   p.field.refused = "** STOP";
   return p;
 }
 
 // The manual-position program's table: other columns and masks, no "R" after the steps, and the
 // factory mode over once the last step is measured.
-core::ProgramProfile ManualPositionLayout() {
-  core::ProgramProfile p = RotatorLayout();
-  core::FactoryCalibrationProfile& f = p.service.factory;
+AnisotropyProfile ManualPositionLayout() {
+  AnisotropyProfile p = RotatorLayout();
+  FactoryCalibrationProfile& f = p.service.factory;
   f.title = "FACTORY CALIBRATION : ";
   f.head = " N  d.p. Hapx.  H[A/m]    Bulk       ";
   f.highHead = f.head;
@@ -183,7 +183,7 @@ float Reading(int step) {
 }
 
 struct FactoryRig {
-  explicit FactoryRig(const core::ProgramProfile& theProfile, int refuse = 0)
+  explicit FactoryRig(const AnisotropyProfile& theProfile, int refuse = 0)
       : profile(theProfile), core(v.pc, profile), responder(v, refuse) {
     v.pc.openSerial(1);
     for (int k = 1; k <= core::kFieldSteps; ++k) {
@@ -218,9 +218,9 @@ struct FactoryRig {
     return outcome;
   }
 
-  core::ProgramProfile profile;
+  AnisotropyProfile profile;
   VirtualPc v;
-  core::ProgramCore core;
+  AnisotropyProgram core;
   FieldResponder responder;
   FactoryCalibrationSteps steps;
   std::function<float(int)> reading = Reading;
@@ -280,7 +280,7 @@ TEST(FactoryFieldCalibration, EveryStepsValuesGoToTheWriter) {
 TEST(FactoryFieldCalibration, EachProgramsLayoutAndWhereItsFactoryModeEnds) {
   struct Case {
     const char* what;
-    core::ProgramProfile profile;
+    AnisotropyProfile profile;
     int autoRanges;
     float modeAtWrite;
     // Step 18's line among the high fields with its actual field under "H[A/m]", and step 2's.
@@ -299,7 +299,7 @@ TEST(FactoryFieldCalibration, EachProgramsLayoutAndWhereItsFactoryModeEnds) {
     EXPECT_EQ(r.modeAtWrite, c.modeAtWrite);
     EXPECT_EQ(r.modeAtLoad, c.modeAtWrite);
     EXPECT_EQ(r.core.factoryMode, 0);
-    const core::FactoryCalibrationProfile& f = c.profile.service.factory;
+    const FactoryCalibrationProfile& f = c.profile.service.factory;
     EXPECT_EQ(At(r.v.row(3), 1, f.title.size() + 10), std::string(f.title) + "01-15-2026");
     EXPECT_EQ(At(r.v.row(5), 1, f.head.size()), f.head);
     EXPECT_EQ(At(r.v.row(5), f.highHeadColumn, f.highHead.size()),

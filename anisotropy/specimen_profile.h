@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace core {
+namespace anisotropy {
 
 struct SpecimenChainProfile {
   // The result page of the specimen being evaluated, in the current directory.
@@ -31,4 +31,4 @@ struct SpecimenChainProfile {
   std::array<std::string_view, 3> confidenceAngleHeads = {"Ax1", "Ax2", "Ax3"};
 };
 
-}  // namespace core
+}  // namespace anisotropy

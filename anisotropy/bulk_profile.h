@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace core {
+namespace anisotropy {
 
 struct BulkProfile {
   // How long the refusal of a k-H curve (a field step not calibrated) stands before the
@@ -19,4 +19,4 @@ struct BulkProfile {
   std::span<const std::string_view> curvePrompt;
 };
 
-}  // namespace core
+}  // namespace anisotropy
