@@ -51,7 +51,7 @@ run() {  # run AUDIO_DRIVER: one ROMIS from its start to its main screen; leaves
   "$build/simulator/qmb-sim" --link "$dir/COM1" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 1 100); do [ -L "$dir/COM1" ] && break; sleep 0.05; done
-  (cd "$dir" && COM1="$dir/COM1" SDL_AUDIODRIVER="$1" exec "$build/rotator/romis" 2>/dev/null) &
+  (cd "$dir" && COM1="$dir/COM1" SDL_AUDIODRIVER="$1" exec "$build/romis/romis" 2>/dev/null) &
   romis=$!
   pids+=("$romis")
   window=""

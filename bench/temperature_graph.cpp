@@ -11,24 +11,24 @@
 
 #include "platform/display/headless/headless_machine.h"
 #include "session/rig/program_rig.h"
-#include "temperature/graph.h"
-#include "temperature/state.h"
-#include "temperature/therv7.h"
+#include "therv_cryval/graph.h"
+#include "therv_cryval/state.h"
+#include "therv_cryval/therv7.h"
 
 namespace {
 
-using temperature::TemperatureState;
+using therv_cryval::TemperatureState;
 
 struct Graph {
-  Graph() : state(machine.pc(), temperature::ThervProfile()) {
+  Graph() : state(machine.pc(), therv_cryval::ThervProfile()) {
     platform::Pc& pc = machine.pc();
     pc.fonts().registerFonts("tmsre.fon");
     pc.fonts().loadFonts("n1/n2/n3/n4");
     pc.graphics().setMode(platform::ScreenMode::kGraphics);
-    temperature::ClearGraphArea(state);
+    therv_cryval::ClearGraphArea(state);
     state.colourSwitch = 1;
     state.curveFileName = "BENCH.cur";
-    temperature::DrawCurveAxes(state, 1.017e-3f, state.curveFileName);
+    therv_cryval::DrawCurveAxes(state, 1.017e-3f, state.curveFileName);
   }
   // A heating and a cooling branch, as a furnace run lays them down.
   void Store(int n) {
@@ -36,7 +36,7 @@ struct Graph {
       const float t = i < n / 2 ? 25.0f + 0.34f * static_cast<float>(i)
                                 : 25.0f + 0.34f * static_cast<float>(n - i);
       const float k = 1.017e-3f * (1 + 0.4f * t / 700);
-      state.curve.points.push_back(temperature::CurvePoint{t, k, static_cast<std::int16_t>(i)});
+      state.curve.points.push_back(therv_cryval::CurvePoint{t, k, static_cast<std::int16_t>(i)});
     }
     state.pointCount = static_cast<float>(n);
   }
@@ -54,7 +54,7 @@ void PlotOnePoint(benchmark::State& bench) {
     if (t > 700 || t < 25) step = -step;
     g.state.currentTemperature = t;
     g.state.pointCount += 1;
-    temperature::PlotCurvePoint(g.state, 1.2e-3f, g.state.pointCount);
+    therv_cryval::PlotCurvePoint(g.state, 1.2e-3f, g.state.pointCount);
   }
   bench.SetItemsProcessed(bench.iterations());
 }
@@ -67,8 +67,8 @@ void ReplotRun(benchmark::State& bench) {
   for (auto _ : bench) {
     g.state.pointCount = static_cast<float>(n + 1);  // the step that replots counts itself
     float k = 1.5e-3f;
-    temperature::ClearGraphArea(g.state);
-    temperature::ReplotCurve(g.state, k);
+    therv_cryval::ClearGraphArea(g.state);
+    therv_cryval::ReplotCurve(g.state, k);
   }
   bench.SetItemsProcessed(bench.iterations() * n);
   bench.counters["points"] = n;
@@ -87,7 +87,7 @@ void NineHourFurnaceRun(benchmark::State& bench) {
       "wait \"or Specimen [F/S] ?\"\nkey S\nwait \"for later correction\"\ntype \"\\r\"\n"
       "wait \"5START\"\nkey F5\ntimeout 40000\nwait \"Press any key to continue\"\n";
   for (auto _ : bench) {
-    session::ProgramRig rig(temperature::ThervDescriptor(), config);
+    session::ProgramRig rig(therv_cryval::ThervDescriptor(), config);
     const std::string failed = rig.runScript(script);
     if (!failed.empty()) bench.SkipWithError(failed.c_str());
   }

@@ -1,11 +1,11 @@
 // The calibration table as ROMIS (CALQMB4.SAV, two gain columns) or the other programs
-// (CALQMB4M.SAV, one) read it at start-up (rotator/core): built once for each (QMB_GAIN_COLUMNS).
+// (CALQMB4M.SAV, one) read it at start-up (core/): built once for each (QMB_GAIN_COLUMNS).
 // Every table that reads is one the writer can give back: each row reads back (RowReadsBack), the
 // table written again reads, agrees with the first reading to the digits the row format keeps and
 // has the same flags, and writing and reading once more changes nothing. A table that reads but
 // could not be written back would be lost at the next calibration.
 
-#include "rotator/core/calibration_file.h"
+#include "core/calibration_file.h"
 
 #include <cmath>
 #include <fstream>

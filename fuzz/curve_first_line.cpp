@@ -1,4 +1,4 @@
-// The curve dialog's first-line test of an existing file (temperature/curve_file
+// The curve dialog's first-line test of an existing file (therv_cryval/curve_file
 // IsExistingCurveFile), on a file in a scratch directory: true exactly when the file is there,
 // holds a first line (the bytes before the first CR or LF, a Ctrl+Z ending the text) and that
 // line holds "time" or "TEMP" in that case; a missing file, a directory of that name, an empty
@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/tests/virtual_pc.h"
-#include "temperature/curve_file.h"
+#include "therv_cryval/curve_file.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string before = Listing(v.dir.path);
 
-  const bool curve = temperature::IsExistingCurveFile(v.files, kChannel, "DATA\\RUN.cur");
+  const bool curve = therv_cryval::IsExistingCurveFile(v.files, kChannel, "DATA\\RUN.cur");
 
   const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
   bool expected = false;

@@ -1,5 +1,5 @@
 // The bridge's reply to "F" and the potentiometer byte, as the field setting takes it
-// (rotator/core/field_control SetField), headless on the simulated line, with ROMIS's field
+// (core/field_control SetField), headless on the simulated line, with ROMIS's field
 // profile (the 17-character confirmation, no refusal) and THERV's and CRYVAL's (the 12-character
 // confirmation, "** STOP" refuses). The reply line (its bytes up to the line feed within the
 // reply's limit, a byte with a line error dropped) decides, in this order: a line that begins
@@ -14,14 +14,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/field_control.h"
+#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/wire.h"
-#include "temperature/state.h"
+#include "therv_cryval/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   v.pc.openSerial(1);
   const core::ProgramProfile romis;
   std::unique_ptr<core::ProgramCore> owned;
-  temperature::TemperatureState* furnace = nullptr;
+  therv_cryval::TemperatureState* furnace = nullptr;
   if (temperatureProgram) {
-    auto state = std::make_unique<temperature::TemperatureState>(
-        v.pc, cryostat ? temperature::CryvalProfile() : temperature::ThervProfile());
+    auto state = std::make_unique<therv_cryval::TemperatureState>(
+        v.pc, cryostat ? therv_cryval::CryvalProfile() : therv_cryval::ThervProfile());
     state->bridgeAnswered = true;
     state->lastHeatingDigits = "0500";
     furnace = state.get();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (badByte == k) continue;
     line += bytes[k];
     if (bytes[k] == '\n') complete = true;
-    if (line.size() >= core::kLongestReplyLine) break;
+    if (line.size() >= measurement::kLongestReplyLine) break;
   }
   const auto begins = [&](std::string_view text) {
     return complete && !text.empty() && std::string_view(line).substr(0, text.size()) == text;
@@ -117,10 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // message off the screen (as it always did), so only the others are held to it.
       const auto breaks =
           std::count(line.begin(), line.end(), '\r') + std::count(line.begin(), line.end(), '\n');
-      FUZZ_CHECK(breaks > 12 || screen.find(complete || line.size() >= core::kLongestReplyLine
-                                                ? "Bad message received"
-                                                : "No message received") != std::string::npos,
-                 "the end does not say why");
+      FUZZ_CHECK(
+          breaks > 12 || screen.find(complete || line.size() >= measurement::kLongestReplyLine
+                                         ? "Bad message received"
+                                         : "No message received") != std::string::npos,
+          "the end does not say why");
       if (furnace != nullptr) {
         const std::string wire = v.device.writtenText();
         FUZZ_CHECK(wire.size() >= 5 && wire.substr(wire.size() - 5) == "H0000",

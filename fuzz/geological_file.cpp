@@ -1,4 +1,4 @@
-// The geological file (.GED) as the specimen identification reads it (rotator/core/specimen_entry,
+// The geological file (.GED) as the specimen identification reads it (anisotropy/specimen_entry,
 // source 1), headless: the file's bytes in a scratch directory, the specimen name, the
 // orientation parameters loaded from PAFA.SAV. Whatever the file holds, the identification ends
 // in exactly one of the ways the description gives, and only in it:
@@ -19,19 +19,19 @@
 
 #include <fstream>
 
+#include "anisotropy/anisotropy_program.h"
+#include "anisotropy/specimen_chain.h"
+#include "anisotropy/specimen_entry.h"
+#include "anisotropy/specimen_records.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/specimen_chain.h"
-#include "rotator/core/specimen_entry.h"
-#include "rotator/core/specimen_records.h"
 
 namespace {
 
-constexpr std::size_t kRecord = core::kSpecimenFileRecordLength;
+constexpr std::size_t kRecord = anisotropy::kSpecimenFileRecordLength;
 
 enum class Ending { kNotFound, kDamaged, kMismatch, kNoRecord, kFound };
 
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto b = static_cast<unsigned char>(c);
     name += static_cast<char>(b >= 0x20 && b < 0x7F ? b : 0x20 + b % 95);
   }
-  name = core::UpperCase(name);
+  name = anisotropy::UpperCase(name);
   input.remove_prefix(std::min(nameLength, input.size()));
 
   platform::testing::VirtualPc v;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // What the description says the file gives.
-  const auto header = core::DecodeGeologicalHeader(input.substr(0, kRecord));
+  const auto header = anisotropy::DecodeGeologicalHeader(input.substr(0, kRecord));
   std::array<float, 4> loaded = {0, 0, 0, 90};
   if (sameParameters && header) loaded = header.value->parameters;
   std::vector<std::string> records;
@@ -100,35 +100,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = Ending::kMismatch;
   } else {
     for (std::size_t i = 0; i < records.size() && !match; ++i) {
-      if (name.find(core::GeologicalKey(records[i])) != std::string::npos) match = i;
+      if (name.find(anisotropy::GeologicalKey(records[i])) != std::string::npos) match = i;
     }
     if (!match) {
       expected = Ending::kNoRecord;
-    } else if (!core::DecodeGeologicalRecord(records[*match])) {
+    } else if (!anisotropy::DecodeGeologicalRecord(records[*match])) {
       expected = Ending::kDamaged;
     }
   }
 
-  const core::ProgramProfile profile;
-  core::ProgramCore programCore(v.pc, profile);
-  core::SpecimenChain chain;
+  const anisotropy::AnisotropyProfile profile;
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
+  anisotropy::SpecimenChain chain;
   chain.baseName = "SITE";
   chain.specimenName = name;
-  chain.orientationSource = core::OrientationSource::kGeologicalFile;
+  chain.orientationSource = anisotropy::OrientationSource::kGeologicalFile;
   chain.orientationSourceChosen = true;
   chain.dataFilesSelected = true;
   // Something the identification must overwrite, or leave alone when it ends otherwise.
   chain.orientation.azimuth = chain.orientation.printedAzimuth = -999;
   chain.orientation.systemCount = 2;
-  const core::SpecimenOrientation before = chain.orientation;
+  const anisotropy::SpecimenOrientation before = chain.orientation;
   measurement::Vector orientation =
       measurement::Vector::Of({loaded[0], loaded[1], loaded[2], loaded[3], 0, 0});
   measurement::FactorSelection factors;
-  core::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
+  anisotropy::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
 
   bool returned = false;
   try {
-    core::IdentifySpecimen(context);
+    anisotropy::IdentifySpecimen(context);
     returned = true;
   } catch (const platform::WaitForever&) {
     // The memo-book's first question, or the key that ends the program, waits for a key.
@@ -161,14 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!Exists(v.dir.file("SITE.GED")), "the empty file was left");
   }
   if (expected != Ending::kFound) {
-    const core::SpecimenOrientation& o = chain.orientation;
+    const anisotropy::SpecimenOrientation& o = chain.orientation;
     FUZZ_CHECK(o.azimuth == before.azimuth && o.systemCount == before.systemCount,
                "the orientation changed though no record was taken");
     return 0;
   }
 
-  const core::GeologicalRecord record = *core::DecodeGeologicalRecord(records[*match]).value;
-  core::SpecimenOrientation o;
+  const anisotropy::GeologicalRecord record =
+      *anisotropy::DecodeGeologicalRecord(records[*match]).value;
+  anisotropy::SpecimenOrientation o;
   o.oriented = true;
   o.azimuth = o.printedAzimuth = record.azimuth;
   o.dip = o.printedDip = record.dip;
@@ -179,18 +180,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       o.systemCount = static_cast<std::int16_t>(t + 1);
     }
   }
-  core::ReduceTectonicAngles(o, loaded[3]);
-  const core::SpecimenOrientation& got = chain.orientation;
+  anisotropy::ReduceTectonicAngles(o, loaded[3]);
+  const anisotropy::SpecimenOrientation& got = chain.orientation;
   FUZZ_CHECK(got.oriented && got.azimuth == o.azimuth && got.dip == o.dip &&
                  got.printedAzimuth == o.printedAzimuth && got.printedDip == o.printedDip,
              "sampling angles " + std::to_string(got.azimuth) + " " + std::to_string(got.dip));
   FUZZ_CHECK(got.systemCount == o.systemCount, "systems " + std::to_string(got.systemCount));
   for (std::size_t t = 0; t < 2; ++t) {
     FUZZ_CHECK(got.systems[t] == o.systems[t], "system " + std::to_string(t + 1));
-    for (float a : got.systems[t].angles) FUZZ_CHECK(core::StorableAngle(a), "angle");
+    for (float a : got.systems[t].angles) FUZZ_CHECK(anisotropy::StorableAngle(a), "angle");
   }
   FUZZ_CHECK(fuzz::Finite(got.azimuth) && fuzz::Finite(got.dip), "sampling angles finite");
-  FUZZ_CHECK(core::MakeRanSpecimenRecord(name, 300, 1e-3f, {1, 1, 1, 0, 0, 0}, got).has_value(),
-             "the orientation found cannot be stored");
+  FUZZ_CHECK(
+      anisotropy::MakeRanSpecimenRecord(name, 300, 1e-3f, {1, 1, 1, 0, 0, 0}, got).has_value(),
+      "the orientation found cannot be stored");
   return 0;
 }

@@ -1,4 +1,4 @@
-// HX3LIB7's bulk block and bulk result (temperature/hx3lib7), as THERV and CRYVAL read them:
+// HX3LIB7's bulk block and bulk result (therv_cryval/hx3lib7), as THERV and CRYVAL read them:
 // bytes on the simulated serial line at 4800 baud, with a read error where the input puts one,
 // and a limit for each word when the input asks for one (the bulk command's reply time, so a
 // bridge gone quiet in a block does not hold the run). Against the wire format (block_model.h):
@@ -23,7 +23,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "temperature/hx3lib7/hx3lib7.h"
+#include "therv_cryval/hx3lib7/hx3lib7.h"
 
 namespace {
 

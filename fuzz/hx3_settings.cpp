@@ -1,4 +1,4 @@
-// THERV.SAV and CRYVAL.SAV as HX3LIB7 reads and writes them (temperature/hx3lib7): the shared
+// THERV.SAV and CRYVAL.SAV as HX3LIB7 reads and writes them (therv_cryval/hx3lib7): the shared
 // library's records, of which HX3LIB7 reads only the value. Every record of the file is read as
 // the start-up and the settings map read it: the value is the shared reader's, or the read fails
 // as the shared reader's does; a value read is finite; the label the caller passed is left as it
@@ -16,7 +16,7 @@
 #include "platform/basic_text.h"
 #include "platform/runtime_error.h"
 #include "platform/tests/virtual_pc.h"
-#include "temperature/hx3lib7/hx3lib7.h"
+#include "therv_cryval/hx3lib7/hx3lib7.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The listing of the two parameter files (rotator/core/screens ListParameterFiles: the AUX
+// The listing of the two parameter files (anisotropy/screens ListParameterFiles: the AUX
 // menu's "L" and the service screen's "  Lst "), headless, PAFA.SAV and the settings file in a
 // scratch directory and open as the programs hold them. While it waits for its key, page 2 shows
 // "PAFA.SAV", an empty line, the file's lines, two empty lines, the settings file's name, an
@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/screens.h"
+#include "core/program_core.h"
+#include "core/screens.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/screens.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen.locate(12, 5);
   v.keys.at(v.clock.now() + 10, platform::KeyEvent::Character(' '));
 
-  core::ListParameterFiles(programCore);
+  anisotropy::ListParameterFiles(programCore);
 
   // Page 2 as the listing left it.
   PageModel model;

@@ -1,5 +1,5 @@
-// POSIM's exchange (manual_position/exchange SendCommandAndWait, and the field setting of
-// rotator/core/field_control SetField with POSIM's field profile), headless on the simulated
+// POSIM's exchange (posim/exchange SendCommandAndWait, and the field setting of
+// core/field_control SetField with POSIM's field profile), headless on the simulated
 // line: one command and its reply from the input, against what POSIM does with each reply as
 // the description orders it.
 // - A command: the reply line is the bytes up to the first line feed (within the longest line,
@@ -26,25 +26,26 @@
 #include <memory>
 #include <string>
 
+#include "core/exchange.h"
+#include "core/field.h"
+#include "core/field_control.h"
 #include "fuzz/block_model.h"
 #include "fuzz/fuzz_check.h"
-#include "manual_position/exchange.h"
-#include "manual_position/state.h"
+#include "measurement_library/wire.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/events.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/field.h"
-#include "rotator/core/field_control.h"
-#include "rotator/core/wire.h"
+#include "posim/exchange.h"
+#include "posim/state.h"
 
 namespace {
 
-constexpr core::Command kCommands[] = {core::Command::kAutoRange,  core::Command::kBulk,
-                                       core::Command::kZero,       core::Command::kStop,
-                                       core::Command::kContact,    core::Command::kHaltUpDown,
-                                       core::Command::kInitialise, core::Command::kManualRange};
+constexpr measurement::Command kCommands[] = {
+    measurement::Command::kAutoRange,  measurement::Command::kBulk,
+    measurement::Command::kZero,       measurement::Command::kStop,
+    measurement::Command::kContact,    measurement::Command::kHaltUpDown,
+    measurement::Command::kInitialise, measurement::Command::kManualRange};
 
 // POSIM's status texts, as its description lists them: "** FIELD SET" runs into the next.
 constexpr std::string_view kPosimStatusList =
@@ -92,8 +93,9 @@ std::size_t LineBreaks(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const bool field = (data[0] & 1) != 0;
-  core::BridgeCommand command = core::BridgeCommand::Of(kCommands[(data[0] >> 1) & 7]);
-  if (command.code == core::Command::kManualRange) command.argument = 2;
+  measurement::BridgeCommand command =
+      measurement::BridgeCommand::Of(kCommands[(data[0] >> 1) & 7]);
+  if (command.code == measurement::Command::kManualRange) command.argument = 2;
   const std::string_view bytes = fuzz::Bytes(data + 1, size - 1);
 
   platform::testing::VirtualPc v;
@@ -125,10 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The first reply line, as the exchange cuts it.
   const std::size_t lineFeed = bytes.find('\n');
-  const bool complete = lineFeed != std::string_view::npos && lineFeed < core::kLongestReplyLine;
-  const bool tooLong = !complete && bytes.size() >= core::kLongestReplyLine;
-  const std::string line(
-      bytes.substr(0, complete ? lineFeed + 1 : std::min(bytes.size(), core::kLongestReplyLine)));
+  const bool complete =
+      lineFeed != std::string_view::npos && lineFeed < measurement::kLongestReplyLine;
+  const bool tooLong = !complete && bytes.size() >= measurement::kLongestReplyLine;
+  const std::string line(bytes.substr(
+      0, complete ? lineFeed + 1 : std::min(bytes.size(), measurement::kLongestReplyLine)));
 
   enum class Ended { kReturned, kAuxScreen, kProgramEnd, kWaitsForBlock };
   Ended ended = Ended::kReturned;
@@ -197,12 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a line without its end did not end the program");
     return 0;
   }
-  if (tooLong || line.size() != core::kStatusMessageLength) {
+  if (tooLong || line.size() != measurement::kStatusMessageLength) {
     FUZZ_CHECK(ended == Ended::kProgramEnd && (scrolls || shows("Unexpected lenght of message")),
                "a line of " + std::to_string(line.size()) + " bytes did not end the program");
     return 0;
   }
-  const std::string text = Trimmed(line.substr(0, core::kStatusTextLength));
+  const std::string text = Trimmed(line.substr(0, measurement::kStatusTextLength));
   if (kPosimStatusList.find(text) != std::string_view::npos) {
     FUZZ_CHECK(
         ended == Ended::kReturned && result.outcome == core::ExchangeResult::Outcome::kStatus,

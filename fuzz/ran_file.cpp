@@ -1,4 +1,4 @@
-// The .RAN file as the specimen chain reads it before it takes a record (rotator/core/data_files),
+// The .RAN file as the specimen chain reads it before it takes a record (anisotropy/data_files),
 // headless: the file's bytes in a scratch directory, the path and name typed (the current
 // directory, SITE), the orientation parameters loaded from PAFA.SAV. The selection ends in
 // exactly one of the ways the description gives:
@@ -20,20 +20,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "anisotropy/anisotropy_program.h"
+#include "anisotropy/data_files.h"
+#include "anisotropy/specimen_chain.h"
+#include "anisotropy/specimen_records.h"
 #include "fuzz/fuzz_check.h"
 #include "measurement_library/tzmat1/matrix.h"
 #include "measurement_library/tzorf/pafa.h"
 #include "platform/basic_text.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/data_files.h"
-#include "rotator/core/program_core.h"
-#include "rotator/core/specimen_chain.h"
-#include "rotator/core/specimen_records.h"
 
 namespace {
 
-constexpr std::size_t kRecord = core::kSpecimenFileRecordLength;
+constexpr std::size_t kRecord = anisotropy::kSpecimenFileRecordLength;
 
 enum class Ending { kEmpty, kDamaged, kMismatch, kCounted };
 
@@ -62,8 +62,8 @@ bool Shows(platform::testing::VirtualPc& v, std::string_view text) {
   return v.screenText().find(text) != std::string::npos;
 }
 
-core::RanSpecimenRecord AnyRecord() {
-  core::RanSpecimenRecord r;
+anisotropy::RanSpecimenRecord AnyRecord() {
+  anisotropy::RanSpecimenRecord r;
   r.name = "FUZZ1       ";
   r.field = 300;
   r.meanAbsolutePrincipalValue = 1234.5f;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // what there is, as every record of a random file does.
   std::string headerBytes = file.substr(0, kRecord);
   headerBytes.resize(kRecord, '\0');
-  const core::RanHeaderRecord header = *core::DecodeRanHeader(headerBytes).value;
+  const anisotropy::RanHeaderRecord header = *anisotropy::DecodeRanHeader(headerBytes).value;
   const auto length = static_cast<std::int64_t>(file.size());
   std::array<float, 4> loaded = {0, 0, 0, 90};
   if (sameParameters && !file.empty()) loaded = header.parameters();
@@ -100,18 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = Ending::kMismatch;
   }
 
-  const core::ProgramProfile profile;
-  core::ProgramCore programCore(v.pc, profile);
-  core::SpecimenChain chain;
+  const anisotropy::AnisotropyProfile profile;
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
+  anisotropy::SpecimenChain chain;
   measurement::Vector orientation =
       measurement::Vector::Of({loaded[0], loaded[1], loaded[2], loaded[3], 0, 0});
   measurement::FactorSelection factors;
-  core::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
+  anisotropy::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
   v.keys.thenText("\rSITE\r");
 
   bool returned = false;
   try {
-    core::SelectDataFiles(context);
+    anisotropy::SelectDataFiles(context);
     returned = true;
   } catch (const platform::WaitForever&) {
     // The path asked again, or the key that ends the program, waits for a key.
@@ -141,13 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One record, as the output to file writes it.
   std::string before = file;
-  core::RanHeaderRecord wanted = header;
+  anisotropy::RanHeaderRecord wanted = header;
   if (expected == Ending::kEmpty) {
-    wanted = core::RanHeaderRecord{};
+    wanted = anisotropy::RanHeaderRecord{};
     wanted.nextFreeRecord = 2;
-    wanted.locality = core::DecodeLocalityBlock(std::string(core::kLocalityBlockLength, ' '));
-    for (std::size_t i = 0; i < 4; ++i) wanted.parameterTexts[i] = core::ParameterText(loaded[i]);
-    before = core::EncodeRanHeader(wanted);
+    wanted.locality =
+        anisotropy::DecodeLocalityBlock(std::string(anisotropy::kLocalityBlockLength, ' '));
+    for (std::size_t i = 0; i < 4; ++i)
+      wanted.parameterTexts[i] = anisotropy::ParameterText(loaded[i]);
+    before = anisotropy::EncodeRanHeader(wanted);
   } else {
     FUZZ_CHECK(chain.ranHeader == header && chain.nextFreeRecord == next,
                "the chain holds another header than the file");
@@ -157,15 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(number >= 2 && at <= before.size(), "record " + std::to_string(number) +
                                                      " is not the next in " +
                                                      std::to_string(before.size()) + " bytes");
-  core::RanHeaderRecord after = wanted;
+  anisotropy::RanHeaderRecord after = wanted;
   after.nextFreeRecord = static_cast<std::int16_t>(number + 1);
-  const core::RanSpecimenRecord record = AnyRecord();
+  const anisotropy::RanSpecimenRecord record = AnyRecord();
   std::string expectedBytes = before;
   if (expectedBytes.size() < at + kRecord) expectedBytes.resize(at + kRecord, '\0');
-  expectedBytes.replace(at, kRecord, core::EncodeRanSpecimenRecord(record));
-  expectedBytes.replace(0, kRecord, core::EncodeRanHeader(after));
+  expectedBytes.replace(at, kRecord, anisotropy::EncodeRanSpecimenRecord(record));
+  expectedBytes.replace(0, kRecord, anisotropy::EncodeRanHeader(after));
 
-  core::WriteResultToDataFiles(context, record);
+  anisotropy::WriteResultToDataFiles(context, record);
   const std::string written = FileBytes(v.dir.file("SITE.RAN"));
   FUZZ_CHECK(written == expectedBytes,
              "the file after the record: " + std::to_string(written.size()) + " bytes, " +

@@ -1,4 +1,4 @@
-// The one read loop of every reply the programs read byte by byte (rotator/core/exchange
+// The one read loop of every reply the programs read byte by byte (core/exchange
 // ReadReplyLine and ReadFixedReply), on the simulated serial line and the virtual clock: bytes
 // that arrive when the input says, some of them with a line error, a time limit, and the ways of
 // reading the programs use (read errors ignored, or ending the read as the polled exchange of
@@ -16,11 +16,11 @@
 
 #include <vector>
 
+#include "core/exchange.h"
+#include "core/program_core.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/exchange.h"
-#include "rotator/core/program_core.h"
 
 namespace {
 
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   how.readErrorsEndTheRead = (data[0] & 1) != 0;
   std::optional<std::size_t> fixedLength;
   if (data[0] & 2) {
-    constexpr std::size_t kLengths[] = {1, core::kVersionReplyLength, 17, 2};
+    constexpr std::size_t kLengths[] = {1, measurement::kVersionReplyLength, 17, 2};
     fixedLength = kLengths[(data[0] >> 2) & 3];
   } else if (data[0] & 4) {
-    how.longest = core::kStatusMessageLength;
+    how.longest = measurement::kStatusMessageLength;
   }
 
   platform::testing::VirtualPc v;

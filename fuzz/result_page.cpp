@@ -1,5 +1,5 @@
 // The result page's file, ROMIS.TMP or POSIM.TMP, through the specimen chain's outputs
-// (rotator/core/result_page, data_files), headless: the page written (WriteResultPageFile) is
+// (anisotropy/result_page, data_files), headless: the page written (WriteResultPageFile) is
 // its lines with CR LF and nothing else; read back by the viewer (ViewTextFile, left with Esc)
 // it shows exactly those lines, tabs to every eighth column, cut or padded to 76; printed
 // (PrintResultPage) each line goes out from column 4 with CR LF, then a form feed and CR LF;
@@ -15,7 +15,7 @@
 // memory (the rest of the input is then the file as it stands, for the viewer alone); the rest
 // the page's lines, one a line feed.
 
-#include "rotator/core/result_page.h"
+#include "anisotropy/result_page.h"
 
 #include <algorithm>
 #include <fstream>
@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "anisotropy/anisotropy_program.h"
+#include "anisotropy/data_files.h"
+#include "anisotropy/specimen_chain.h"
+#include "core/viewer.h"
 #include "fuzz/fuzz_check.h"
-#include "manual_position/state.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/data_files.h"
-#include "rotator/core/specimen_chain.h"
-#include "rotator/core/viewer.h"
-#include "rotator/state.h"
+#include "posim/state.h"
+#include "romis/state.h"
 
 namespace {
 
@@ -82,12 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = fuzz::Bytes(data + 1, size - 1);
 
   platform::testing::VirtualPc v;
-  const core::ProgramProfile& profile = posim ? posim::PosimProfile() : rotator::RomisProfile();
-  core::ProgramCore programCore(v.pc, profile);
-  core::SpecimenChain chain;
+  const anisotropy::AnisotropyProfile& profile =
+      posim ? posim::PosimProfile() : romis::RomisProfile();
+  anisotropy::AnisotropyProgram programCore(v.pc, profile);
+  anisotropy::SpecimenChain chain;
   measurement::Vector orientation{6};
   measurement::FactorSelection factors;
-  core::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
+  anisotropy::SpecimenChainContext context{programCore, chain, orientation, factors, [] {}, [] {}};
   const std::string pageFile(profile.specimenChain.pageFile);
 
   const auto view = [&] {
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!line.empty()) page.push_back(line);
   chain.page = page;
 
-  core::WriteResultPageFile(context);
+  anisotropy::WriteResultPageFile(context);
   std::string expectedFile;
   for (const std::string& l : page) expectedFile += l + "\r\n";
   FUZZ_CHECK(FileBytes(v.dir.file(pageFile)) == expectedFile, "the page file is not the page");
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "line " + std::to_string(i + 1) + " shows " + fuzz::Shown(shown[i]));
   }
 
-  core::PrintResultPage(context);
+  anisotropy::PrintResultPage(context);
   std::string printed;
   for (const std::string& l : page) printed += "   " + l + "\r\n";
   printed += "\f\r\n";
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string asc = expectedFile + "\f";
   if (profile.specimenChain.ascFormFeedLineEnd) asc += "\r\n";
-  FUZZ_CHECK(core::AscPageBytes(page, profile.specimenChain.ascFormFeedLineEnd) == asc,
+  FUZZ_CHECK(anisotropy::AscPageBytes(page, profile.specimenChain.ascFormFeedLineEnd) == asc,
              "the .ASC page is not the page");
   return 0;
 }

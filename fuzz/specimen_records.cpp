@@ -1,4 +1,4 @@
-// The specimen chain's 64-byte records (rotator/core/specimen_records) on bytes from outside: a
+// The specimen chain's 64-byte records (anisotropy/specimen_records) on bytes from outside: a
 // .GED file another program wrote and a .RAN file whose header the chain reads back before it
 // appends. The input is cut into 64-byte records (the last one perhaps short) and each is handed,
 // in a buffer of its own size, to every decoder, which must agree with the layouts as described:
@@ -21,7 +21,7 @@
 // Input: byte 0 gives the specimen name's length (0 to 31) in the bytes after it, for the
 // search; the whole input is the records, byte 0 included.
 
-#include "rotator/core/specimen_records.h"
+#include "anisotropy/specimen_records.h"
 
 #include <cstring>
 #include <limits>
@@ -33,7 +33,7 @@
 
 namespace {
 
-using core::kSpecimenFileRecordLength;
+using anisotropy::kSpecimenFileRecordLength;
 constexpr std::size_t kRecord = kSpecimenFileRecordLength;
 
 // A record's bytes in a heap block of exactly their size, so that a read past them is caught.
@@ -97,7 +97,7 @@ bool Storable(float angle) {
   return std::isfinite(angle) && r >= -32768.0f && r <= 32767.0f;
 }
 
-void CheckLocality(const core::LocalityBlock& b, std::string_view bytes, const char* where) {
+void CheckLocality(const anisotropy::LocalityBlock& b, std::string_view bytes, const char* where) {
   const std::string fields[] = {b.name,         b.longitude,         b.latitude,        b.rockType,
                                 b.stratigraphy, b.lithostratigraphy, b.regionalPosition};
   const std::size_t widths[] = {16, 7, 7, 4, 4, 4, 4};
@@ -108,12 +108,14 @@ void CheckLocality(const core::LocalityBlock& b, std::string_view bytes, const c
                                                              fuzz::Shown(fields[i]));
     at += widths[i];
   }
-  FUZZ_CHECK(core::EncodeLocalityBlock(b) == bytes, std::string(where) + ": locality written");
-  FUZZ_CHECK(core::DecodeLocalityBlock(bytes) == b, std::string(where) + ": locality read again");
+  FUZZ_CHECK(anisotropy::EncodeLocalityBlock(b) == bytes,
+             std::string(where) + ": locality written");
+  FUZZ_CHECK(anisotropy::DecodeLocalityBlock(bytes) == b,
+             std::string(where) + ": locality read again");
 }
 
 void CheckGeologicalHeader(std::string_view rec) {
-  const auto h = core::DecodeGeologicalHeader(rec);
+  const auto h = anisotropy::DecodeGeologicalHeader(rec);
   std::optional<float> p[4];
   bool all = true;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -131,12 +133,12 @@ void CheckGeologicalHeader(std::string_view rec) {
                                                   fuzz::Shown(rec.substr(50 + 3 * i, 3)));
     canonical = canonical && NumberField(v, 3) == rec.substr(50 + 3 * i, 3);
   }
-  const std::string written = core::EncodeGeologicalHeader(*h.value);
+  const std::string written = anisotropy::EncodeGeologicalHeader(*h.value);
   FUZZ_CHECK(written.size() == kRecord, "header written in " + std::to_string(written.size()));
   if (canonical) {
     FUZZ_CHECK(written == rec, ".GED header written as " + fuzz::Shown(written));
   }
-  const auto again = core::DecodeGeologicalHeader(written);
+  const auto again = anisotropy::DecodeGeologicalHeader(written);
   FUZZ_CHECK(bool(again), "the header as written does not read: " + fuzz::Shown(written));
   FUZZ_CHECK(again.value->locality == h.value->locality, "the locality moved");
   for (std::size_t i = 0; i < 4; ++i) {
@@ -148,7 +150,7 @@ void CheckGeologicalHeader(std::string_view rec) {
 }
 
 void CheckGeologicalRecord(std::string_view rec) {
-  const auto r = core::DecodeGeologicalRecord(rec);
+  const auto r = anisotropy::DecodeGeologicalRecord(rec);
   // The model of the layout: which fields hold what, and when the record is one.
   const std::optional<float> azimuth = TextSingle(rec.substr(12, 4));
   const std::optional<float> dip = TextSingle(rec.substr(16, 4));
@@ -165,7 +167,7 @@ void CheckGeologicalRecord(std::string_view rec) {
   FUZZ_CHECK(bool(r) == reads, ".GED record read: " + std::string(r ? "yes" : r.error));
   if (!r) return;
 
-  const core::GeologicalRecord& g = *r.value;
+  const anisotropy::GeologicalRecord& g = *r.value;
   FUZZ_CHECK(g.name == rec.substr(0, 12), "name " + fuzz::Shown(g.name));
   FUZZ_CHECK(g.azimuth == *azimuth && g.dip == *dip, "sampling angles");
   bool canonical = rec.substr(60) == "    " && NumberField(g.azimuth, 4) == rec.substr(12, 4) &&
@@ -173,7 +175,7 @@ void CheckGeologicalRecord(std::string_view rec) {
   bool fits = FitsField(g.azimuth, 4) && FitsField(g.dip, 4);
   for (std::size_t t = 0; t < 2; ++t) {
     const std::size_t at = 20 + 20 * t;
-    const core::TectonicSystem& s = g.systems[t];
+    const anisotropy::TectonicSystem& s = g.systems[t];
     FUZZ_CHECK(s.firstCode == rec[at] && s.secondCode == rec[at + 1],
                "codes of system " + std::to_string(t + 1));
     FUZZ_CHECK(s.unreducedFirstAngle == s.angles[0], "unreduced angle 1");
@@ -186,27 +188,27 @@ void CheckGeologicalRecord(std::string_view rec) {
       fits = fits && FitsField(s.angles[k], 4);
     }
   }
-  const std::string written = core::EncodeGeologicalRecord(g);
+  const std::string written = anisotropy::EncodeGeologicalRecord(g);
   FUZZ_CHECK(written.size() == kRecord, "record written in " + std::to_string(written.size()));
   if (canonical) FUZZ_CHECK(written == rec, ".GED record written as " + fuzz::Shown(written));
   // Written and read again: it reads, and is the same record where its numbers fit.
-  const auto again = core::DecodeGeologicalRecord(written);
+  const auto again = anisotropy::DecodeGeologicalRecord(written);
   FUZZ_CHECK(bool(again), "the record as written does not read: " + fuzz::Shown(written) + " (" +
                               again.error + ")");
   FUZZ_CHECK(again.value->name == g.name, "name moved");
   if (fits) {
-    const core::GeologicalRecord& b = *again.value;
+    const anisotropy::GeologicalRecord& b = *again.value;
     bool same = b.azimuth == g.azimuth && b.dip == g.dip;
     for (std::size_t t = 0; t < 2; ++t) same = same && b.systems[t] == g.systems[t];
     FUZZ_CHECK(same, "read again otherwise: " + fuzz::Shown(written));
   }
-  FUZZ_CHECK(core::GeologicalKey(rec) == core::GeologicalKey(written), "key moved");
+  FUZZ_CHECK(anisotropy::GeologicalKey(rec) == anisotropy::GeologicalKey(written), "key moved");
 }
 
 void CheckRanHeader(std::string_view rec, std::int64_t fuzzedLength) {
-  const auto h = core::DecodeRanHeader(rec);
+  const auto h = anisotropy::DecodeRanHeader(rec);
   FUZZ_CHECK(bool(h), ".RAN header of 64 bytes refused: " + h.error);
-  const core::RanHeaderRecord& r = *h.value;
+  const anisotropy::RanHeaderRecord& r = *h.value;
   FUZZ_CHECK(r.nextFreeRecord == Int16At(rec, 0), "next free record");
   CheckLocality(r.locality, rec.substr(2, 46), ".RAN header");
   for (std::size_t i = 0; i < 4; ++i) {
@@ -214,8 +216,9 @@ void CheckRanHeader(std::string_view rec, std::int64_t fuzzedLength) {
     FUZZ_CHECK(fuzz::Finite(r.parameters()[i]), "parameter " + fuzz::Shown(r.parameterTexts[i]));
   }
   FUZZ_CHECK(r.spare == rec.substr(60, 4), "spare bytes");
-  FUZZ_CHECK(core::EncodeRanHeader(r) == rec, ".RAN header not written back as read");
-  FUZZ_CHECK(*core::DecodeRanHeader(core::EncodeRanHeader(r)).value == r, "read again otherwise");
+  FUZZ_CHECK(anisotropy::EncodeRanHeader(r) == rec, ".RAN header not written back as read");
+  FUZZ_CHECK(*anisotropy::DecodeRanHeader(anisotropy::EncodeRanHeader(r)).value == r,
+             "read again otherwise");
 
   // The next free record: never below 2, never the 16-bit limit, never past the file's end.
   const std::int64_t next = r.nextFreeRecord;
@@ -228,7 +231,7 @@ void CheckRanHeader(std::string_view rec, std::int64_t fuzzedLength) {
                                   64,
                                   std::numeric_limits<std::int64_t>::max()};
   for (std::int64_t length : lengths) {
-    const std::string problem = core::CheckRanHeader(r, length);
+    const std::string problem = anisotropy::CheckRanHeader(r, length);
     const bool usable = next >= 2 && next < 32767 && counted <= length;
     FUZZ_CHECK(problem.empty() == usable,
                "next free record " + std::to_string(next) + " in " + std::to_string(length) +
@@ -237,12 +240,12 @@ void CheckRanHeader(std::string_view rec, std::int64_t fuzzedLength) {
 }
 
 void CheckRanSpecimen(std::string_view rec) {
-  const auto r = core::DecodeRanSpecimenRecord(rec);
+  const auto r = anisotropy::DecodeRanSpecimenRecord(rec);
   bool finite = true;
   for (std::size_t at = 12; at < 44; at += 4) finite = finite && std::isfinite(SingleAt(rec, at));
   FUZZ_CHECK(bool(r) == finite, ".RAN record read: " + std::string(r ? "yes" : r.error));
   if (!r) return;
-  const core::RanSpecimenRecord& s = *r.value;
+  const anisotropy::RanSpecimenRecord& s = *r.value;
   FUZZ_CHECK(s.name == rec.substr(0, 12), "name");
   FUZZ_CHECK(fuzz::Finite(s.field) && fuzz::Finite(s.meanAbsolutePrincipalValue), "singles");
   FUZZ_CHECK(s.field == SingleAt(rec, 12) && s.meanAbsolutePrincipalValue == SingleAt(rec, 16),
@@ -258,9 +261,9 @@ void CheckRanSpecimen(std::string_view rec) {
       FUZZ_CHECK(s.systems[t].angles[k] == Int16At(rec, at + 2 + 2 * k), "angle");
     }
   }
-  const std::string written = core::EncodeRanSpecimenRecord(s);
+  const std::string written = anisotropy::EncodeRanSpecimenRecord(s);
   FUZZ_CHECK(written == rec, ".RAN record written as " + fuzz::Shown(written));
-  FUZZ_CHECK(*core::DecodeRanSpecimenRecord(written).value == s, "read again otherwise");
+  FUZZ_CHECK(*anisotropy::DecodeRanSpecimenRecord(written).value == s, "read again otherwise");
 }
 
 void CheckSearch(const std::vector<std::string>& records, std::string_view name) {
@@ -273,7 +276,7 @@ void CheckSearch(const std::vector<std::string>& records, std::string_view name)
     key.erase(key.find_last_not_of(' ') + 1);
     if (name.find(key) != std::string_view::npos) expected = i;
   }
-  const std::optional<std::size_t> found = core::FindGeologicalRecord(records, name);
+  const std::optional<std::size_t> found = anisotropy::FindGeologicalRecord(records, name);
   FUZZ_CHECK(found == expected, "record " + (found ? std::to_string(*found) : "none") + " for " +
                                     fuzz::Shown(name) + ", not " +
                                     (expected ? std::to_string(*expected) : "none"));
@@ -287,10 +290,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A record of other than 64 bytes is none, for every decoder.
   if (size != kRecord) {
     const OwnBytes whole(input);
-    FUZZ_CHECK(!core::DecodeGeologicalHeader(whole.view()), "a header of " + std::to_string(size));
-    FUZZ_CHECK(!core::DecodeGeologicalRecord(whole.view()), "a record of " + std::to_string(size));
-    FUZZ_CHECK(!core::DecodeRanHeader(whole.view()), "a header of " + std::to_string(size));
-    FUZZ_CHECK(!core::DecodeRanSpecimenRecord(whole.view()), "a record of " + std::to_string(size));
+    FUZZ_CHECK(!anisotropy::DecodeGeologicalHeader(whole.view()),
+               "a header of " + std::to_string(size));
+    FUZZ_CHECK(!anisotropy::DecodeGeologicalRecord(whole.view()),
+               "a record of " + std::to_string(size));
+    FUZZ_CHECK(!anisotropy::DecodeRanHeader(whole.view()), "a header of " + std::to_string(size));
+    FUZZ_CHECK(!anisotropy::DecodeRanSpecimenRecord(whole.view()),
+               "a record of " + std::to_string(size));
   }
 
   std::vector<std::string> records;
@@ -308,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t nameLength = size == 0 ? 0 : data[0] % 32;
   const std::string_view typed = input.substr(std::min<std::size_t>(1, size), nameLength);
   if (!records.empty()) records.erase(records.begin());
-  CheckSearch(records, core::UpperCase(typed));
+  CheckSearch(records, anisotropy::UpperCase(typed));
   CheckSearch(records, typed);
   return 0;
 }

@@ -1,4 +1,4 @@
-// THERV's and CRYVAL's polled exchange as the programs run it (temperature/exchange, heating,
+// THERV's and CRYVAL's polled exchange as the programs run it (therv_cryval/exchange, heating,
 // temperature_reading), headless on the simulated line: one command, its reply from the input
 // (perhaps with a line error on one byte), and whatever the reply leads to. The first reply
 // line decides how it ends, as the description orders it:
@@ -27,20 +27,20 @@
 #include <sstream>
 
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "platform/clock.h"
 #include "platform/control.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/wire.h"
-#include "temperature/exchange.h"
-#include "temperature/heating.h"
-#include "temperature/hx3lib7/hx3lib7.h"
-#include "temperature/state.h"
-#include "temperature/temperature_reading.h"
+#include "therv_cryval/exchange.h"
+#include "therv_cryval/heating.h"
+#include "therv_cryval/hx3lib7/hx3lib7.h"
+#include "therv_cryval/state.h"
+#include "therv_cryval/temperature_reading.h"
 
 namespace {
 
-using temperature::ReplyStatus;
+using therv_cryval::ReplyStatus;
 
 enum class Exchange { kCoolingTest, kTemperature, kCryostatInit, kHeatingOff };
 
@@ -63,17 +63,17 @@ FirstLine FirstLineOf(std::string_view bytes, std::optional<std::size_t> badByte
   FirstLine f;
   const std::size_t lineFeed = bytes.find('\n');
   const std::size_t end = std::min(lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1,
-                                   core::kLongestReplyLine);
+                                   measurement::kLongestReplyLine);
   if (badByte && *badByte < end) {
     f.lineError = true;
     return f;
   }
-  if (lineFeed != std::string_view::npos && lineFeed < core::kLongestReplyLine) {
+  if (lineFeed != std::string_view::npos && lineFeed < measurement::kLongestReplyLine) {
     f.complete = true;
-    f.reply = temperature::ReplyWithoutTerminators(bytes.substr(0, lineFeed + 1));
-  } else if (bytes.size() >= core::kLongestReplyLine) {
+    f.reply = therv_cryval::ReplyWithoutTerminators(bytes.substr(0, lineFeed + 1));
+  } else if (bytes.size() >= measurement::kLongestReplyLine) {
     f.complete = true;
-    f.reply = std::string(bytes.substr(0, core::kLongestReplyLine));
+    f.reply = std::string(bytes.substr(0, measurement::kLongestReplyLine));
   }
   return f;
 }
@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = fuzz::Bytes(data + 2, size - 2);
 
   platform::testing::VirtualPc v;
-  const temperature::TemperatureProfile& profile =
-      cryostat ? temperature::CryvalProfile() : temperature::ThervProfile();
-  temperature::TemperatureState state(v.pc, profile);
+  const therv_cryval::TemperatureProfile& profile =
+      cryostat ? therv_cryval::CryvalProfile() : therv_cryval::ThervProfile();
+  therv_cryval::TemperatureState state(v.pc, profile);
   v.pc.openSerial(1);
   const std::string logName(profile.logFile);
   v.files.openAppend(hx3lib7::kExchangeLogChannel, logName);
@@ -127,17 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     switch (exchange) {
       case Exchange::kCoolingTest:
-        temperature::ExchangeCommand(state, core::Command::kCoolingTest);
+        therv_cryval::ExchangeCommand(state, measurement::Command::kCoolingTest);
         break;
       case Exchange::kTemperature:
-        temperature::ReadTemperature(state);
+        therv_cryval::ReadTemperature(state);
         break;
       case Exchange::kCryostatInit:
-        temperature::Send(state, temperature::SentCommand::Of(core::Command::kCryostatInit));
-        temperature::AwaitReplyWithoutCommand(state);
+        therv_cryval::Send(state,
+                           therv_cryval::SentCommand::Of(measurement::Command::kCryostatInit));
+        therv_cryval::AwaitReplyWithoutCommand(state);
         break;
       case Exchange::kHeatingOff:
-        temperature::SwitchHeatingOff(state);
+        therv_cryval::SwitchHeatingOff(state);
         break;
     }
   } catch (const platform::ContinueAt& c) {
@@ -190,14 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (exchange == Exchange::kCoolingTest) {
     const std::string status = Trimmed(reply);
-    switch (temperature::ClassifyReplyStatus(status, profile.program.exchange.statusList)) {
+    switch (therv_cryval::ClassifyReplyStatus(status, profile.program.exchange.statusList)) {
       case ReplyStatus::kAccepted:
         FUZZ_CHECK(ended == Ended::kReturned && state.lastStatus == status,
                    "an accepted reply " + fuzz::Shown(status) + " did not return");
         break;
       case ReplyStatus::kBadCooling:
         FUZZ_CHECK(ended == Ended::kContinued &&
-                       continuation == static_cast<int>(temperature::Continuation::kBadCooling),
+                       continuation == static_cast<int>(therv_cryval::Continuation::kBadCooling),
                    "E8 did not go back into the cooling test");
         break;
       case ReplyStatus::kZeroingError:
@@ -207,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case ReplyStatus::kErrorReply:
         FUZZ_CHECK(ended == Ended::kProgramEnd, "an error reply did not end the program");
         FUZZ_CHECK(
-            row1.starts_with(temperature::ShownReply(status, temperature::kFatalLineColumns)),
+            row1.starts_with(therv_cryval::ShownReply(status, therv_cryval::kFatalLineColumns)),
             "the error reply " + fuzz::Shown(status) + " was not shown: " + fuzz::Shown(row1));
         break;
       case ReplyStatus::kBulk:
@@ -224,9 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         constexpr std::string_view kIllegal = "Illegal message : ";
         const std::string line =
             std::string(kIllegal) +
-            temperature::ShownReply(reply, temperature::kFatalLineColumns - kIllegal.size());
+            therv_cryval::ShownReply(reply, therv_cryval::kFatalLineColumns - kIllegal.size());
         FUZZ_CHECK(
-            line.size() <= temperature::kFatalLineColumns && row1.starts_with(line) &&
+            line.size() <= therv_cryval::kFatalLineColumns && row1.starts_with(line) &&
                 v.pc.screen().rowText(2).starts_with("F A T A L  E R R O R"),
             "an illegal message " + fuzz::Shown(reply) + " was shown as " + fuzz::Shown(row1));
         break;
@@ -252,13 +253,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reply.starts_with("E")) {
     FUZZ_CHECK(ended == Ended::kProgramEnd && shows("F A T A L  E R R O R"),
                "an error reply to T did not end the program");
-    FUZZ_CHECK(row1.starts_with(temperature::ShownReply(reply, temperature::kFatalLineColumns)),
+    FUZZ_CHECK(row1.starts_with(therv_cryval::ShownReply(reply, therv_cryval::kFatalLineColumns)),
                "the error reply " + fuzz::Shown(reply) + " was not shown: " + fuzz::Shown(row1));
     return 0;
   }
-  const std::optional<float> t = temperature::SensorTemperature(
-      temperature::SensorReadingOf(reply), reply,
-      temperature::SensorConstants{state.r0, state.a, state.b, state.c}, profile.instrument);
+  const std::optional<float> t = therv_cryval::SensorTemperature(
+      therv_cryval::SensorReadingOf(reply), reply,
+      therv_cryval::SensorConstants{state.r0, state.a, state.b, state.c}, profile.instrument);
   if (!t) {
     FUZZ_CHECK(ended == Ended::kProgramEnd && shows("Missing or Temperature sensor error") &&
                    shows("Switch off the instrument and check connection"),

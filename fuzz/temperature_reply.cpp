@@ -1,4 +1,4 @@
-// THERV's and CRYVAL's replies by their pure pieces (temperature/exchange, temperature_reading):
+// THERV's and CRYVAL's replies by their pure pieces (therv_cryval/exchange, temperature_reading):
 // any bytes as the reply line the polled exchange collects (any length up to the longest line,
 // the line feed included), the reply it keeps (the line without its last two bytes; a line that
 // ran on past the longest as it stands), the status without trailing blanks and how it is taken
@@ -23,15 +23,15 @@
 #include <optional>
 
 #include "fuzz/fuzz_check.h"
+#include "measurement_library/wire.h"
 #include "platform/basic_text.h"
-#include "rotator/core/wire.h"
-#include "temperature/exchange.h"
-#include "temperature/state.h"
-#include "temperature/temperature_reading.h"
+#include "therv_cryval/exchange.h"
+#include "therv_cryval/state.h"
+#include "therv_cryval/temperature_reading.h"
 
 namespace {
 
-using temperature::ReplyStatus;
+using therv_cryval::ReplyStatus;
 
 // What the description says a status is.
 ReplyStatus Expected(const std::string& status, std::string_view list) {
@@ -52,18 +52,18 @@ float SingleAt(const std::uint8_t* p) {
 }
 
 struct Law {
-  temperature::SensorConstants constants;
+  therv_cryval::SensorConstants constants;
   float offset = 0;
   bool nearNominal = false;  // the simulated sensor's, or each constant within a half of it
 };
 
 using Real = long double;
 
-Real LawOf(const temperature::SensorConstants& law, Real t) {
+Real LawOf(const therv_cryval::SensorConstants& law, Real t) {
   return Real(law.r0) *
          (1 + Real(law.a) * t + Real(law.b) * t * t + Real(law.c) * (t - 100) * t * t * t);
 }
-Real SlopeOf(const temperature::SensorConstants& law, Real t) {
+Real SlopeOf(const therv_cryval::SensorConstants& law, Real t) {
   return Real(law.r0) *
          (Real(law.a) + 2 * Real(law.b) * t + Real(law.c) * (4 * t * t * t - 300 * t * t));
 }
@@ -75,7 +75,7 @@ struct Solution {
   std::optional<Real> root;
   bool ambiguous = false;
 };
-Solution SolveIndependently(const temperature::SensorConstants& law, float x, bool withC) {
+Solution SolveIndependently(const therv_cryval::SensorConstants& law, float x, bool withC) {
   Solution s;
   const Real a = law.a, b = law.b;
   if (!withC) {
@@ -107,16 +107,16 @@ Solution SolveIndependently(const temperature::SensorConstants& law, float x, bo
 
 // How far the temperature may lie from the root: the law's tolerance of 0.01 x A and a few units
 // in the last place of the resistance, over the law's slope, and a unit in the temperature's.
-Real AllowedError(const temperature::SensorConstants& law, float x, Real root) {
+Real AllowedError(const therv_cryval::SensorConstants& law, float x, Real root) {
   const Real resistanceUlp = std::nextafter(x, 2 * x) - x;
   const float t = static_cast<float>(root);
   const Real temperatureUlp = std::nextafter(t, std::numeric_limits<float>::infinity()) - t;
   return (Real(0.01f * law.a) + 4 * resistanceUlp) / SlopeOf(law, root) + temperatureUlp;
 }
 
-void CheckReading(const std::string& reply, const Law& law, temperature::Instrument instrument) {
-  const bool cryostat = instrument == temperature::Instrument::kCryostat;
-  const float value = temperature::SensorReadingOf(reply);
+void CheckReading(const std::string& reply, const Law& law, therv_cryval::Instrument instrument) {
+  const bool cryostat = instrument == therv_cryval::Instrument::kCryostat;
+  const float value = therv_cryval::SensorReadingOf(reply);
   // Five characters of digits and blanks are the number the digits make.
   const std::string_view five = std::string_view(reply).substr(0, 5);
   if (five.find_first_not_of("0123456789 ") == std::string_view::npos) {
@@ -129,7 +129,7 @@ void CheckReading(const std::string& reply, const Law& law, temperature::Instrum
   }
   const float reading = value - law.offset;
   const std::optional<float> t =
-      temperature::SensorTemperature(reading, reply, law.constants, instrument);
+      therv_cryval::SensorTemperature(reading, reply, law.constants, instrument);
   const float x = reading / 10;
   const bool sensorError = reply.starts_with("E5") || reply.starts_with("E6");
   if (!(x > (cryostat ? 10.0f : 19.0f)) || sensorError) {
@@ -162,7 +162,7 @@ void CheckReading(const std::string& reply, const Law& law, temperature::Instrum
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const auto instrument =
-      data[0] & 1 ? temperature::Instrument::kCryostat : temperature::Instrument::kFurnace;
+      data[0] & 1 ? therv_cryval::Instrument::kCryostat : therv_cryval::Instrument::kFurnace;
   Law law{{100, 3.9083e-3f, -5.775e-7f, -4.183e-12f}, 0, true};
   std::size_t at = 1;
   if (data[0] & 2) {
@@ -186,26 +186,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     law.constants.c *= factor(4);
     at = 5;
   }
-  if (instrument == temperature::Instrument::kFurnace) law.constants.c = 0;
+  if (instrument == therv_cryval::Instrument::kFurnace) law.constants.c = 0;
   const std::string_view bytes = fuzz::Bytes(data + at, size - at);
 
   // The line as the polled exchange collects it.
-  core::ReplyLineDecoder line(core::kLongestReplyLine);
+  measurement::ReplyLineDecoder line(measurement::kLongestReplyLine);
   for (char c : bytes) line.feed(c);
   std::string reply;
   const std::size_t lineFeed = bytes.find('\n');
   switch (line.status()) {
-    case core::ReplyLineDecoder::Status::kNeedMore:
-      FUZZ_CHECK(lineFeed == std::string_view::npos && bytes.size() < core::kLongestReplyLine,
-                 "a line not complete");
+    case measurement::ReplyLineDecoder::Status::kNeedMore:
+      FUZZ_CHECK(
+          lineFeed == std::string_view::npos && bytes.size() < measurement::kLongestReplyLine,
+          "a line not complete");
       return 0;  // no line: the exchange waits on, then ends with no message
-    case core::ReplyLineDecoder::Status::kTooLong:
-      FUZZ_CHECK(line.bytes() == bytes.substr(0, core::kLongestReplyLine), "a line too long");
+    case measurement::ReplyLineDecoder::Status::kTooLong:
+      FUZZ_CHECK(line.bytes() == bytes.substr(0, measurement::kLongestReplyLine),
+                 "a line too long");
       reply = line.bytes();
       break;
-    case core::ReplyLineDecoder::Status::kComplete: {
+    case measurement::ReplyLineDecoder::Status::kComplete: {
       FUZZ_CHECK(line.bytes() == bytes.substr(0, lineFeed + 1), "the line");
-      reply = temperature::ReplyWithoutTerminators(line.bytes());
+      reply = therv_cryval::ReplyWithoutTerminators(line.bytes());
       const std::size_t kept = lineFeed >= 1 ? lineFeed - 1 : 0;
       FUZZ_CHECK(reply == bytes.substr(0, kept), "the reply kept: " + fuzz::Shown(reply));
       break;
@@ -214,10 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string status = reply;
   status.erase(status.find_last_not_of(' ') + 1);
-  for (const temperature::TemperatureProfile* profile :
-       {&temperature::ThervProfile(), &temperature::CryvalProfile()}) {
+  for (const therv_cryval::TemperatureProfile* profile :
+       {&therv_cryval::ThervProfile(), &therv_cryval::CryvalProfile()}) {
     const std::string_view list = profile->program.exchange.statusList;
-    const ReplyStatus taken = temperature::ClassifyReplyStatus(status, list);
+    const ReplyStatus taken = therv_cryval::ClassifyReplyStatus(status, list);
     FUZZ_CHECK(taken == Expected(status, list), std::string(profile->program.name) + " takes " +
                                                     fuzz::Shown(status) + " as " +
                                                     std::to_string(static_cast<int>(taken)));

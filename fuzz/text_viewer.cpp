@@ -11,10 +11,10 @@
 #include <fstream>
 #include <vector>
 
+#include "core/viewer.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/tests/virtual_pc.h"
-#include "rotator/core/viewer.h"
 
 namespace {
 

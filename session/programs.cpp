@@ -2,17 +2,17 @@
 
 #include <array>
 
-#include "manual_position/posim.h"
-#include "rotator/romis12.h"
-#include "temperature/cryval7.h"
-#include "temperature/therv7.h"
+#include "posim/posim.h"
+#include "romis/romis12.h"
+#include "therv_cryval/cryval7.h"
+#include "therv_cryval/therv7.h"
 
 namespace session {
 
 std::span<const core::ProgramDescriptor* const> Programs() {
   static const std::array<const core::ProgramDescriptor*, 4> programs = {
-      &rotator::RomisDescriptor(), &posim::PosimDescriptor(), &temperature::ThervDescriptor(),
-      &temperature::CryvalDescriptor()};
+      &romis::RomisDescriptor(), &posim::PosimDescriptor(), &therv_cryval::ThervDescriptor(),
+      &therv_cryval::CryvalDescriptor()};
   return programs;
 }
 
@@ -25,7 +25,7 @@ const core::ProgramDescriptor* ProgramNamed(std::string_view name) {
 
 std::string_view SimulatorSetup(const core::ProgramDescriptor& program) {
   // What a program's instrument needs of the simulator beyond its defaults.
-  if (&program == &temperature::CryvalDescriptor()) return temperature::kCryvalSimulatorSetup;
+  if (&program == &therv_cryval::CryvalDescriptor()) return therv_cryval::kCryvalSimulatorSetup;
   return {};
 }
 

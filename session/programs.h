@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "rotator/core/descriptor.h"
+#include "core/descriptor.h"
 #include "simulator/config.h"
 
 namespace session {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/descriptor.h"
 #include "platform/display/headless/headless_machine.h"
-#include "rotator/core/descriptor.h"
 #include "session/script/script.h"
 #include "simulator/bridge.h"
 

@@ -1,0 +1,154 @@
+#include "romis/holder.h"
+
+#include <array>
+#include <cmath>
+
+#include "anisotropy/calibration_steps.h"
+#include "core/calibration.h"
+#include "core/calibration_steps.h"
+#include "core/console.h"
+#include "core/field_control.h"
+#include "measurement_library/tzmat1/engineering.h"
+#include "romis/axis_measurement.h"
+#include "romis/exchange.h"
+#include "romis/screens.h"
+#include "romis/settings.h"
+
+namespace romis {
+
+using measurement::Command;
+using measurement::FormatEngineering;
+
+namespace {
+
+constexpr float kReferenceField = 300;
+constexpr int kReadings = 3;
+
+void PrintAt(platform::Screen& screen, int row, int column, std::string_view text) {
+  screen.locate(row, column);
+  screen.print(text);
+}
+
+}  // namespace
+
+void MeasureHolder(RomisState& state) {
+  platform::Pc& pc = state.pc;
+  platform::Screen& screen = pc.screen();
+  core::CheckFieldCalibrated(state);
+  // The keys first: no other job may start inside the field command's exchange.
+  EnableAuxKill(state);
+  state.previousField = state.currentField;
+  state.currentField = kReferenceField;
+  core::SetField(state);
+  screen.clearWindow();
+
+  ReadSetting(state, &RomisSettings::holder);
+  ReadSetting(state, &RomisSettings::holderC);
+  ReadSetting(state, &RomisSettings::holderS);
+  core::ToleranceTally tally;
+  PrintAt(screen, 3, 1, "HOLDER");
+  PrintAt(screen, 3, 23, "TSus");
+  PrintAt(screen, 3, 45, "Cos");
+  PrintAt(screen, 3, 63, "Sin");
+  PrintAt(screen, 5, 1, "Old values");
+  PrintAt(screen, 5, 20, FormatEngineering(state.holder, 4));
+  PrintAt(screen, 5, 42, FormatEngineering(state.holderC, 2));
+  PrintAt(screen, 5, 60, FormatEngineering(state.holderS, 2));
+  PrintAt(screen, 13, 1, "New values");
+  PrintAt(screen, 15, 1, "Std. error");
+
+  // The rotating measurements below must not be corrected by the values being measured.
+  state.holder = 0;
+  state.holderC = 0;
+  state.holderS = 0;
+
+  std::array<float, kReadings> bulk{};
+  for (int i = 1; i <= kReadings; ++i) {
+    MeasureUntilBlock(state, Command::kBulk);
+    bulk[static_cast<std::size_t>(i - 1)] = state.bulkValue;
+    PrintAt(screen, 7 + i, 20, FormatEngineering(state.bulkValue, 4));
+  }
+  const core::MeanAndError bulkStatistics = core::MeanAndStandardError(bulk);
+  state.holder = bulkStatistics.mean;
+  screen.locate(13, 1);
+  core::PrintTested(screen, 20, FormatEngineering(state.holder, 4),
+                    tally.note(core::HolderWithinLimits(state.holder, state.profile.calibration)));
+  screen.locate(15, 1);
+  core::PrintTested(screen, 22, FormatEngineering(bulkStatistics.error, 2),
+                    tally.note(core::HolderErrorWithinTolerance(bulkStatistics.error)));
+
+  SendCommandAndWait(state, Command::kDown);
+  SendCommandAndWait(state, Command::kHaltUpDown);
+  std::array<float, kReadings> cosines{};
+  std::array<float, kReadings> sines{};
+  for (int i = 1; i <= kReadings; ++i) {
+    state.measuringFlag = -1;
+    // (The holder terms are 0 while they are measured.)
+    ReduceWithState(state, MeasureUntilBlock(state, Command::kAnisotropy));
+    cosines[static_cast<std::size_t>(i - 1)] = state.axisResult.cosine;
+    sines[static_cast<std::size_t>(i - 1)] = state.axisResult.sine;
+    PrintAt(screen, 7 + i, 42, FormatEngineering(state.axisResult.cosine, 2));
+    PrintAt(screen, 7 + i, 60, FormatEngineering(state.axisResult.sine, 2));
+    WaitForRotatorAtRest(state);
+  }
+  state.measuringFlag = 0;
+  SendCommandAndWait(state, Command::kInitialise);
+
+  const core::MeanAndError cosine = core::MeanAndStandardError(cosines);
+  const core::MeanAndError sine = core::MeanAndStandardError(sines);
+  state.holderC = cosine.mean;
+  state.holderS = sine.mean;
+  screen.locate(13, 1);
+  core::PrintTested(screen, 42, FormatEngineering(state.holderC, 2),
+                    tally.note(core::HolderTermWithinTolerance(state.holderC)));
+  core::PrintTested(screen, 60, FormatEngineering(state.holderS, 2),
+                    tally.note(core::HolderTermWithinTolerance(state.holderS)));
+  screen.locate(15, 1);
+  core::PrintTested(screen, 42, FormatEngineering(cosine.error, 2),
+                    tally.note(core::HolderTermErrorWithinTolerance(cosine.error)));
+  core::PrintTested(screen, 60, FormatEngineering(sine.error, 2),
+                    tally.note(core::HolderTermErrorWithinTolerance(sine.error)));
+  screen.newline();
+  screen.newline();
+  screen.newline();
+  SendCommandAndWait(state, Command::kInitialise);
+  AskSaveHolderData(state, tally.allWithinTolerance);
+}
+
+anisotropy::BulkReading MeasureHolderReading(RomisState& state) {
+  const core::ExchangeResult block = MeasureUntilBlock(state, Command::kBulk);
+  return {block.bulkValue, block.bulkDrift};
+}
+
+void MeasureHolderSeries(RomisState& state) {
+  const anisotropy::BulkReading mean =
+      anisotropy::MeasureHolderSeries(state, [&state] { return MeasureHolderReading(state); });
+  state.bulkValue = mean.value;
+  state.bulkDrift = mean.drift;
+}
+
+void AskSaveHolderData(RomisState& state, bool allWithinTolerance) {
+  platform::Screen& screen = state.pc.screen();
+  bool save = true;
+  if (!allWithinTolerance) {
+    save = anisotropy::AskSaveSuspiciousData(state, "Holder data are suspicious !");
+  } else {
+    screen.newline();
+    screen.newline();
+    screen.newline();
+    core::WaitForEnter(state, "--> Press <CR> to save the data and complete this routine ");
+  }
+  // What is not a number is never stored: the old values stay.
+  if (save && std::isfinite(state.holder) && std::isfinite(state.holderC) &&
+      std::isfinite(state.holderS)) {
+    WriteSetting(state, &RomisSettings::holder, state.holder);
+    WriteSetting(state, &RomisSettings::holderC, state.holderC);
+    WriteSetting(state, &RomisSettings::holderS, state.holderS);
+  }
+  state.currentField = state.previousField;
+  core::SetField(state);
+  LoadSettings(state);
+  screen.clearWindow();
+}
+
+}  // namespace romis

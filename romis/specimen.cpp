@@ -1,0 +1,34 @@
+#include "romis/specimen.h"
+
+#include <span>
+
+#include "anisotropy/result_page.h"
+#include "romis/result_page.h"
+#include "romis/screens.h"
+#include "romis/settings.h"
+
+namespace romis {
+
+anisotropy::SpecimenChainContext SpecimenContext(RomisState& state) {
+  return anisotropy::SpecimenContextOf<RomisState>(state, &LoadSettings, &KillMeasurement);
+}
+
+void EnterSpecimen(RomisState& state) {
+  anisotropy::SpecimenChainContext context = SpecimenContext(state);
+  const anisotropy::ResultPageHeader header =
+      anisotropy::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
+
+  // The total susceptibility at the nominal volume, as the half means are scaled.
+  state.bulkValue = state.bulkValue * state.orientation(6) / state.actualVolume;
+  state.evaluation = EvaluateRotatorTensor(
+      std::span<const float, 12>(state.axisHalfMeans.data() + 1, 12), state.orientation(5),
+      state.orientation(6), state.actualVolume, state.bulkValue);
+
+  const RomisPageInputs inputs{header, state.evaluation, state.currentField, state.factors,
+                               state.pc.clock().dateText()};
+  anisotropy::OutputResultPage(
+      context, ComposeRomisResultPage(inputs),
+      anisotropy::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
+}
+
+}  // namespace romis

@@ -1,0 +1,159 @@
+#pragma once
+// THERV or CRYVAL on a headless machine against the in-process bridge simulator, in a fresh
+// working directory seeded with the default files; the bridge's exchange kept as the log lines
+// qmb-session writes, and the program's own exchange log read back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/png.h"
+#include "session/rig/program_rig.h"
+#include "therv_cryval/cryval7.h"
+#include "therv_cryval/therv7.h"
+
+namespace therv_cryval::testing {
+
+using session::FaultOn;
+using session::TextOn;
+
+// A file's bytes (empty when there is none).
+inline std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TemperatureRig : public session::ProgramRig {
+ public:
+  TemperatureRig(const core::ProgramDescriptor& program, simulator::Config config)
+      : ProgramRig(program, std::move(config)) {
+    addLogSink([this](const simulator::Bridge::LogEntry& e) {
+      char at[32];
+      std::snprintf(at, sizeof at, "%12.6f", e.at);
+      wire.push_back(std::string(at) + (e.fromProgram ? "  > " : "  < ") + e.text);
+    });
+  }
+
+  // The program's exchange log (THERV.LOG or CRYVAL.LOG).
+  std::string exchangeLog(const std::string& name) const { return Contents(file(name)); }
+  // The heating commands the program sent ("H 0000"), in order.
+  std::vector<std::string> heatingCommands() const {
+    std::vector<std::string> out;
+    for (const std::string& c : commands) {
+      if (c.rfind("H ", 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
+
+  std::vector<std::string> wire;
+};
+
+// Rewrites the value of one record of a settings file (its first 25 bytes), the label kept.
+inline void PutSettingValue(const session::ProgramRig& rig, const std::string& file, int record,
+                            const std::string& value) {
+  std::fstream f(rig.file(file), std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp((record - 1) * 50);
+  const std::string field = value + std::string(25 - value.size(), ' ');
+  f.write(field.data(), 25);
+}
+
+// Changes a file behind the program's back, as an editor could, at the first service point
+// once `when` holds.
+class EditWhen : public platform::WakeSource {
+ public:
+  EditWhen(std::function<bool()> when, std::function<void()> edit)
+      : when_(std::move(when)), edit_(std::move(edit)) {}
+  void pump() override {
+    if (!done_ && when_()) {
+      done_ = true;
+      edit_();
+    }
+  }
+
+ private:
+  std::function<bool()> when_;
+  std::function<void()> edit_;
+  bool done_ = false;
+};
+
+inline simulator::Config WithCryostat(simulator::Config config = {}) {
+  config.device = simulator::TemperatureDevice::kCryostat;
+  return config;
+}
+
+class ThervRig : public TemperatureRig {
+ public:
+  explicit ThervRig(simulator::Config config = {})
+      : TemperatureRig(ThervDescriptor(), std::move(config)) {}
+};
+
+class CryvalRig : public TemperatureRig {
+ public:
+  explicit CryvalRig(simulator::Config config = {})
+      : TemperatureRig(CryvalDescriptor(), WithCryostat(std::move(config))) {}
+};
+
+// A committed fixture in tests/data; QMB_UPDATE_GOLDEN=1 writes it anew from the run (then look
+// at it before committing it).
+inline std::string GoldenPath(const std::string& name) {
+  return std::string(QMB_TEST_DATA_DIR) + "/" + name;
+}
+inline bool UpdatingGolden() {
+  return std::getenv("QMB_UPDATE_GOLDEN") != nullptr;
+}
+
+inline void ExpectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) std::ofstream(path, std::ios::binary) << actual;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(actual, expected.str()) << "golden file " << path;
+}
+
+// A picture against its committed PNG; a picture that differs is left in the temporary
+// directory to be looked at.
+inline void ExpectGoldenPicture(const std::string& name, const platform::RgbImage& actual) {
+  const std::string path = GoldenPath(name);
+  if (UpdatingGolden()) platform::WritePng(path, actual);
+  const platform::RgbImage expected = platform::ReadPng(path);
+  if (actual == expected) return;
+  const std::string failed = (std::filesystem::temp_directory_path() / ("actual-" + name)).string();
+  platform::WritePng(failed, actual);
+  ADD_FAILURE() << name << " differs from " << path << "; the picture is in " << failed;
+}
+
+// From the start to the run screen of a new curve RUN of a specimen, before the first point.
+inline constexpr const char* kToTheRunScreen =
+    "timeout 900\n"
+    "wait \"Select Key\"\n"
+    "key F5\n"
+    "wait \"Output path\"\n"
+    "type \"\\r\"\n"
+    "wait \"Enter file name\"\n"
+    "type \"RUN\\r\"\n"
+    "wait \"or Specimen [F/S] ?\"\n"
+    "key S\n"
+    "wait \"for later correction\"\n"
+    "type \"\\r\"\n"
+    "wait \"5START\"\n";
+
+// Through the start-up to the hand-over and out again with Ctrl+Q.
+inline constexpr const char* kThroughTheStartUp =
+    "timeout 1200\n"
+    "wait \"Select Key\"\n"
+    "key F5\n"
+    "wait \"Output path\"\n"
+    "key Ctrl+Q\n"
+    "sleep 10\n";
+
+}  // namespace therv_cryval::testing
