@@ -101,8 +101,9 @@ void ReceiveBlock(ProgramCore& core, ExchangeResult& result) {
   const ExchangeProfile& profile = core.profile.exchange;
   DisarmArrival(core);
   if (result.outcome == ExchangeResult::Outcome::kBulkBlock) {
-    measurement::ReceiveBulkResult(core.lib, result.bulkValue, result.bulkDrift, result.range,
-                                   profile.bulkErrors);
+    result.bulk = measurement::ReceiveBulkResult(core.lib, profile.blocks);
+    result.range = result.bulk.range;
+    core.lastBulk = result.bulk;
     return;
   }
   std::int16_t restart = 0;

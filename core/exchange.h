@@ -63,10 +63,9 @@ struct ExchangeResult {
   float executionTime = 0;
 
   // The block that followed the reply in this exchange: its range (0 when it failed), the bulk
-  // value and drift, or the anisotropy samples and their scale.
+  // reading, or the anisotropy samples and their scale.
   std::int16_t range = 0;
-  float bulkValue = 0;
-  float bulkDrift = 0;
+  measurement::BulkReading bulk;
   measurement::Vector samples;
   float blockScale = 0;
 
@@ -81,7 +80,8 @@ struct ExchangeResult {
 
 // Sends one command and collects what comes back. The byte-arrival event is armed before the
 // send, the input drained and the flag cleared; the reply's 17 characters are shown on the
-// status line at column 60 and kept trimmed in `lastReplyText`; a zeroing error blinks there.
+// status line at column 60 and kept trimmed in `lastReplyText`; a zeroing error blinks there; a
+// bulk block's reading is also kept in `lastBulk`.
 // `measuring` selects the program's limit for calibration and holder measurements.
 ExchangeResult SendCommandAndWait(ProgramCore& core, const measurement::BridgeCommand& command,
                                   bool measuring = false);

@@ -43,8 +43,8 @@ struct ExchangeProfile {
   std::span<const std::int16_t> revolutionsPerRange;  // by range, from range 1
   // The rotator program puts the cursor back where it stood before the exchange.
   bool restoreCursor = true;
-  // How a bulk block's error word shows besides the status line.
-  measurement::BulkErrorDisplay bulkErrors = measurement::BulkErrorDisplay::kBlankProgressRow;
+  // How the program's block reader shows a block and what a line that fails in one leads to.
+  measurement::BlockReaderProfile blocks;
 };
 
 // How a program sets the field: the reply that confirms it, compared over its own length.
@@ -159,6 +159,10 @@ struct ProgramCore : FieldState {
   bool commandPending = false;
   std::string lastReplyText;
   float executionTime = 0;
+  // The last bulk block's reading, kept until the next one: ROMIS's total susceptibility is
+  // taken from it at the evaluation, the holder and bulk series leave their mean in it, POSIM's
+  // series keeps a typed position value there.
+  measurement::BulkReading lastBulk;
 
   // The calibration table and the gains of the current field step.
   CalibrationTable table;

@@ -213,8 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case ReplyStatus::kBulk:
         FUZZ_CHECK(ended == Ended::kReturned, "a bulk block did not return");
-        FUZZ_CHECK(fuzz::Finite(state.bulkValue) && fuzz::Finite(state.bulkDrift) &&
-                       fuzz::Finite(state.bulkStandardError),
+        FUZZ_CHECK(fuzz::Finite(state.lastBulk.value) && fuzz::Finite(state.lastBulk.drift) &&
+                       fuzz::Finite(state.lastBulk.standardError),
                    "bulk values");
         break;
       case ReplyStatus::kIllegal: {

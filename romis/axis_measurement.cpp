@@ -54,7 +54,7 @@ void PrintAxisResultHeader(RomisState& state) {
 // What a measurement shows in place of numbers that are not numbers.
 constexpr std::string_view kNoValidResult = "No valid result: check the settings and calibration";
 
-void PrintAxisResultLine(RomisState& state) {
+void PrintAxisResultLine(RomisState& state, std::int16_t range) {
   platform::Screen& screen = state.pc.screen();
   const AxisResult& r = state.axisResult;
   screen.print(platform::FormatUsing("####", state.measurementJob));
@@ -64,7 +64,7 @@ void PrintAxisResultLine(RomisState& state) {
     screen.newline();
     return;
   }
-  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
+  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
   screen.tab(23);
   screen.print(measurement::FormatEngineering(r.cosine, 4));
   screen.tab(40);
@@ -128,11 +128,12 @@ void MeasureRotatorAxis(RomisState& state) {
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  ReduceWithState(state, MeasureUntilBlock(state, measurement::Command::kAnisotropy));
+  const core::ExchangeResult block = MeasureUntilBlock(state, measurement::Command::kAnisotropy);
+  ReduceWithState(state, block);
   const bool valid = IsFinite(state.axisResult);
 
   state.pc.screen().locate(2 * job + 3, 1);
-  PrintAxisResultLine(state);
+  PrintAxisResultLine(state, block.range);
   WaitForRotatorAtRest(state);
 
   if (valid) {
@@ -169,14 +170,14 @@ void MeasureTotalSusceptibility(RomisState& state) {
   EnableStopKey(state);
 
   MeasureUntilBlock(state, measurement::Command::kBulk);
-  state.bulkValue -= state.holder;
-  const bool valid = std::isfinite(state.bulkValue);
+  state.lastBulk.value -= state.holder;
+  const bool valid = std::isfinite(state.lastBulk.value);
 
   screen.locate(15, 12);
   if (valid) {
-    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
+    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.lastBulk.range)));
     screen.tab(31);
-    screen.print(measurement::FormatEngineering(state.bulkValue, 4));
+    screen.print(measurement::FormatEngineering(state.lastBulk.value, 4));
   } else {
     screen.print(kNoValidResult);
   }

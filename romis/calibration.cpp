@@ -216,7 +216,7 @@ void RunUserCalibration(RomisState& state) {
   SendCommandAndWait(state, Command::kAutoRange);
   const core::ExchangeResult bulkBlock = MeasureUntilBlock(state, Command::kBulk);
   const BulkCalibration bulk =
-      ComputeBulkCalibration(state.etalb, tableBulkGain, bulkBlock.bulkValue);
+      ComputeBulkCalibration(state.etalb, tableBulkGain, bulkBlock.bulk.value);
   state.lib.bulkGain = bulk.gain;
   core::ToleranceTally tally;
   core::PrintTested(screen, 9, measurement::FormatEngineering(bulk.measuredBulk, 4),

@@ -30,16 +30,12 @@ core::ExchangeResult SendCommandAndWait(RomisState& state,
     case Outcome::kZeroingError:
       platform::Abandon(Continuation::kMainScreen);
     case Outcome::kBulkBlock:
-      state.currentRange = result.range;
-      state.bulkValue = result.bulkValue;
-      state.bulkDrift = result.bulkDrift;
       if (result.range == 0) {
         DeviceErrorStop(state);
         state.doneFlags[4] = false;
       }
       break;
     case Outcome::kAnisotropyBlock:
-      state.currentRange = result.range;
       if (result.range == 0) {
         DeviceErrorStop(state);
       } else {

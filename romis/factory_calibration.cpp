@@ -62,7 +62,7 @@ void RunFactoryFieldCalibration(RomisState& state) {
     state.holder = 0;
     state.holderC = 0;
     state.holderS = 0;
-    return MeasureUntilBlock(state, Command::kBulk).bulkValue;
+    return MeasureUntilBlock(state, Command::kBulk).bulk.value;
   };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
   steps.atReference = [&state](anisotropy::FactoryRun& run) {

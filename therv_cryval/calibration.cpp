@@ -46,7 +46,7 @@ float MeasureStandard(TemperatureState& state) {
     state.measuringBulk = true;
     const ReplyStatus status = ExchangeCommand(state, Command::kBulk);
     state.measuringBulk = false;
-    if (status == ReplyStatus::kBulk && state.currentRange != 0) return state.bulkValue;
+    if (status == ReplyStatus::kBulk && state.lastBulk.valid()) return state.lastBulk.value;
   }
 }
 

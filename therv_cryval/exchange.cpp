@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/exchange.h"
 #include "core/program_ends.h"
+#include "measurement_library/tzani12/data_blocks.h"
 #include "platform/control.h"
 #include "platform/events.h"
 #include "therv_cryval/ends.h"
@@ -231,9 +232,7 @@ ReplyStatus CheckReplyStatus(TemperatureState& state) {
       platform::Screen& screen = state.pc.screen();
       screen.locate(1, 1);
       screen.print(state.lastStatus + std::string(20, ' '));
-      hx3lib7::ReceiveBulkResult(state.lib, state.bulkValue, state.bulkDrift,
-                                 state.bulkStandardError, state.currentRange,
-                                 state.profile.exchange.timeouts.of(Command::kBulk));
+      state.lastBulk = measurement::ReceiveBulkResult(state.lib, state.profile.exchange.blocks);
       return status;
     }
     case ReplyStatus::kIllegal: {

@@ -1,6 +1,7 @@
 // THERV's and CRYVAL's profiles: their names and files, status lists, time limits and texts.
 
 #include "therv_cryval/ends.h"
+#include "therv_cryval/hx3lib7/hx3lib7.h"
 #include "therv_cryval/state.h"
 
 namespace therv_cryval {
@@ -43,6 +44,8 @@ TemperatureProfile MakeProfile(Instrument instrument) {
                          t.replyTimeout,
                          std::nullopt};
   p.exchange.anisotropyBlocks = false;
+  // A bridge gone quiet in a block is given up after as long as a bulk reply may take.
+  p.exchange.blocks = hx3lib7::BulkBlockReading(p.exchange.timeouts.of(Command::kBulk));
 
   p.field.confirmed = "** FIELD SET";
   p.field.refused = "** STOP";

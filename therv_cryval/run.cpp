@@ -111,8 +111,8 @@ void MeasurePointSusceptibility(TemperatureState& state) {
       MeasuringBulk measuring(state);
       status = ExchangeCommand(state, Command::kBulk);
     }
-    if (status == ReplyStatus::kBulk && state.currentRange != 0) {
-      state.pointSusceptibility = state.bulkValue;
+    if (status == ReplyStatus::kBulk && state.lastBulk.valid()) {
+      state.pointSusceptibility = state.lastBulk.value;
       return;
     }
     if (attempt >= kBulkAttemptsPerPoint) {

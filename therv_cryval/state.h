@@ -139,11 +139,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   std::string lastStatus;
   double replyTimeout = 15;
   float readRetryCounter = 0;  // read errors in a row
-  // The bulk block of the last "B": its result, kept until the next one.
-  float bulkValue = 0;
-  float bulkDrift = 0;
-  float bulkStandardError = 0;
-  std::int16_t currentRange = 0;
   // The four digits last sent after "H"; none yet this run.
   std::optional<std::string> lastHeatingDigits;
   // The bridge has answered the first contact: from then on an end switches the heater off.

@@ -681,9 +681,10 @@ TEST_F(DataBlockTest, TheBulkResultIsTheFittedStepAndDriftScaled) {
         c.noise == 0 ? std::vector<double>{c.a, c.b} : LeastSquares(d, y);
     const Instant start = v.clock.now() + 1;
     Send(block, start);
-    float value = -1;
-    float drift = -1;
-    ReceiveBulkResult(lib, value, drift, range);
+    const BulkReading reading = ReceiveBulkResult(lib);
+    const float value = reading.value;
+    const float drift = reading.drift;
+    range = reading.range;
     ASSERT_EQ(range, 2);
     const double f = ExpectedScale(2) * kBulkGain;
     // The fits sum their normal matrices in single precision, as the programs did: good to a
@@ -712,13 +713,11 @@ TEST_F(DataBlockTest, AFailedBulkBlockGivesNoResult) {
     } else {
       Send(c.block, start);
     }
-    float value = -1;
-    float drift = -1;
-    range = 99;
-    ReceiveBulkResult(lib, value, drift, range);
-    EXPECT_EQ(range, 0);
-    EXPECT_EQ(value, 0.0f);
-    EXPECT_EQ(drift, 0.0f);
+    const BulkReading reading = ReceiveBulkResult(lib);
+    EXPECT_EQ(reading.range, 0);
+    EXPECT_EQ(reading.value, 0.0f);
+    EXPECT_EQ(reading.drift, 0.0f);
+    EXPECT_EQ(reading.standardError, 0.0f);
     v.device.replies.clear();
   }
 }

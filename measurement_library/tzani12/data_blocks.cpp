@@ -41,13 +41,78 @@ constexpr int kStatusMessageRow = 1;
 constexpr int kStatusMessageColumn = 60;
 constexpr float kCompletionPause = 0.5f;
 
+// The progress line above the temperature programs' graph.
+constexpr int kGraphRow = 1;
+constexpr int kGraphProgressStart = 11;
+constexpr int kGraphProgressColumn = 25;
+constexpr int kGraphRangeColumn = 35;
+constexpr int kGraphClockColumn = 61;
+// Blanked at the end of a block: the date and time from column 61 stay.
+constexpr std::size_t kGraphBlanks = 50;
+
 void BlankProgressRow(platform::Screen& screen) {
   screen.locate(kProgressRow, 1);
   screen.print(std::string(platform::kScreenColumns, ' '));
 }
 
+void BlankProgressLine(platform::Screen& screen, const BlockReaderProfile& profile) {
+  if (profile.progress == BlockProgressLine::kRow23) return BlankProgressRow(screen);
+  screen.locate(kGraphRow, 1);
+  screen.print(std::string(kGraphBlanks, ' '));
+}
+
+void ShowProgressStart(platform::Screen& screen, const BlockReaderProfile& profile) {
+  if (profile.progress == BlockProgressLine::kRow23) {
+    screen.locate(kProgressRow, 1);
+    screen.print("Transferred  0  %");
+    screen.locate(kProgressRow, kRangeLabelColumn);
+    screen.print("Range");
+    return;
+  }
+  screen.locate(kGraphRow, kGraphProgressStart);
+  screen.print(std::string(68, ' '));
+  screen.locate(kGraphRow, kGraphProgressStart);
+  screen.print("Transferred    0  %");
+}
+
+void ShowRange(platform::Pc& pc, const BlockReaderProfile& profile, std::int16_t range) {
+  platform::Screen& screen = pc.screen();
+  const std::string number = platform::PrintedNumber(static_cast<std::int32_t>(range));
+  if (profile.progress == BlockProgressLine::kRow23) {
+    screen.locate(kProgressRow, kRangeColumn);
+    screen.print(number);
+    return;
+  }
+  screen.locate(kGraphRow, kGraphRangeColumn);
+  screen.print("Range" + number + "    ");
+  screen.locate(kGraphRow, kGraphClockColumn);
+  screen.print(pc.clock().dateText() + "  " + pc.clock().timeText());
+}
+
+void ShowProgress(platform::Screen& screen, const BlockReaderProfile& profile, int progress) {
+  std::string text = std::to_string(progress);
+  text.insert(0, text.size() < 3 ? 3 - text.size() : 0, ' ');
+  if (profile.progress == BlockProgressLine::kRow23) {
+    screen.locate(kProgressRow, kProgressColumn);
+  } else {
+    screen.locate(kGraphRow, kGraphProgressColumn);
+  }
+  screen.print(text);
+}
+
 void ReportBlockError(Library& lib, std::string_view message, BulkErrorDisplay display) {
   platform::Screen& screen = lib.pc.screen();
+  if (display == BulkErrorDisplay::kWorkingScreen) {
+    screen.clearWindow();
+    screen.locate(kGraphRow, 1);
+    screen.print(message == kOutOfRangeMessage ? std::string_view("** OUT OF RANGE ") : message);
+    screen.newline();
+    for (int n = 0; n < 3; ++n) {
+      lib.pc.speaker().beep();
+      lib.pc.sleepOrKey(1);
+    }
+    return;
+  }
   if (display == BulkErrorDisplay::kBlankProgressRow) {
     BlankProgressRow(screen);
   } else if (message != kOutOfRangeMessage) {
@@ -61,31 +126,23 @@ void ReportBlockError(Library& lib, std::string_view message, BulkErrorDisplay d
   SelectStatusLine(lib, 0);
 }
 
-std::string ThreeWide(int value) {
-  std::string text = std::to_string(value);
-  return std::string(text.size() < 3 ? 3 - text.size() : 0, ' ') + text;
-}
-
 // The reception both readers share: the decoder takes the words, this shows what they were.
 // `store(i, sample)` takes sample i.
 template <class Store>
-void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store store,
-                  float& blockScale, std::int16_t& restartFlag, std::int16_t& range,
-                  BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow) {
+BlockReception ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store store,
+                            float& blockScale, const BlockReaderProfile& profile) {
   platform::Screen& screen = lib.pc.screen();
   const platform::CursorPosition callerCursor = screen.cursor();
-  screen.locate(kProgressRow, 1);
-  screen.print("Transferred  0  %");
-  screen.locate(kProgressRow, kRangeLabelColumn);
-  screen.print("Range");
-  restartFlag = 0;
+  ShowProgressStart(screen, profile);
+  BlockReception reception;
   int lastShown = 0;
 
   for (;;) {
     std::int16_t word = 0;
-    if (!ReceiveBlockWord(lib, word)) {
-      range = 0;
-      return;
+    if (!ReceiveBlockWord(lib, word, profile.wordLimit)) {
+      reception.lineFailed = true;
+      if (profile.lineFailed != nullptr) profile.lineFailed(lib);
+      return reception;
     }
     const BlockDecoder::Step step = decoder.feedWord(word);
     switch (step.kind) {
@@ -94,21 +151,20 @@ void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store sto
       case BlockDecoder::Step::Kind::kBadRange:
         // A range outside the bridge's would index the caller's tables out of bounds and give
         // a block that cannot be scaled: fail it like an error word, so the caller repeats.
-        BlankProgressRow(screen);
-        range = 0;
-        return;
+        BlankProgressLine(screen, profile);
+        reception.lastRangeWord = step.range;
+        return reception;
       case BlockDecoder::Step::Kind::kRange:
-        range = step.range;
-        screen.locate(kProgressRow, kRangeColumn);
-        screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
+        reception.lastRangeWord = step.range;
+        ShowRange(lib.pc, profile, step.range);
         break;
       case BlockDecoder::Step::Kind::kRestart:
-        restartFlag = -1;
+        reception.restarted = true;
         break;
       case BlockDecoder::Step::Kind::kError:
-        ReportBlockError(lib, step.message, display);
-        range = 0;
-        return;
+        ReportBlockError(lib, step.message, profile.errorWords);
+        reception.errorWord = true;
+        return reception;
       case BlockDecoder::Step::Kind::kSample:
       case BlockDecoder::Step::Kind::kComplete: {
         store(step.index, step.sample);
@@ -116,10 +172,9 @@ void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store sto
         // is shown again as soon as its first sample is in.
         const int progress = ProgressValue(step.index, decoder.sampleCount());
         if (progress != lastShown) {
-          screen.locate(kProgressRow, kProgressColumn);
-          screen.print(ThreeWide(progress));
+          ShowProgress(screen, profile, progress);
           lastShown = progress;
-          if (type == BlockType::kBulk) {
+          if (type == BlockType::kBulk && profile.cues) {
             if (std::optional<BlockTone> tone = BulkProgressTone(progress, decoder.restarted())) {
               lib.pc.speaker().tone(tone->hertz, tone->ticks);
             }
@@ -127,11 +182,12 @@ void ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder, Store sto
         }
         if (step.kind == BlockDecoder::Step::Kind::kComplete) {
           WaitSeconds(lib, kCompletionPause);
-          BlankProgressRow(screen);
-          screen.viewPrint(3, 24);
+          BlankProgressLine(screen, profile);
+          if (profile.progress == BlockProgressLine::kRow23) screen.viewPrint(3, 24);
           screen.locate(callerCursor.row, callerCursor.column);
-          blockScale = BlockScaleOf(lib.scaleBase, range);
-          return;
+          blockScale = BlockScaleOf(lib.scaleBase, step.range);
+          reception.range = step.range;
+          return reception;
         }
         break;
       }
@@ -256,9 +312,9 @@ BlockDecoder::Step BlockDecoder::feedWord(std::int16_t word) {
   return step;
 }
 
-bool ReceiveBlockWord(Library& lib, std::int16_t& word) {
+bool ReceiveBlockWord(Library& lib, std::int16_t& word, double limit) {
   platform::Pc& pc = lib.pc;
-  pc.waitUntil(platform::kForever, [&] { return pc.serial().waiting() >= 2; });
+  if (!pc.waitFor(limit, [&] { return pc.serial().waiting() >= 2; })) return false;
   std::string bytes;
   try {
     bytes = pc.serial().read(2);
@@ -281,41 +337,50 @@ void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
     return count;
   });
   const auto store = [&](int i, std::int16_t sample) { samples(i) = sample; };
-  ReceiveBlock(lib, BlockType::kAnisotropy, decoder, store, blockScale, restartFlag, range);
+  const BlockReception reception =
+      ReceiveBlock(lib, BlockType::kAnisotropy, decoder, store, blockScale, BlockReaderProfile{});
+  restartFlag = reception.restarted ? -1 : 0;
+  range = reception.range;
 }
 
-void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
-                      std::int16_t& restartFlag, std::int16_t& range, BulkErrorDisplay display) {
+BlockReception ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings,
+                                float& blockScale, const BlockReaderProfile& profile) {
   const int count = 2 * static_cast<int>(pairCount);
   BlockDecoder decoder(BlockType::kBulk, [count](std::int16_t) { return count; });
   const auto store = [&](int i, std::int16_t sample) { readings(i) = sample; };
-  ReceiveBlock(lib, BlockType::kBulk, decoder, store, blockScale, restartFlag, range, display);
+  return ReceiveBlock(lib, BlockType::kBulk, decoder, store, blockScale, profile);
 }
 
-void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range,
-                       BulkErrorDisplay display) {
+void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
+                      std::int16_t& restartFlag, std::int16_t& range,
+                      const BlockReaderProfile& profile) {
+  const BlockReception reception = ReceiveBulkBlock(lib, pairCount, readings, blockScale, profile);
+  restartFlag = reception.restarted ? -1 : 0;
+  range = reception.range;
+}
+
+BulkReading ReceiveBulkResult(Library& lib, const BlockReaderProfile& profile) {
   constexpr std::int16_t kPairs = 200;
   // The readings of the phases are the gap of a whole block apart in time.
   constexpr std::int16_t kGap = 400;
   Vector readings(2 * kPairs);
   float scale = 0.0f;
-  std::int16_t restartFlag = 0;
-  ReceiveBulkBlock(lib, kPairs, readings, scale, restartFlag, range, display);
-  if (range == 0) {
-    value = 0.0f;
-    drift = 0.0f;
-    return;
-  }
+  const BlockReception reception = ReceiveBulkBlock(lib, kPairs, readings, scale, profile);
+  BulkReading reading;
+  if (reception.range == 0) return reading;
   const float f = scale * lib.bulkGain;
   Vector coefficients(2);
   float standardError = 0.0f;
-  if (restartFlag == -1) {
+  if (reception.restarted) {
     FitTwoPhaseSeries(readings, kGap, coefficients, standardError, lib.fits);
   } else {
     FitThreePhaseSeries(readings, kGap, coefficients, standardError, lib.fits);
   }
-  value = coefficients(1) * f;
-  drift = coefficients(2) * f * 1000.0f;
+  reading.range = reception.range;
+  reading.value = coefficients(1) * f;
+  reading.drift = coefficients(2) * f * 1000.0f;
+  reading.standardError = standardError * f;
+  return reading;
 }
 
 }  // namespace measurement
