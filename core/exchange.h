@@ -1,7 +1,8 @@
 #pragma once
-// The command exchange of the programs that wait for the first reply byte on the byte-arrival
-// event: one command at a time, the reply line collected, shown on the status line and
-// classified, a data block read when one follows. The exchange returns what came back; what a
+// The command exchange of all four programs: one command at a time, the reply line collected
+// (after the first byte on the byte-arrival event, or polled for), shown on the status line
+// where the program shows it, classified, and a data block read when one follows. Where the
+// programs differ is their `ExchangeProfile`. The exchange returns what came back; what a
 // failure means (the end of the program, a screen to continue in) is the caller's to decide.
 
 #include <cstdint>
@@ -46,20 +47,63 @@ ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineRe
 ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
                          const LineReading& how = {});
 
+// A command as it goes on the line: the heating power's four digits follow "H" after the
+// profile's pause.
+struct SentCommand {
+  measurement::BridgeCommand command;
+  std::string digits;
+
+  static SentCommand Of(measurement::Command c) { return {measurement::BridgeCommand::Of(c), {}}; }
+  static SentCommand Heating(std::string fourDigits) {
+    return {measurement::BridgeCommand::Of(measurement::Command::kHeating), std::move(fourDigits)};
+  }
+  // What the exchange log names it by: "B", "H0000".
+  std::string text() const { return measurement::Encode(command) + digits; }
+};
+
+// Writes the command (the digits after the profile's pause, noted as the last power sent).
+void Send(ProgramCore& core, const SentCommand& sent);
+
+// A reply line read for a command the caller sent, as the profile reads it: its keys held while
+// it comes, within `limit` seconds from now for the whole line; a read error retried (the
+// command sent again) where the profile says so, or its byte dropped. A line that did not come
+// is logged ("No message received for Cmd " and the command), so is every retry ("-> New Cmd "
+// and the command) and the read error one too many ("Execution failed").
+struct ReplyLine {
+  enum class Outcome { kComplete, kNoMessage, kRetriesExhausted };
+  Outcome outcome = Outcome::kNoMessage;
+  std::string bytes;  // what was received, complete or not
+  // The reply: the line without its last two bytes (a line feed alone leaves ""), or, for a line
+  // that ran on past the longest the bridge sends, the bytes as they stand.
+  std::string reply;
+};
+ReplyLine ReceiveReplyLine(ProgramCore& core, const SentCommand& awaited, double limit);
+// A reply of `length` bytes within `limit` seconds, the profile's keys held meanwhile; a read
+// error ends it with what had come (nothing is retried or logged).
+ReadReply ReceiveFixedReply(ProgramCore& core, std::size_t length, double limit);
+
+// The reply line's bytes without the last two (its terminators); a line feed alone leaves "".
+std::string ReplyWithoutTerminators(std::string_view line);
+
 struct ExchangeResult {
   enum class Outcome {
-    kStatus,           // an accepted status text
-    kZeroingError,     // "E7 ZEROING ERROR"
-    kBulkBlock,        // "** BULK" and its block (see `range`)
-    kAnisotropyBlock,  // "** ANISO" and its block (see `range`)
-    kNoMessage,        // no first byte within the command's time limit
-    kNoTermination,    // no line feed within the line's limit
-    kWrongLength,      // a line of another length than a status message
-    kIllegal,          // a text the program does not know
+    kStatus,            // an accepted status text
+    kZeroingError,      // "E7 ZEROING ERROR"
+    kBulkBlock,         // "** BULK" and its block (see `range`)
+    kAnisotropyBlock,   // "** ANISO" and its block (see `range`)
+    kNoMessage,         // no first byte (polled: no line) within the command's time limit
+    kNoTermination,     // no line feed within the line's limit
+    kWrongLength,       // a line of another length than a status message
+    kIllegal,           // a text the program does not know
+    kBadCooling,        // "E8 BAD COOLING" (where the profile takes error replies)
+    kErrorReply,        // another reply beginning with "E" (the same)
+    kRetriesExhausted,  // a read error one too many (where the profile retries)
   };
   Outcome outcome = Outcome::kNoMessage;
-  std::string line;                  // the reply line's bytes as received
-  measurement::StatusMessage reply;  // its text, trimmed text and kind (once a line was complete)
+  std::string line;  // the reply line's bytes as received
+  // Its text, trimmed text and kind (once a line was complete): the first 17 characters, or
+  // (any length) the reply without its terminators.
+  measurement::StatusMessage reply;
   float executionTime = 0;
 
   // The block that followed the reply in this exchange: its range (0 when it failed), the bulk
@@ -78,11 +122,13 @@ struct ExchangeResult {
   }
 };
 
-// Sends one command and collects what comes back. The byte-arrival event is armed before the
-// send, the input drained and the flag cleared; the reply's 17 characters are shown on the
-// status line at column 60 and kept trimmed in `lastReplyText`; a zeroing error blinks there; a
-// bulk block's reading is also kept in `lastBulk`.
-// `measuring` selects the program's limit for calibration and holder measurements.
+// Sends one command and collects what comes back. The input is drained before the send (on the
+// byte-arrival event: the event armed and the flag cleared); the reply is kept trimmed in
+// `lastReplyText` (and its 17 characters shown on the status line at column 60 where the
+// profile shows it, a zeroing error blinking there); a bulk block's reading is also kept in
+// `lastBulk`. `measuring` selects the program's limit for calibration and holder measurements.
+ExchangeResult SendCommandAndWait(ProgramCore& core, const SentCommand& command,
+                                  bool measuring = false);
 ExchangeResult SendCommandAndWait(ProgramCore& core, const measurement::BridgeCommand& command,
                                   bool measuring = false);
 

@@ -41,6 +41,10 @@ core::ExchangeResult SendCommandAndWait(PosimState& state,
     case Outcome::kNoMessage:
     case Outcome::kNoTermination:
     case Outcome::kWrongLength:
+    // Not replies of this program's profile.
+    case Outcome::kBadCooling:
+    case Outcome::kErrorReply:
+    case Outcome::kRetriesExhausted:
       core::AbortOnExchangeFailure(state, result);
   }
   return result;

@@ -47,6 +47,10 @@ core::ExchangeResult SendCommandAndWait(RomisState& state,
     case Outcome::kNoTermination:
     case Outcome::kWrongLength:
     case Outcome::kIllegal:
+    // Not replies of this program's profile.
+    case Outcome::kBadCooling:
+    case Outcome::kErrorReply:
+    case Outcome::kRetriesExhausted:
       core::AbortOnExchangeFailure(state, result);
   }
   return result;

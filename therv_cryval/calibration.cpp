@@ -44,9 +44,9 @@ void ToTextScreen(TemperatureState& state) {
 float MeasureStandard(TemperatureState& state) {
   for (;;) {
     state.measuringBulk = true;
-    const ReplyStatus status = ExchangeCommand(state, Command::kBulk);
+    const core::ExchangeResult result = ExchangeCommand(state, Command::kBulk);
     state.measuringBulk = false;
-    if (status == ReplyStatus::kBulk && state.lastBulk.valid()) return state.lastBulk.value;
+    if (result.blockReceived()) return result.bulk.value;
   }
 }
 

@@ -45,10 +45,8 @@ FurnaceStep StepOf(const TemperatureState& state, const ThermalRunParameters& ru
 
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout) {
   const SentCommand sent = SentCommand::Heating(digits);
-  state.currentCommand = measurement::Encode(sent.command);
   Send(state, sent);
-  state.replyTimeout = replyTimeout;
-  ReceiveReplyLine(state, sent);
+  ReceiveReplyLine(state, sent, replyTimeout);
 }
 
 void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParameters& before,

@@ -106,13 +106,13 @@ void MeasurePointSusceptibility(TemperatureState& state) {
     screen.locate(1, 1);
     screen.print("Zeroing in progress ...");
     HoldKeys(state, Keys({1, 5}));
-    ReplyStatus status;
+    core::ExchangeResult result;
     {
       MeasuringBulk measuring(state);
-      status = ExchangeCommand(state, Command::kBulk);
+      result = ExchangeCommand(state, Command::kBulk);
     }
-    if (status == ReplyStatus::kBulk && state.lastBulk.valid()) {
-      state.pointSusceptibility = state.lastBulk.value;
+    if (result.blockReceived()) {
+      state.pointSusceptibility = result.bulk.value;
       return;
     }
     if (attempt >= kBulkAttemptsPerPoint) {
@@ -348,8 +348,7 @@ void StopTemperatureRun(TemperatureState& state) {
   hx3lib7::DrainSerialInput(state.lib);
   const SentCommand stop = SentCommand::Of(Command::kStop);
   Send(state, stop);
-  state.replyTimeout = state.own.replyTimeout;
-  ReceiveReplyLine(state, stop);
+  ReceiveReplyLine(state, stop, state.own.replyTimeout);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
   SwitchHeatingOff(state);
   state.replotPending = 0;

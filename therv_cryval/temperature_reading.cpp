@@ -147,10 +147,8 @@ void ReadTemperature(TemperatureState& state) {
   HoldKeys(state, kAllSoftKeys);
   hx3lib7::DrainSerialInput(state.lib);
   const SentCommand sent = SentCommand::Of(measurement::Command::kTemperature);
-  state.currentCommand = sent.text();
   Send(state, sent);
-  state.replyTimeout = state.own.replyTimeout;
-  ReceiveReplyLine(state, sent);
+  ReceiveReplyLine(state, sent, state.own.replyTimeout);
   if (SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kFromBridge);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
   state.sensorReading = SensorReadingOf(state.lastReply);
