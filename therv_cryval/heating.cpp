@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "core/key_hold.h"
+#include "core/screens.h"
 #include "therv_cryval/ends.h"
 #include "therv_cryval/exchange.h"
 #include "therv_cryval/heating_programme.h"
 #include "therv_cryval/hx3lib7/hx3lib7.h"
-#include "therv_cryval/soft_keys.h"
 
 namespace therv_cryval {
 
@@ -61,24 +62,22 @@ void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParamet
 }
 
 void SendFurnacePower(TemperatureState& state) {
-  HoldKeys(state, Keys({1, 5}));
+  const core::KeyHold held(state, core::Keys({1, 5}));
   const FurnaceStep step = StepOf(
       state, state.run, ProgrammeTime(state.elapsedRunTime, state.menuSeconds), state.pointCount);
   state.heatingPowerString = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
   ShowPower(state);
   SendHeatingPower(state, state.heatingPowerString, kPowerReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
-  ReleaseKeys(state, Keys({1, 5}));
 }
 
 void SendHeaterStep(TemperatureState& state) {
-  HoldKeys(state, kAllSoftKeys);
+  const core::KeyHold held(state, core::kAllSoftKeys);
   state.heatingPowerString = measurement::HeatingDigits(
       CryostatHeaterPower(state.currentTemperature, state.heating.heatingState));
   ShowPower(state);
   SendHeatingPower(state, state.heatingPowerString, kHeaterReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
-  ReleaseKeys(state, kAllSoftKeys);
 }
 
 void SwitchHeatingOff(TemperatureState& state) {
@@ -88,7 +87,9 @@ void SwitchHeatingOff(TemperatureState& state) {
   screen.locate(1, 55);
   screen.print(cryostat ? "Heating is switching off  " : "Heating is switching off");
   core::Pause(pc, 1);
-  HoldKeys(state, Keys({1, 5}));
+  // Menu goes on again with the reply line; STOP stays held for the caller to decide.
+  core::KeyHold held(state, core::Keys({1, 5}));
+  held.releaseOnly(0);
   if (!cryostat) state.heating.changePointPassed = 0;
   hx3lib7::DrainSerialInput(state.lib);
   state.heatingPowerString = measurement::HeatingDigits(0);
