@@ -90,6 +90,7 @@ bool Pc::waitUntil(Instant deadline, const std::function<bool()>& condition) {
     if (condition && condition()) return true;
     if (IsDue(deadline, clock_.now())) return false;
     clock_.block(deadline, allSources());
+    ++wakeUps_;
   }
 }
 

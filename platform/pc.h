@@ -74,6 +74,9 @@ class Pc {
   bool waitUntil(Instant deadline, const std::function<bool()>& condition = {});
   // The same with a limit in seconds from now.
   bool waitFor(double seconds, const std::function<bool()>& condition = {});
+
+  // How often the wait primitive has blocked and woken again (for the benchmarks).
+  std::uint64_t wakeUps() const { return wakeUps_; }
   // One service pass without blocking (a poll between two steps of a computation): sources
   // pumped, latched traps dispatched, the screen presented to the displays.
   void service();
@@ -110,6 +113,7 @@ class Pc {
   std::vector<WakeSource*> sources_;
   std::vector<Display*> displays_;
   std::uint64_t keyPresses_ = 0;
+  std::uint64_t wakeUps_ = 0;
 };
 
 }  // namespace platform
