@@ -24,38 +24,35 @@ void HandleComArrival(ProgramCore& core) {
   core.arrivalFlag = true;
 }
 
-bool ReadOneByte(ProgramCore& core, char& byte) {
-  try {
-    std::string b = core.pc.serial().read(1);
-    if (b.empty()) return false;
-    byte = b[0];
-    return true;
-  } catch (const platform::SerialReadError&) {
-    return false;
-  }
-}
-
 namespace {
 
-// Feeds `decoder` byte by byte until `done(decoder)` says it has finished (returning the
-// outcome) or the limit passes. A byte in error is dropped, or ends the read when `how` asks.
-template <class Decoder, class Done>
+// Feeds `decoder` what has arrived until `done(decoder)` says it has finished (returning the
+// outcome) or the limit passes; at most `room(decoder)` bytes a read, through `through`. A byte
+// in error is dropped, or ends the read when `how` asks.
+template <class Decoder, class Done, class Room>
 ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
-                   const LineReading& how, Done done) {
+                   const LineReading& how, std::optional<char> through, Done done, Room room) {
   platform::Pc& pc = core.pc;
   ReadReply result;
   for (;;) {
+    // The first byte wakes the read as it comes; the rest of a reply of known length is slept
+    // through until it can be there.
+    const std::size_t have = decoder.bytes().size();
+    if (have > 0 && how.expected > have && pc.serial().waiting() < how.expected - have) {
+      pc.awaitSerialBytes(limit, how.expected - have);
+    }
     const bool waiting = pc.waitUntil(limit, [&] { return pc.serial().waiting() > 0; });
     if (!waiting) break;
-    char byte;
-    if (ReadOneByte(core, byte)) {
+    const platform::SerialPort::Taken taken = pc.serial().take(room(decoder), through);
+    for (const char byte : taken.bytes) {
       decoder.feed(byte);
       if (std::optional<ReadOutcome> outcome = done(decoder)) {
         result.outcome = *outcome;
         result.bytes = decoder.bytes();
         return result;
       }
-    } else if (how.readErrorsEndTheRead) {
+    }
+    if (taken.lineError && how.readErrorsEndTheRead) {
       result.outcome = ReadOutcome::kReadError;
       result.bytes = decoder.bytes();
       return result;
@@ -72,28 +69,38 @@ ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
 
 ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineReading& how) {
   measurement::ReplyLineDecoder decoder(how.longest);
-  return ReadInto(core, decoder, limit, how,
-                  [](const measurement::ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
-                    switch (d.status()) {
-                      case measurement::ReplyLineDecoder::Status::kComplete:
-                        return ReadOutcome::kComplete;
-                      case measurement::ReplyLineDecoder::Status::kTooLong:
-                        return ReadOutcome::kTooLong;
-                      case measurement::ReplyLineDecoder::Status::kNeedMore:
-                        break;
-                    }
-                    return std::nullopt;
-                  });
+  return ReadInto(
+      core, decoder, limit, how, '\n',
+      [](const measurement::ReplyLineDecoder& d) -> std::optional<ReadOutcome> {
+        switch (d.status()) {
+          case measurement::ReplyLineDecoder::Status::kComplete:
+            return ReadOutcome::kComplete;
+          case measurement::ReplyLineDecoder::Status::kTooLong:
+            return ReadOutcome::kTooLong;
+          case measurement::ReplyLineDecoder::Status::kNeedMore:
+            break;
+        }
+        return std::nullopt;
+      },
+      [&](const measurement::ReplyLineDecoder& d) {
+        return how.longest > d.bytes().size() ? how.longest - d.bytes().size() : 1;
+      });
 }
 
 ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
                          const LineReading& how) {
   measurement::FixedReplyDecoder decoder(length);
-  return ReadInto(core, decoder, limit, how,
-                  [](const measurement::FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
-                    if (d.complete()) return ReadOutcome::kComplete;
-                    return std::nullopt;
-                  });
+  LineReading fixed = how;
+  fixed.expected = length;
+  return ReadInto(
+      core, decoder, limit, fixed, std::nullopt,
+      [](const measurement::FixedReplyDecoder& d) -> std::optional<ReadOutcome> {
+        if (d.complete()) return ReadOutcome::kComplete;
+        return std::nullopt;
+      },
+      [length](const measurement::FixedReplyDecoder& d) {
+        return length > d.bytes().size() ? length - d.bytes().size() : 1;
+      });
 }
 
 void Send(ProgramCore& core, const SentCommand& sent) {

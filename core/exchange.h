@@ -19,9 +19,6 @@ void HandleComArrival(ProgramCore& core);
 void ArmArrival(ProgramCore& core);
 void DisarmArrival(ProgramCore& core);
 
-// A byte from the serial line, or nothing after a read error (which is ignored).
-bool ReadOneByte(ProgramCore& core, char& byte);
-
 // How reading a reply ended.
 enum class ReadOutcome {
   kComplete,   // the decoder has its reply
@@ -39,10 +36,15 @@ struct ReadReply {
 struct LineReading {
   bool readErrorsEndTheRead = false;  // a byte the line reported in error ends with kReadError
   std::size_t longest = measurement::kLongestReplyLine;
+  // How many bytes the reply is expected to have: the bridge's lines are status messages. Once
+  // its first byte has come the read sleeps until the rest can have come at 480 bytes a second
+  // (never past the limit), instead of waking for every byte.
+  std::size_t expected = measurement::kStatusMessageLength;
 };
-// The one read loop of every reply the programs read byte by byte: bytes go to a decoder as
-// they arrive until it is done or the limit on the steady clock has passed. The limit is also
-// checked while bytes keep arriving, so a flood without a line feed cannot hold it.
+// The one read loop of every reply: what has arrived goes to a decoder, in one read each time
+// (a line's bytes up to its line feed), until it is done or the limit on the steady clock has
+// passed. The limit is also checked while bytes keep arriving, so a flood without a line feed
+// cannot hold it.
 ReadReply ReadReplyLine(ProgramCore& core, platform::Instant limit, const LineReading& how = {});
 ReadReply ReadFixedReply(ProgramCore& core, std::size_t length, platform::Instant limit,
                          const LineReading& how = {});

@@ -126,6 +126,90 @@ void ReportBlockError(Library& lib, std::string_view message, BulkErrorDisplay d
   SelectStatusLine(lib, 0);
 }
 
+// How a reader takes a block's words off the line: what has arrived in one read, and, while
+// more of the block is expected, a sleep through the line's readiness until the bytes up to the
+// next word that changes the progress line (and so sounds a cue) can have come at 480 bytes a
+// second, keys and the termination request live meanwhile: that word is still taken at the
+// moment it arrives, the ones between it and the last wait together. The profile's word limit
+// counts from the moment the wait for a word began, so it is never longer than a word-by-word
+// read would give it.
+class BlockReading {
+ public:
+  BlockReading(Library& lib, const BlockReaderProfile& profile)
+      : pc_(lib.pc), profile_(profile), lastWord_(lib.pc.clock().now()) {}
+
+  // The next word, false once the line has failed (a read error, or no word within the limit).
+  // `shown` is the progress value on the line.
+  bool next(const BlockDecoder& decoder, int shown, std::int16_t& word) {
+    for (;;) {
+      if (next_ + 1 < taken_.size()) {
+        const auto low = static_cast<std::uint8_t>(taken_[next_]);
+        const auto high = static_cast<std::uint8_t>(taken_[next_ + 1]);
+        next_ += 2;
+        word = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+        return true;
+      }
+      if (failed_) return false;
+      if (!fill(decoder, shown)) return false;
+    }
+  }
+
+ private:
+  // Bytes of the block up to the next word the line shows: a range word, or the sample at which
+  // the progress value changes.
+  static std::size_t Wanted(const BlockDecoder& decoder, int shown) {
+    const int count = decoder.sampleCount();
+    if (decoder.expectsRange() || count <= 0) return 2;
+    const int index = decoder.samplesTaken();
+    int target = index + 1;
+    while (target < count && ProgressValue(target, count) == shown) ++target;
+    return 2 * static_cast<std::size_t>(target - index);
+  }
+
+  // Takes in what has come, waiting for it first; false when the line failed.
+  bool fill(const BlockDecoder& decoder, int shown) {
+    taken_.erase(0, next_);
+    next_ = 0;
+    platform::SerialPort& line = pc_.serial();
+    const double limit = profile_.wordLimit;
+    const platform::Instant deadline = limit == platform::kForever ? limit : lastWord_ + limit;
+    const std::size_t wanted = Wanted(decoder, shown);
+    const platform::Instant since = pc_.clock().now();
+    const std::size_t have = line.waiting() + taken_.size();
+    bool slept = false;
+    if (have < wanted) {
+      const std::optional<platform::Instant> ready = line.whenBytesCanWait(wanted - have, since);
+      if (ready && !platform::IsDue(*ready, since)) {
+        pc_.awaitSerialBytes(deadline, wanted - taken_.size());
+        slept = true;
+      }
+    }
+    // What did not come in the time it could have (a line slower than its baud rate, or one
+    // gone quiet) is waited for as it comes.
+    if (!pc_.waitUntil(deadline, [&] { return line.waiting() + taken_.size() >= 2; })) {
+      return false;
+    }
+    const std::size_t even = (line.waiting() + taken_.size()) & ~std::size_t{1};
+    const platform::SerialPort::Taken taken = line.take(std::min(even, wanted) - taken_.size());
+    taken_ += taken.bytes;
+    if (taken.lineError) {
+      // The word with the byte in error is taken whole, as a read of its two bytes takes it.
+      if (taken_.size() % 2 == 0 && line.waiting() > 0) line.take(1);
+      failed_ = true;
+    }
+    // A word taken as it came counts from now; words slept through came after the sleep began.
+    if (taken_.size() >= 2) lastWord_ = slept ? since : pc_.clock().now();
+    return true;
+  }
+
+  platform::Pc& pc_;
+  const BlockReaderProfile& profile_;
+  platform::Instant lastWord_;
+  std::string taken_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
+
 // The reception both readers share: the decoder takes the words, this shows what they were.
 // `store(i, sample)` takes sample i.
 template <class Store>
@@ -136,10 +220,11 @@ BlockReception ReceiveBlock(Library& lib, BlockType type, BlockDecoder& decoder,
   ShowProgressStart(screen, profile);
   BlockReception reception;
   int lastShown = 0;
+  BlockReading reading(lib, profile);
 
   for (;;) {
     std::int16_t word = 0;
-    if (!ReceiveBlockWord(lib, word, profile.wordLimit)) {
+    if (!reading.next(decoder, lastShown, word)) {
       reception.lineFailed = true;
       if (profile.lineFailed != nullptr) profile.lineFailed(lib);
       return reception;
@@ -310,21 +395,6 @@ BlockDecoder::Step BlockDecoder::feedWord(std::int16_t word) {
     step.kind = Kind::kSample;
   }
   return step;
-}
-
-bool ReceiveBlockWord(Library& lib, std::int16_t& word, double limit) {
-  platform::Pc& pc = lib.pc;
-  if (!pc.waitFor(limit, [&] { return pc.serial().waiting() >= 2; })) return false;
-  std::string bytes;
-  try {
-    bytes = pc.serial().read(2);
-  } catch (const platform::SerialReadError&) {
-    return false;
-  }
-  const auto low = static_cast<std::uint8_t>(bytes[0]);
-  const auto high = static_cast<std::uint8_t>(bytes[1]);
-  word = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-  return true;
 }
 
 void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,

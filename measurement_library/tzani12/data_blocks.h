@@ -167,6 +167,10 @@ class BlockDecoder {
   Step feedWord(std::int16_t word);
 
   bool complete() const { return state_ == State::kComplete; }
+  // A range word is next (at the start, and after a restart word).
+  bool expectsRange() const { return state_ == State::kRange; }
+  // Samples stored since the last range word.
+  int samplesTaken() const { return state_ == State::kSamples ? next_ - 1 : 0; }
   bool failed() const { return state_ == State::kFailed; }
   std::int16_t range() const { return range_; }
   bool restarted() const { return restarted_; }
@@ -186,12 +190,6 @@ class BlockDecoder {
   int next_ = 1;
   std::vector<std::int16_t> samples_;
 };
-
-// Waits until two bytes wait on the serial line (without limit, or for `limit` seconds) and
-// takes them as one word, low byte first; keys and their handlers are serviced meanwhile. False
-// when the line reported a read error for either byte (both are consumed), or nothing came in
-// time.
-bool ReceiveBlockWord(Library& lib, std::int16_t& word, double limit = platform::kForever);
 
 // Reads an anisotropy block. revolutionsPerRange[r - 1] is the number of revolutions of range r
 // (the caller's table is indexed from range 1). On return `samples` holds the block's samples
