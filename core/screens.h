@@ -55,7 +55,9 @@ void EnableServiceCombination(ProgramCore& core);
 // The abandon keys' rule: from the moment an abandon key is taken until its recovery exchange
 // has finished and a screen has bound its keys again, every soft key is off and blank, so a key
 // pressed meanwhile cannot start a second exchange inside the pending one. The program-wide
-// keys stay as they are. The hold is withdrawn keys: they stay off when it ends.
+// keys stay as they are. The hold is of withdrawn keys, which stay off when the object goes (a
+// caller that abandons or returns to its screen loop may let it go at once): the next screen's
+// binding ends it.
 KeyHold HoldSoftKeysForRecovery(ProgramCore& core);
 
 // A job's keys from its key press on: every soft key off and blank (the unlabelled F11 too) but
