@@ -86,8 +86,8 @@ void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings)
   core.fieldStep = kReferenceStep;
   loadSettings();
   core.factoryMode = 0;
-  SetField(core);
-  PrintLines(core.pc, {core.answerText.substr(0, 14) + "H=300 A/m"});
+  const FieldReply reply = SetField(core);
+  PrintLines(core.pc, {reply.line.substr(0, 14) + "H=300 A/m"});
 }
 
 void OpenFilesAndPort(ProgramCore& core) {

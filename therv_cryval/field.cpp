@@ -15,7 +15,7 @@
 
 namespace therv_cryval {
 
-bool SetField(TemperatureState& state) {
+core::FieldReply SetField(TemperatureState& state) {
   // A refused potentiometer value abandons to the run screen, which ends the program while the
   // start-up has not handed over yet (see TemperatureRunMenu).
   return core::SetField(state);

@@ -167,8 +167,8 @@ int PrepareBridge(TemperatureState& state) {
   state.currentField = 300;
   state.previousField = 300;
   state.fieldStep = core::kReferenceStep;
-  SetField(state);
-  PrintLine(state, state.answerText.substr(0, 14) + "H=300 A/m");
+  const core::FieldReply reply = SetField(state);
+  PrintLine(state, reply.line.substr(0, 14) + "H=300 A/m");
 
   if (Furnace(state)) {
     const int row = screen.row();
