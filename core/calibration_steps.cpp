@@ -138,7 +138,7 @@ void ShowTableNotWritten(ProgramCore& core, const CalibrationTable& written, int
                   "The file has been left as it was.", ""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 void DropTypedAhead(ProgramCore& core) {

@@ -135,7 +135,7 @@ void ShowLowFieldNote(ProgramCore& core) {
   screen.print(pc.clock().timeText());
   screen.newline();
   PrintLines(pc, {"", core.profile.field.lowFieldPrompt});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 }  // namespace core

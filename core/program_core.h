@@ -164,8 +164,7 @@ struct ProgramCore : FieldState {
   CalibrationTable table;
   float anisotropyGain = 0;
 
-  // The console helpers' last answer and the text viewer.
-  std::string answerText;
+  // The text viewer.
   Viewer viewer;
 
   // Counts the handlers of a screen's keys that have returned: each one ends a pass of the

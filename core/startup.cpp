@@ -26,7 +26,7 @@ namespace {
   } else {
     PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
   }
-  core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
+  WaitAnyKey(core.pc, core.profile.console);
   EndProgram(core);
 }
 
@@ -232,7 +232,7 @@ void CheckEpromVersion(ProgramCore& core) {
   Pause(pc, 1);
   CloseAllFiles(core);
   PrintLines(pc, {"", core.profile.ends.versionAbortPrompt});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
   EndProgram(core);
 }
 

@@ -280,7 +280,7 @@ void RunBridgeBulkTest(PosimState& state) {
   screen.print("--> Press any key to exit this routine");
   screen.newline();
   for (int i = 0; i < 3; ++i) pc.speaker().beep();
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
   LoadSettings(state);
   screen.clearWindow();
 }
@@ -324,9 +324,9 @@ void StartFactoryCalibration(PosimState& state) {
   core::ShowWarning(state, "This is FACTORY CALIBRATION ROUTINE !");
   core::PrintLines(
       pc, {"", "Are you sure to continue [Y/N] ?", "", "--> Press <ESC> key to abort calibration"});
-  state.answerText = core::AskYesNo(pc, state.profile.console);
+  const bool yes = core::AskYesNo(pc, state.profile.console) == "Y";
   screen.clearWindow();
-  if (state.answerText != "Y") return;
+  if (!yes) return;
   anisotropy::ShowInsertionPrompt(state, kFactoryPrompt);
   RunFactoryFieldCalibration(state);
 }

@@ -86,8 +86,7 @@ void RunFactoryFieldCalibration(RomisState& state) {
 void StartFactoryCalibration(RomisState& state) {
   core::HoldSoftKeysButKill(state);
   measurement::ShowFactoryCalibrationWarning(state.lib);
-  state.answerText = core::AskYesNo(state.pc, state.profile.console);
-  if (state.answerText != "Y") {
+  if (core::AskYesNo(state.pc, state.profile.console) != "Y") {
     state.pc.screen().clearWindow();
     return;
   }

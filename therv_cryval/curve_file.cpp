@@ -136,8 +136,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
     screen.print("File " + path + " already exists ");
     screen.newline();
     screen.print("Overwrite ?  [Y/N] ");
-    state.answerText = core::AskYesNo(pc, state.profile.console);
-    if (state.answerText == "N") return NameOutcome::kAskAgain;
+    if (core::AskYesNo(pc, state.profile.console) == "N") return NameOutcome::kAskAgain;
   }
 
   // The file created, what the run measures, the header.

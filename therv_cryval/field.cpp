@@ -54,7 +54,7 @@ void EnterField(TemperatureState& state, int inputRow) {
     screen.print(pc.clock().timeText());
     screen.locate(inputRow + 1, 2);
     screen.print("--> Press any key to continue");
-    state.answerText = pc.waitKey().text();
+    pc.waitKey();
     screen.newline();
   }
   state.previousField = state.currentField;

@@ -177,7 +177,7 @@ bool RunIsOver(const TemperatureState& state) {
   screen.clearWindow();
   screen.locate(1, 1);
   screen.print(" Press any key to continue ");
-  state.answerText = core::WaitAnyKey(state.pc, state.profile.console).text();
+  core::WaitAnyKey(state.pc, state.profile.console);
   ToNameQuestion(state);
 }
 

@@ -195,7 +195,7 @@ void WaitUntilCool(TemperatureState& state) {
   core::CloseAllFiles(state);
   screen.locate(1, 55);
   screen.print("< CR >  exit program");
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
   QuitTemperatureProgram(state);
 }
 
