@@ -172,7 +172,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   CoolingCounts cooling;
   float pointCount = 0;
   TemperatureCurve curve;
-  float pointSusceptibility = 0;
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   float runStartClock = 0;
