@@ -157,9 +157,8 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
                                        : "Enter name of free cryostat for later correction ");
     if (name.empty()) name = "  NONAME";
   }
-  state.correctionCurveName = CorrectionField(name);
   try {
-    files.writeLine(kCurveChannel, CurveHeaderLine(state.correctionCurveName));
+    files.writeLine(kCurveChannel, CurveHeaderLine(CorrectionField(name)));
     files.close(kCurveChannel);
   } catch (const platform::FileError& e) {
     files.close(kCurveChannel);
