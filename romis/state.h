@@ -9,7 +9,6 @@
 
 #include "anisotropy/anisotropy_program.h"
 #include "core/program_core.h"
-#include "romis/tensor_evaluation.h"
 
 namespace romis {
 
@@ -72,9 +71,6 @@ struct RomisState : anisotropy::AnisotropyProgram, RomisSettings {
   bool measurementRunning = false;
   std::array<bool, 5> doneFlags{};  // jobs 1 to 4
   bool allMeasurementsDone = false;
-
-  // The result of the specimen's evaluation, which the result page prints.
-  RotatorTensorResult evaluation;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.
