@@ -299,10 +299,7 @@ bool FactoryReportWritable(const PosimState& state, const anisotropy::FactoryRun
 void RunFactoryFieldCalibration(PosimState& state) {
   anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.standard;
-  steps.measureBulk = [&state] {
-    state.holder = 0;
-    return MeasureBulkUntilValid(state).bulkValue;
-  };
+  steps.measureBulk = [&state] { return MeasureBulkUntilValid(state).bulkValue; };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
   steps.writable = [&state](const anisotropy::FactoryRun& run) {
     return FactoryReportWritable(state, run);
