@@ -74,7 +74,7 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   PositionEvaluation evaluation;
 
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
-  // what the last bridge bulk test measured.
+  // what the last bridge bulk test completed measured.
   std::int16_t manualRange = 0;
   BulkTestRecord bulkTest;
 
