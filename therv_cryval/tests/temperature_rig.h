@@ -1,7 +1,8 @@
 #pragma once
 // THERV or CRYVAL on a headless machine against the in-process bridge simulator, in a fresh
 // working directory seeded with the default files; the bridge's exchange kept as the log lines
-// qmb-session writes, and the program's own exchange log read back.
+// qmb-session writes (and as entries, with their times, for the tests of its order and pauses),
+// and the program's own exchange log read back.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ class TemperatureRig : public session::ProgramRig {
       char at[32];
       std::snprintf(at, sizeof at, "%12.6f", e.at);
       wire.push_back(std::string(at) + (e.fromProgram ? "  > " : "  < ") + e.text);
+      exchange.push_back(e);
     });
   }
 
@@ -55,6 +57,7 @@ class TemperatureRig : public session::ProgramRig {
   }
 
   std::vector<std::string> wire;
+  std::vector<simulator::Bridge::LogEntry> exchange;
 };
 
 // Rewrites the value of one record of a settings file (its first 25 bytes), the label kept.
