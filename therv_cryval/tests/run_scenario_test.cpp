@@ -30,7 +30,8 @@ using testing::RunRecorder;
 using testing::TemperatureRig;
 using testing::ThervRig;
 
-// Every line of the file is one point the bridge measured, in the order it measured them.
+// Every line of the file is one point the bridge measured, in the order it measured them, at the
+// time it measured it.
 void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,
                             const std::vector<BridgePoint>& measured, const simulator::Config& c,
                             bool cryostat) {
@@ -48,6 +49,9 @@ void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,
     ASSERT_NEAR(line.susceptibility * 1e-6, bulk, testing::BulkTolerance(c, bulk) + 0.05e-6);
     ASSERT_GT(line.time, lastTime);
     lastTime = line.time;
+    // The whole seconds since the first point's reading, as the bridge's clock had them (the
+    // program reads its clock a moment after the reading's reply came in).
+    ASSERT_NEAR(static_cast<double>(line.time), p.at - measured.front().at, 0.55);
     ASSERT_EQ(line.last, i == 5 ? "   0/300" : "       0");
   }
 }
