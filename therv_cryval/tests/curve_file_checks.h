@@ -133,16 +133,16 @@ inline std::size_t ExpectCurveFileLaidOut(const std::string& text, const std::st
   return lines.size() - 1;
 }
 
-// The lines kept exactly in a golden file: the header, the first data lines (the first point,
-// the sixth with its field, the seventh without), and the last, each with its number, so the
-// last one gives the count too.
+// The lines kept exactly in a golden file: the header and the first data lines (the first
+// point, the sixth with its field, the seventh without), each with its number. (The count is
+// checked against the points the bridge measured, and where the run ended against the run's
+// rule: the last line depends on how long the simulated instrument takes, which is no fault.)
 inline std::string ChosenCurveLines(const std::string& text) {
   const std::vector<std::string> lines = CrLfLines(text);
   std::string chosen;
   for (std::size_t n : {1, 2, 7, 8}) {
     if (n <= lines.size()) chosen += std::to_string(n) + ": " + lines[n - 1] + "\n";
   }
-  if (lines.size() > 8) chosen += std::to_string(lines.size()) + ": " + lines.back() + "\n";
   return chosen;
 }
 

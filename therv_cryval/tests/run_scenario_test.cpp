@@ -2,9 +2,9 @@
 // nine hours and a cryostat run from liquid nitrogen to room temperature. Their curve files are
 // checked line by line and field by field as the programs lay them out, every point against what
 // the bridge measured and reported (the temperature by the sensor's law worked out here, the
-// susceptibility the simulator was set to give), a few lines and the count against small golden
-// files; the final graph is read back from its pixels against the scale worked out from the file,
-// its labels drawn with a fixture font.
+// susceptibility the simulator was set to give, the time by the bridge's clock), the header and
+// the first lines against small golden files; the final graph is read back from its pixels
+// against the scale worked out from the file, its labels drawn with a fixture font.
 
 #include <gtest/gtest.h>
 
@@ -101,12 +101,20 @@ void ExpectGraphOf(TemperatureRig& rig, const std::vector<CurveLine>& lines,
   ASSERT_EQ(g.mode(), platform::ScreenMode::kGraphics);
   std::vector<double> values;
   for (const CurveLine& l : lines) values.push_back(l.susceptibility * 1e-6);
+  const auto failures = [] {
+    const ::testing::TestResult& r =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < r.total_part_count(); ++i) n += r.GetTestPartResult(i).failed();
+    return n;
+  };
+  const int before = failures();
   const testing::VerticalAxis axis = testing::FinalAxis(values, 0.05e-6);
   testing::ExpectFrameAndArea(g);
   testing::ExpectTicks(g, layout, axis);
   testing::ExpectTexts(g, testing::GraphTexts(layout, axis, title));
   testing::ExpectCurve(g, layout, axis, Shown(lines), 0.05, 0.05e-6);
-  if (::testing::Test::HasFailure()) {
+  if (failures() > before) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
     rig.machine.display().writePng(path);
     ADD_FAILURE() << "the picture is in " << path;
@@ -141,7 +149,8 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
   double hottest = 0;
   for (const CurveLine& l : lines) hottest = std::max(hottest, l.temperature);
   EXPECT_GT(hottest, 695);
-  EXPECT_LT(lines.back().temperature, 40);
+  EXPECT_LT(lines.back().temperature, 40);  // the run ends at the first point below Tmin
+  EXPECT_GE(lines[lines.size() - 2].temperature, 40);
   EXPECT_EQ(rig.heatingCommands().back(), "H 0000");
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
   // The power rose at 0.21 a second (a quarter of it sent) until the furnace came within 5
