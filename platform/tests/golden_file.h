@@ -18,6 +18,13 @@ inline bool UpdatingGoldenFiles() {
   return value != nullptr && std::string(value) != "0" && std::string(value) != "";
 }
 
+// A line as the failure message shows it: in quotes, a carriage return written as \r.
+inline std::string Shown(const std::string& line) {
+  std::string out = "\"";
+  for (char c : line) out += c == '\r' ? std::string("\\r") : std::string(1, c);
+  return out + "\"";
+}
+
 // Where two texts part: the line number (from 1) and the two lines, for the failure message.
 inline std::string FirstDifference(const std::string& actual, const std::string& expected) {
   std::istringstream a(actual), e(expected);
@@ -27,9 +34,8 @@ inline std::string FirstDifference(const std::string& actual, const std::string&
     const bool moreE = static_cast<bool>(std::getline(e, le));
     if (!moreA && !moreE) return "the texts differ only in their last line's end";
     if (!moreA || !moreE || la != le) {
-      return "line " + std::to_string(line) +
-             ":\n  actual:   " + (moreA ? "\"" + la + "\"" : "(none)") +
-             "\n  expected: " + (moreE ? "\"" + le + "\"" : "(none)");
+      return "line " + std::to_string(line) + ":\n  actual:   " + (moreA ? Shown(la) : "(none)") +
+             "\n  expected: " + (moreE ? Shown(le) : "(none)");
     }
   }
 }
