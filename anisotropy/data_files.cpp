@@ -226,18 +226,23 @@ void SelectDataFiles(SpecimenChainContext& context, DataFilesFor purpose) {
   }
 }
 
-std::optional<std::int64_t> ReopenDataFiles(SpecimenChainContext& context) {
+ReopenedDataFiles ReopenDataFiles(SpecimenChainContext& context) {
   platform::Files& files = context.core.pc.files();
+  ReopenedDataFiles reopened;
   try {
     files.close(kRanChannel);
     files.close(kAscChannel);
     files.openRandom(kRanChannel, context.chain.ranFile(), kSpecimenFileRecordLength,
                      platform::RandomOpen::kCreateIfMissing);
     files.openAppend(kAscChannel, context.chain.ascFile());
-    return files.length(kRanChannel);
-  } catch (const platform::FileError&) {
-    return std::nullopt;
+    reopened.ranLength = files.length(kRanChannel);
+  } catch (const platform::FileError& e) {
+    // The .RAN file opens first: with it open, the .ASC file is the one refused.
+    reopened.refusedFile =
+        files.isOpen(kRanChannel) ? context.chain.ascFile() : context.chain.ranFile();
+    reopened.error = e;
   }
+  return reopened;
 }
 
 std::optional<RanSpecimenRecord> ResultRecord(const SpecimenChainContext& context) {
@@ -266,12 +271,13 @@ void WriteResultToDataFiles(SpecimenChainContext& context, const RanSpecimenReco
   platform::Files& files = core.pc.files();
 
   for (;;) {
-    const std::optional<std::int64_t> length = ReopenDataFiles(context);
-    if (!length) {
-      ReportIllegalPathname(core);
+    const ReopenedDataFiles reopened = ReopenDataFiles(context);
+    if (!reopened) {
+      ReportUnopenableFile(core, reopened.refusedFile, *reopened.error);
       SelectDataFiles(context, DataFilesFor::kHeldResult);
       continue;
     }
+    const std::optional<std::int64_t>& length = reopened.ranLength;
     const bool empty = *length == 0;
     RanHeaderRecord header = chain.ranHeader;
     std::string headerBytes;

@@ -42,9 +42,15 @@ enum class DataFilesFor { kNextSpecimen, kHeldResult };
 void SelectDataFiles(SpecimenChainContext& context,
                      DataFilesFor purpose = DataFilesFor::kNextSpecimen);
 
-// Both files of the selected pair opened again on their channels; the .RAN file's length, or
-// nothing when either cannot be opened.
-std::optional<std::int64_t> ReopenDataFiles(SpecimenChainContext& context);
+// Both files of the selected pair opened again on their channels: the .RAN file's length, or the
+// file that could not be opened and why (a path gone, a file made read-only since the selection).
+struct ReopenedDataFiles {
+  std::optional<std::int64_t> ranLength;
+  std::string refusedFile;
+  std::optional<platform::FileError> error;
+  explicit operator bool() const { return ranLength.has_value(); }
+};
+ReopenedDataFiles ReopenDataFiles(SpecimenChainContext& context);
 
 // The .RAN record of the specimen whose page the chain holds, or nothing when the evaluation
 // left a value that cannot be stored (then the data files receive nothing).

@@ -162,8 +162,8 @@ void LookUpGeologicalFile(SpecimenChainContext& context) {
 // Whether the .RAN file of the pair holds nothing yet (a pair that cannot be opened now counts
 // as empty: its append will ask for the path).
 bool RanFileEmpty(SpecimenChainContext& context) {
-  const std::optional<std::int64_t> length = ReopenDataFiles(context);
-  return !length || *length == 0;
+  const ReopenedDataFiles reopened = ReopenDataFiles(context);
+  return !reopened || *reopened.ranLength == 0;
 }
 
 void AskLocality(SpecimenChainContext& context) {

@@ -271,6 +271,31 @@ TEST(RomisSpecimenChain, AReadOnlyDataFileIsNamedAndThePathAskedAgain) {
   }
 }
 
+// A file of the pair made read-only after its selection is named at the write, with the reason,
+// and the result goes to the pair chosen next; the read-only file is left as it was.
+TEST(RomisSpecimenChain, ADataFileMadeReadOnlyAfterTheSelectionIsNamedAtTheWrite) {
+  for (const char* name : {"SITE.RAN", "SITE.ASC"}) {
+    SCOPED_TRACE(name);
+    RomisRig rig;
+    WriteFile(rig.file("SITE.RAN"), RanHeaderBytes(2));
+    WriteFile(rig.file("SITE.ASC"), "");
+    WhenScreenShows protect(rig.pc(), "Output to file", [&] {
+      std::filesystem::permissions(rig.file(name), std::filesystem::perms::owner_read);
+    });
+    ASSERT_EQ(rig.runScript(kStart + Measure() + SelectFiles("SITE") + Specimen("A1") +
+                            Source('3') + kToFileOnly + "wait \"####  CANNOT WRITE FILE  \"\n" +
+                            "expect \"" + name + "\"\nexpect \"Permission denied\"\n" +
+                            SelectFiles("OTHER") + "wait \"5 Field\"\n"),
+              "")
+        << rig.screenText();
+    ASSERT_TRUE(protect.done());
+    EXPECT_EQ(rig.screenText().find("Illegal pathname"), std::string::npos);
+    EXPECT_EQ(ReadFile(rig.file("SITE.RAN")), RanHeaderBytes(2));
+    EXPECT_EQ(ReadFile(rig.file("SITE.ASC")), "");
+    EXPECT_EQ(RanRecord(ReadFile(rig.file("OTHER.RAN")), 2).name, "A1          ");
+  }
+}
+
 // A page cut short by a killed run is cut back to its last whole line before the next page
 // follows it.
 TEST(RomisSpecimenChain, AnAscFileEndingInAPageCutShortGetsTheNextPageOnAWholeLine) {
