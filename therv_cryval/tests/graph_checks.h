@@ -1,12 +1,12 @@
 #pragma once
 // The run screen's graph read back from the graphics screen's pixels and held against what the
-// operator's manual of the programs says it shows, worked out here: the frame and the fill of the
-// graph area, the ticks of both axes where the scale puts them, the title, the labels and the
-// unit text lit exactly as a fixture font (platform/tests/fon_fixture.h) has them, every point of
-// the curve file at the pixel its temperature and susceptibility give on the axis the run ended
-// with, nothing drawn off the curve, rising steps solid in light red and falling ones dashed in
-// light cyan. No picture is compared whole: another font, or a tick drawn by other means, is not
-// a fault; a point one pixel off is.
+// graph is meant to show, worked out here from its layout and the run's values: the frame and
+// the fill of the graph area, the ticks of both axes where the scale puts them, the title, the
+// labels and the unit text lit exactly as a fixture font (platform/tests/fon_fixture.h) has
+// them, every point of the curve file at the pixel its temperature and susceptibility give on
+// the axis the run ended with, nothing drawn off the curve, rising steps solid in light red and
+// falling ones dashed in light cyan. No picture is compared whole: another font for the text
+// rows, or a tick drawn by other means, is not a fault; a point one pixel off is.
 
 #include <gtest/gtest.h>
 
