@@ -228,7 +228,7 @@ void MeasureHolder(PosimState& state) {
   state.bulkValue = old;
   const anisotropy::HolderRemeasurement measured =
       anisotropy::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
-  state.holder = measured.mean.value;
+  const float holder = measured.mean.value;
   screen.locate(19, 1);
   bool save = true;
   if (!measured.withinLimits) {
@@ -237,10 +237,9 @@ void MeasureHolder(PosimState& state) {
     screen.locate(23, 1);
     core::WaitForEnter(state, "--> Press <CR> to save the data and complete this routine ");
   }
-  // What is not a number is never stored: the old value stays.
-  if (save && std::isfinite(state.holder)) {
-    WriteSetting(state, &PosimSettings::holder, state.holder);
-  }
+  // What is not a number is never stored: the old value stays. The settings reloaded below make
+  // the one stored the holder in memory.
+  if (save && std::isfinite(holder)) WriteSetting(state, &PosimSettings::holder, holder);
   state.currentField = state.previousField;
   core::SetField(state);
   LoadSettings(state);
