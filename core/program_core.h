@@ -164,10 +164,6 @@ struct ProgramCore : FieldState {
   CalibrationTable table;
   float anisotropyGain = 0;
 
-  // The console helpers' last answer and the text viewer.
-  std::string answerText;
-  Viewer viewer;
-
   // Counts the handlers of a screen's keys that have returned: each one ends a pass of the
   // screen's loop, which then binds and labels its keys afresh.
   std::uint64_t handlersReturned = 0;

@@ -56,7 +56,7 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   std::int16_t currentRange = 0;
   float bulkValue = 0;
   float bulkDrift = 0;
-  // A user calibration is under way: the holder (0), the gain in use (1 while it measures) and
+  // A user calibration is under way: the gain in use (1 while it measures), step 18's gain and
   // the step's flag are the calibration's, not the files', until it has loaded them again.
   bool calibrationOpen = false;
 
@@ -74,7 +74,7 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   PositionEvaluation evaluation;
 
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
-  // what the last bridge bulk test measured.
+  // what the last bridge bulk test completed measured.
   std::int16_t manualRange = 0;
   BulkTestRecord bulkTest;
 

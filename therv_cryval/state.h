@@ -161,10 +161,8 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   // held, so a press of any other is not kept for a later screen.
   std::uint16_t offeredKeys = 0;
 
-  // The temperature and the heating.
-  float sensorReading = 0;
+  // The temperature and the run time.
   float currentTemperature = 0;
-  std::string heatingPowerString = "0000";
   std::int16_t elapsedRunTime = 0;
 
   // The start-up and the run.
@@ -172,7 +170,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   CoolingCounts cooling;
   float pointCount = 0;
   TemperatureCurve curve;
-  float pointSusceptibility = 0;
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   float runStartClock = 0;
@@ -182,7 +179,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   float checkTime = 0;
   std::string outputPath;
   std::string curveFileName;
-  std::string correctionCurveName;
 
   // The graph.
   CurveWindow curveWindow;
