@@ -127,8 +127,7 @@ void StartBulkMeasurement(BulkContext& context) {
                         "The current holder susceptibility : " +
                             measurement::FormatEngineering(context.holder, 4)});
   screen.print("New measurement of holder  [Y/N] ? ");
-  core.answerText = core::AskYesNo(pc, core.profile.console);
-  if (core.answerText == "Y") context.measureHolder();
+  if (core::AskYesNo(pc, core.profile.console) == "Y") context.measureHolder();
   screen.newline();
   if (AskFieldOrCurve(core)) MeasureBulkSeries(context);
   if (CheckAllFieldStepsCalibrated(core)) MeasureKHCurve(context);
@@ -244,8 +243,7 @@ void MeasureBulkSeries(BulkContext& context) {
   screen.newline();
   screen.newline();
   screen.print("Output to file [Y/N] ? ");
-  core.answerText = core::AskYesNo(pc, core.profile.console);
-  if (core.answerText == "Y") SaveBulkResults(context);
+  if (core::AskYesNo(pc, core.profile.console) == "Y") SaveBulkResults(context);
   PrintBulkResults(context);
 }
 
@@ -263,8 +261,7 @@ void PrintBulkResults(BulkContext& context) {
   platform::Pc& pc = core.pc;
   platform::Screen& screen = pc.screen();
   screen.print("Output on printer [Y/N] ? ");
-  core.answerText = core::AskYesNo(pc, core.profile.console);
-  if (core.answerText == "Y") {
+  if (core::AskYesNo(pc, core.profile.console) == "Y") {
     // A note held from this series' file output, or from an earlier series, is printed again.
     if (dialogue.resultNote.empty()) dialogue.resultNote = AskNote(pc, kBulkNoteLength);
     platform::Printer& printer = pc.printer();

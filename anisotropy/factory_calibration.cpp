@@ -29,7 +29,7 @@ bool MeasureFactoryFieldStep(AnisotropyProgram& core, const FactoryCalibrationSt
   platform::Screen& screen = pc.screen();
   const FactoryCalibrationProfile& layout = core.anisotropyProfile.service.factory;
   // In factory mode the field goes out without the check against the table.
-  if (!core::SetField(core)) return false;
+  if (!core::SetField(core).confirmed) return false;
   measurement::WaitSeconds(core.lib, 1);
   core.lib.bulkGain = 1;
   const float reading = steps.measureBulk();

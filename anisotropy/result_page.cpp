@@ -419,10 +419,11 @@ void AskResultOutput(SpecimenChainContext& context) {
   const SpecimenChainProfile& profile = core.anisotropyProfile.specimenChain;
 
   if (!profile.viewerBeforeHelpOff) HelpKeyOff(pc);
-  core.viewer.fileName = std::string(profile.pageFile);
-  core.viewer.savedCursor = {3, 1};
+  core::Viewer viewer;
+  viewer.fileName = std::string(profile.pageFile);
+  viewer.savedCursor = {3, 1};
   try {
-    core::ViewTextFile(pc, core.viewer, core.profile.viewer);
+    core::ViewTextFile(pc, viewer, core.profile.viewer);
   } catch (const platform::FileError&) {
     // The page was written a moment ago; one gone again is not shown, the outputs still follow.
   }

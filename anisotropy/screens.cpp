@@ -171,7 +171,7 @@ void ListParameterFiles(core::ProgramCore& core) {
   list(core.lib.settingsFileName, core.lib.settingsChannel, 50);
   screen.locate(23, 1);
   screen.print("Press any key to continue");
-  core.answerText = core::WaitAnyKey(pc, core.profile.console).text();
+  core::WaitAnyKey(pc, core.profile.console);
   screen.setPages(1, 1);
   screen.viewPrint(3, 24);
   screen.clearWindow();

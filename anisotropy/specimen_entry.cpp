@@ -380,7 +380,7 @@ void EndOnParameterMismatch(core::ProgramCore& core, std::string_view statement,
   core::EnterFatalEnd(core);
   ShowParameterMismatch(core, statement, firstName, first, secondName, second);
   core::PrintLines(pc, {"Press any key to abort program"});
-  core.answerText = core::WaitAnyKey(pc, core.profile.console).text();
+  core::WaitAnyKey(pc, core.profile.console);
   core::EndProgram(core);
 }
 

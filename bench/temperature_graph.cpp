@@ -52,9 +52,9 @@ void PlotOnePoint(benchmark::State& bench) {
   for (auto _ : bench) {
     t += step;
     if (t > 700 || t < 25) step = -step;
-    g.state.currentTemperature = t;
     g.state.pointCount += 1;
-    therv_cryval::PlotCurvePoint(g.state, 1.2e-3f, g.state.pointCount);
+    therv_cryval::PlotCurvePoint(g.state, therv_cryval::CurvePoint{t, 1.2e-3f, 0},
+                                 g.state.pointCount);
   }
   bench.SetItemsProcessed(bench.iterations());
 }
@@ -66,9 +66,8 @@ void ReplotRun(benchmark::State& bench) {
   g.Store(n);
   for (auto _ : bench) {
     g.state.pointCount = static_cast<float>(n + 1);  // the step that replots counts itself
-    float k = 1.5e-3f;
     therv_cryval::ClearGraphArea(g.state);
-    therv_cryval::ReplotCurve(g.state, k);
+    therv_cryval::ReplotCurve(g.state, 1.5e-3f);
   }
   bench.SetItemsProcessed(bench.iterations() * n);
   bench.counters["points"] = n;

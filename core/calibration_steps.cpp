@@ -47,35 +47,35 @@ BulkGainCalibration CalibrateBulkGain(ProgramCore& core, float standard, float t
   platform::Screen& screen = core.pc.screen();
   float bulk = standard;
   ToleranceTally tally;
-  // The label, the bulk tested against the standard, the gain cell with the gain in use (NEW)
-  // or the table's; an empty line after it.
-  auto line = [&](std::string_view label, bool newGain) {
+  // The label, the bulk tested against the standard, the gain cell with `gainInUse` tested and
+  // it (NEW) or the table's gain shown; an empty line after it.
+  auto line = [&](std::string_view label, float gainInUse, bool newGain) {
     const int row = screen.row();
     screen.locate(row, 20);
     screen.print(label);
     PrintTested(screen, 29, measurement::FormatEngineering(bulk, 4),
                 tally.note(StandardWithinTolerance(bulk, standard)));
     screen.locate(row, 44);
-    PrintGainCell(core, tally, tableGain, core.lib.bulkGain,
-                  newGain ? core.lib.bulkGain : tableGain);
+    PrintGainCell(core, tally, tableGain, gainInUse, newGain ? gainInUse : tableGain);
     screen.newline();
     screen.newline();
     screen.color(kWithinColour, 0);
   };
 
-  core.lib.bulkGain = tableGain;
-  line("OLD", false);
+  line("OLD", tableGain, false);
 
+  // The library applies its bulk gain in use to a bulk block: the standard is read with 1.
+  const float gainInUse = core.lib.bulkGain;
   core.lib.bulkGain = 1;
   const float reading = measure();
+  core.lib.bulkGain = gainInUse;
   BulkGainCalibration result;
   result.gain = standard / (reading + 1e-8f);
-  core.lib.bulkGain = result.gain;
   bulk = tableGain * reading;  // as the old gain would have shown the standard
   tally = ToleranceTally{};    // the OLD line never refuses the calibration
-  line("MEAS", false);
+  line("MEAS", result.gain, false);
   bulk = bulk / tableGain * result.gain;
-  line("NEW", true);
+  line("NEW", result.gain, true);
   result.allWithinTolerance = tally.allWithinTolerance;
   return result;
 }
@@ -138,7 +138,7 @@ void ShowTableNotWritten(ProgramCore& core, const CalibrationTable& written, int
                   "The file has been left as it was.", ""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 void DropTypedAhead(ProgramCore& core) {

@@ -42,7 +42,7 @@ void ShowWarning(ProgramCore& core, std::string_view text);
 // standard is measured with gain 1 (`measure`, the program's own reading of it), the new gain
 // is the standard over the reading (+ 1e-8); "MEAS" shows the reading with the table's gain
 // and the new gain tested against it, "NEW" the reading with the new gain and the new gain.
-// Leaves the new gain in `lib.bulkGain`.
+// The library's bulk gain in use is 1 while `measure` reads and as it was again after.
 struct BulkGainCalibration {
   float gain = 0;
   bool allWithinTolerance = false;

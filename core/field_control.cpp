@@ -18,7 +18,7 @@ void ShowFieldOnStatusLine(ProgramCore& core) {
                    platform::FormatUsing("  ### A/m    ", std::floor(core.currentField)));
 }
 
-bool SetField(ProgramCore& core) {
+FieldReply SetField(ProgramCore& core) {
   platform::Pc& pc = core.pc;
   DisarmArrival(core);
   measurement::DrainSerialInput(core.lib);
@@ -39,16 +39,15 @@ bool SetField(ProgramCore& core) {
   pc.serial().write(measurement::Encode(
       measurement::BridgeCommand::Field(static_cast<std::uint8_t>(std::nearbyint(pot)))));
   const ReadReply reply = ReadReplyLine(core, pc.clock().now() + core.profile.field.replyLimit);
-  core.answerText = reply.bytes;
   if (reply.outcome == ReadOutcome::kTimedOut) {
-    PrintLines(pc, {"", "", core.answerText, "F A T A L   E R R O R ", "", "No message received"});
+    PrintLines(pc, {"", "", reply.bytes, "F A T A L   E R R O R ", "", "No message received"});
     AbortAfterFatalError(core);
   }
 
   const FieldProfile& profile = core.profile.field;
   const auto begins = [&](std::string_view text) {
     return reply.outcome == ReadOutcome::kComplete && !text.empty() &&
-           std::string_view(core.answerText).substr(0, text.size()) == text;
+           std::string_view(reply.bytes).substr(0, text.size()) == text;
   };
   if (begins(profile.confirmed)) {
     core.confirmedField = core.currentField;
@@ -59,19 +58,18 @@ bool SetField(ProgramCore& core) {
     core.anisotropyGain = core.table[core.fieldStep].anisotropyGain;
     if (profile.showOnStatusLine) ShowFieldOnStatusLine(core);
     measurement::WaitSeconds(core.lib, profile.settleSeconds);
-    return true;
+    return {reply.bytes, true};
   }
   if (begins(profile.refused)) {
     // The bridge did not take the field: the program keeps the one it holds, with its gains.
     core.currentField = core.confirmedField;
     core.fieldStep = core.confirmedStep;
-    return false;
+    return {reply.bytes, false};
   }
   if (profile.badReplyBeforeTitle) {
-    PrintLines(pc, {"", "", core.answerText, "F A T A L   E R R O R ", "", "Bad message received"});
+    PrintLines(pc, {"", "", reply.bytes, "F A T A L   E R R O R ", "", "Bad message received"});
   } else {
-    PrintLines(pc,
-               {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + core.answerText});
+    PrintLines(pc, {"", "", "F A T A L   E R R O R ", "", "Bad message received :" + reply.bytes});
   }
   AbortAfterFatalError(core);
 }
@@ -137,7 +135,7 @@ void ShowLowFieldNote(ProgramCore& core) {
   screen.print(pc.clock().timeText());
   screen.newline();
   PrintLines(pc, {"", core.profile.field.lowFieldPrompt});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 }  // namespace core

@@ -2,16 +2,25 @@
 // Setting the measuring field: quantised to its step, checked against the calibration table,
 // sent as "F" and the potentiometer byte, confirmed by the bridge.
 
+#include <string>
+
 #include "core/program_core.h"
 
 namespace core {
 
+// What the bridge answered to the field command: its reply line as it came, and whether it
+// confirmed the field (otherwise it began with the profile's refusal).
+struct FieldReply {
+  std::string line;
+  bool confirmed = false;
+};
+
 // Sets `currentField` (quantised on return) and takes over the step's gains. A potentiometer
 // value that disagrees with the table (outside the factory calibration) is refused: the field
 // and step the bridge holds are kept and the program's main screen follows. A reply that
-// begins with the profile's refusal keeps them too and returns false. A missing or wrong reply
-// ends the program. True once the bridge confirmed the field.
-bool SetField(ProgramCore& core);
+// begins with the profile's refusal keeps them too (not `confirmed`). A missing or wrong reply
+// ends the program. Returns the reply.
+FieldReply SetField(ProgramCore& core);
 
 // After an abandon: the field the operator chose last set again when another one is set now.
 void RestorePreviousField(ProgramCore& core);

@@ -207,10 +207,6 @@ struct ProgramCore : FieldState {
   CalibrationTable table;
   float anisotropyGain = 0;
 
-  // The console helpers' last answer and the text viewer.
-  std::string answerText;
-  Viewer viewer;
-
   // The soft keys the screen shown offers: only these are ever held or switched on again.
   SoftKeySet offeredKeys = 0;
   // A fatal end has begun: no trap is switched on again.

@@ -71,7 +71,7 @@ void AbortMissingFile(ProgramCore& core) {
   Pause(core.pc, 1);
   CloseAllFiles(core);
   PrintLines(core.pc, {"", core.profile.ends.abortPrompt});
-  core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
+  WaitAnyKey(core.pc, core.profile.console);
   EndProgram(core);
 }
 
@@ -112,7 +112,7 @@ void WaitAfterFatalMessage(ProgramCore& core, std::string_view prompt) {
   Pause(pc, 1);
   pc.speaker().beep();
   PrintLines(pc, {"", prompt});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 void AbortAfterFatalError(ProgramCore& core) {
@@ -199,7 +199,7 @@ void ShowWriteError(ProgramCore& core, std::string_view name, const platform::Fi
   PrintLines(pc, {""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 void ShowPrintError(ProgramCore& core, std::string_view reason) {
@@ -210,7 +210,7 @@ void ShowPrintError(ProgramCore& core, std::string_view reason) {
   PrintLines(pc, {"####  CANNOT PRINT  LPT1", "", reason, "", "The printout is not complete.", ""});
   SoundAlarm(pc);
   PrintLines(pc, {"Press any key to continue"});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
 }
 
 bool FinishPrinting(ProgramCore& core) {

@@ -96,10 +96,11 @@ void StopAndAbandon(ProgramCore& core, Continuation then) {
 }
 
 void ShowHelp(ProgramCore& core) {
-  core.viewer.savedCursor = core.pc.screen().cursor();
-  core.viewer.fileName = std::string(core.profile.helpFile);
+  Viewer viewer;
+  viewer.savedCursor = core.pc.screen().cursor();
+  viewer.fileName = std::string(core.profile.helpFile);
   try {
-    ViewTextFile(core.pc, core.viewer, core.profile.viewer);
+    ViewTextFile(core.pc, viewer, core.profile.viewer);
   } catch (const platform::RuntimeError&) {
     platform::Screen& screen = core.pc.screen();
     screen.clearWindow();

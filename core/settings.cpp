@@ -7,8 +7,7 @@ namespace core {
 
 bool AskAnyChanges(ProgramCore& core) {
   core.pc.screen().print("Any changes [Y/N] ");
-  core.answerText = AskYesNo(core.pc, core.profile.console);
-  return core.answerText == "Y";
+  return AskYesNo(core.pc, core.profile.console) == "Y";
 }
 
 std::optional<float> AskActualVolume(ProgramCore& core, float volume, const Range& range) {

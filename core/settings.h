@@ -62,7 +62,7 @@ void SaveSetting(ProgramCore& core, std::span<const SettingsField<Values>> map,
   }
 }
 
-// "Any changes [Y/N] " at the cursor and the answer, kept in `answerText`: true for Y.
+// "Any changes [Y/N] " at the cursor and the answer: true for Y.
 bool AskAnyChanges(ProgramCore& core);
 
 // The actual volume shown with "Any changes [Y/N] "; the new volume, asked again until it lies

@@ -26,7 +26,7 @@ namespace {
   } else {
     PrintLines(core.pc, {"", pressKeyText, core.profile.ends.restartAdvice});
   }
-  core.answerText = WaitAnyKey(core.pc, core.profile.console).text();
+  WaitAnyKey(core.pc, core.profile.console);
   EndProgram(core);
 }
 
@@ -86,8 +86,8 @@ void SetStartField(ProgramCore& core, const std::function<void()>& loadSettings)
   core.fieldStep = kReferenceStep;
   loadSettings();
   core.factoryMode = 0;
-  SetField(core);
-  PrintLines(core.pc, {core.answerText.substr(0, 14) + "H=300 A/m"});
+  const FieldReply reply = SetField(core);
+  PrintLines(core.pc, {reply.line.substr(0, 14) + "H=300 A/m"});
 }
 
 void OpenFilesAndPort(ProgramCore& core) {
@@ -232,7 +232,7 @@ void CheckEpromVersion(ProgramCore& core) {
   Pause(pc, 1);
   CloseAllFiles(core);
   PrintLines(pc, {"", core.profile.ends.versionAbortPrompt});
-  core.answerText = WaitAnyKey(pc, core.profile.console).text();
+  WaitAnyKey(pc, core.profile.console);
   EndProgram(core);
 }
 

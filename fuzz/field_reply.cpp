@@ -85,15 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                     : Ending::kEnd;
 
   Ending ending = Ending::kEnd;
+  std::string reply;
   try {
-    ending = core::SetField(programCore) ? Ending::kSet : Ending::kRefused;
+    const core::FieldReply returned = core::SetField(programCore);
+    ending = returned.confirmed ? Ending::kSet : Ending::kRefused;
+    reply = returned.line;
   } catch (const platform::ProgramEnd&) {
   }
   FUZZ_CHECK(ending == expected, "the reply " + fuzz::Shown(line) + " ended the setting as " +
                                      std::to_string(static_cast<int>(ending)));
-  // (At an end the key that ends the program takes the answer's place.)
-  FUZZ_CHECK(ending == Ending::kEnd || programCore.answerText == line,
-             "the reply kept as " + fuzz::Shown(programCore.answerText));
+  // (An end returns nothing.)
+  FUZZ_CHECK(ending == Ending::kEnd || reply == line,
+             "the reply returned as " + fuzz::Shown(reply));
   const std::string screen = v.screenText();
   switch (ending) {
     case Ending::kSet: {

@@ -137,9 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Ended ended = Ended::kReturned;
   core::ExchangeResult result;
   bool fieldSet = false;
+  std::string fieldReply;
   try {
     if (field) {
-      fieldSet = core::SetField(state);
+      const core::FieldReply returned = core::SetField(state);
+      fieldSet = returned.confirmed;
+      fieldReply = returned.line;
     } else {
       result = posim::SendCommandAndWait(state, command);
     }
@@ -170,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(
           state.approximateField[step] == (state.table[step].potentiometer + 1.2f) / 0.50395f,
           "the approximate field not recorded");
-      FUZZ_CHECK(state.answerText == line, "the reply kept as " + fuzz::Shown(state.answerText));
+      FUZZ_CHECK(fieldReply == line, "the reply returned as " + fuzz::Shown(fieldReply));
     } else if (begins("** STOP")) {
       FUZZ_CHECK(ended == Ended::kReturned && !fieldSet, "a refused field not refused");
       FUZZ_CHECK(state.currentField == 300 && state.fieldStep == core::kReferenceStep &&

@@ -94,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto view = [&] {
     v.keys.at(v.clock.now() + 5, platform::KeyEvent::Escape());
-    programCore.viewer.fileName = pageFile;
-    core::ViewTextFile(v.pc, programCore.viewer, profile.viewer);
-    return programCore.viewer.lines;
+    core::Viewer viewer;
+    viewer.fileName = pageFile;
+    core::ViewTextFile(v.pc, viewer, profile.viewer);
+    return viewer.lines;
   };
 
   if (onDiskOnly) {

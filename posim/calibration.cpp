@@ -35,10 +35,10 @@ constexpr std::string_view kReady = "    Press <SPACE> bar if you are ready to c
 constexpr std::string_view kAllFields = "Measurement is repeated 21 times for all Fields";
 constexpr std::string_view kAllFieldsLine = "-----------------------------------------------";
 
-// The standard's bulk reading with gain 1 (the caller has set it) and no holder: "R", then "B"
-// until a block of its own brings a valid reading.
+// The standard's bulk reading with gain 1 (the caller has set it) and no holder correction (a
+// reading is never corrected by the holder before it is taken): "R", then "B" until a block of
+// its own brings a valid reading.
 float MeasureStandard(PosimState& state) {
-  state.holder = 0;
   SendCommandAndWait(state, Command::kAutoRange);
   return MeasureBulkUntilValid(state).bulk.value;
 }
@@ -162,8 +162,8 @@ void RunUserCalibration(PosimState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   core::HoldSoftKeysButKill(state);
-  // From here the holder, the gain and the flag in memory may be the calibration's: every way
-  // out of it goes through CloseUserCalibration.
+  // From here the gain and the flag in memory may be the calibration's: every way out of it goes
+  // through CloseUserCalibration.
   state.calibrationOpen = true;
   screen.clearWindow();
   anisotropy::ShowInsertionPrompt(state, kCalibrationPrompt);
@@ -204,7 +204,7 @@ void RunUserCalibration(PosimState& state) {
   } else if (!passed) {
     core::ShowSuspiciousCalibration(state);
   }
-  // The holder, the gain in use and the rated flag as the files hold them.
+  // The gain in use and the rated flag as the files hold them.
   CloseUserCalibration(state);
   SendCommandAndWait(state, Command::kAutoRange);
   screen.clearWindow();
@@ -228,7 +228,7 @@ void MeasureHolder(PosimState& state) {
   state.lastBulk.value = old;
   const anisotropy::HolderRemeasurement measured =
       anisotropy::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
-  state.holder = measured.mean.value;
+  const float holder = measured.mean.value;
   screen.locate(19, 1);
   bool save = true;
   if (!measured.withinLimits) {
@@ -237,10 +237,9 @@ void MeasureHolder(PosimState& state) {
     screen.locate(23, 1);
     core::WaitForEnter(state, "--> Press <CR> to save the data and complete this routine ");
   }
-  // What is not a number is never stored: the old value stays.
-  if (save && std::isfinite(state.holder)) {
-    WriteSetting(state, &PosimSettings::holder, state.holder);
-  }
+  // What is not a number is never stored: the old value stays. The settings reloaded below make
+  // the one stored the holder in memory.
+  if (save && std::isfinite(holder)) WriteSetting(state, &PosimSettings::holder, holder);
   state.currentField = state.previousField;
   core::SetField(state);
   LoadSettings(state);

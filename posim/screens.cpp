@@ -105,8 +105,8 @@ void AfterAuxKill(PosimState& state) {
   screen.setPages(1, 1);
   screen.setPalette(0, 0);
   screen.setPalette(7, 7);
-  // A job abandoned here leaves nothing of its own in memory (the user calibration's holder 0,
-  // gain 1 and rated flag): the settings and the table as the files hold them.
+  // A job abandoned here leaves nothing of its own in memory (the user calibration's gain 1 and
+  // rated flag): the settings and the table as the files hold them.
   LoadSettings(state);
   SendCommandAndWait(state, Command::kAutoRange);
 }
@@ -218,8 +218,8 @@ void KillServiceJob(PosimState& state) {
 }
 
 void RunContinuation(PosimState& state, Continuation where) {
-  // A calibration abandoned on its way leaves nothing of its own behind (the holder 0 that
-  // the next k-H curve would subtract, the gain 1, the rated flag).
+  // A calibration abandoned on its way leaves nothing of its own behind (the gain 1 the next
+  // reading would take, the rated flag).
   CloseUserCalibration(state);
   switch (where) {
     case Continuation::kStartUp:

@@ -137,14 +137,15 @@ void ShowBulkTestHeads(platform::Screen& screen) {
 // One test: N + 1 measurements, each from a valid block of its own exchange, their lines on the
 // screen, in the report and (print-all) on the printer; then the statistics. A failed attempt is
 // measured again, and it stands in the report, and on the printer whenever the report is
-// printed, on a line of its own: a bridge that fails never reads clean.
-void RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
-                    std::vector<std::string>& report) {
+// printed, on a line of its own: a bridge that fails never reads clean. Returns what the test
+// measured.
+BulkTestRecord RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
+                              std::vector<std::string>& report) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   platform::Printer& printer = pc.printer();
   const int n = q.measurements;
-  BulkTestRecord& record = state.bulkTest;
+  BulkTestRecord record;
   record.readings.assign(static_cast<std::size_t>(n) + 1, 0);
   record.drifts.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int m = 0; m <= n; ++m) {
@@ -217,6 +218,7 @@ void RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int t,
   screen.newline();
   screen.newline();
   pc.speaker().beep();
+  return record;
 }
 
 }  // namespace
@@ -258,7 +260,7 @@ void RunBridgeBulkTest(PosimState& state) {
     if (t == 1) ShowBulkTestHeads(screen);
     screen.viewPrint(kAreaTop, kAreaBottom);
     screen.locate(kAreaTop, 1);
-    RunOneBulkTest(state, q, t, report);
+    state.bulkTest = RunOneBulkTest(state, q, t, report);
     WriteReport(state, name, report);
     if (q.tests - t > 0) {
       screen.print("Tests to go " + platform::PrintedNumber(q.tests - t));
@@ -280,7 +282,7 @@ void RunBridgeBulkTest(PosimState& state) {
   screen.print("--> Press any key to exit this routine");
   screen.newline();
   for (int i = 0; i < 3; ++i) pc.speaker().beep();
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
   LoadSettings(state);
   screen.clearWindow();
 }
@@ -299,10 +301,7 @@ bool FactoryReportWritable(const PosimState& state, const anisotropy::FactoryRun
 void RunFactoryFieldCalibration(PosimState& state) {
   anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.standard;
-  steps.measureBulk = [&state] {
-    state.holder = 0;
-    return MeasureBulkUntilValid(state).bulk.value;
-  };
+  steps.measureBulk = [&state] { return MeasureBulkUntilValid(state).bulk.value; };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
   steps.writable = [&state](const anisotropy::FactoryRun& run) {
     return FactoryReportWritable(state, run);
@@ -324,9 +323,9 @@ void StartFactoryCalibration(PosimState& state) {
   core::ShowWarning(state, "This is FACTORY CALIBRATION ROUTINE !");
   core::PrintLines(
       pc, {"", "Are you sure to continue [Y/N] ?", "", "--> Press <ESC> key to abort calibration"});
-  state.answerText = core::AskYesNo(pc, state.profile.console);
+  const bool yes = core::AskYesNo(pc, state.profile.console) == "Y";
   screen.clearWindow();
-  if (state.answerText != "Y") return;
+  if (!yes) return;
   anisotropy::ShowInsertionPrompt(state, kFactoryPrompt);
   RunFactoryFieldCalibration(state);
 }

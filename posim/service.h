@@ -15,7 +15,7 @@ void SelectAutoRange(PosimState& state);
 // measurements per test (at least 2), then each test: every measurement from a valid block of
 // its own exchange, the mean, the deviations, the standard error and the zero level on the
 // screen, in the report mmddhhmm.Bxx (replaced whole after each test, so it holds whole tests)
-// and on the printer as chosen. The record of the last test stays in `bulkTest`.
+// and on the printer as chosen. The record of the last test completed stays in `bulkTest`.
 void RunBridgeBulkTest(PosimState& state);
 
 // F11: the warning and "Are you sure to continue [Y/N] ?"; on Y the insertion prompt and the 21

@@ -77,7 +77,7 @@ void RunStartUp(PosimState& state) {
   core::PrintLines(pc, {"Warning: The plastic cylinder must be installed in the coil !"});
   screen.locate(23, 1);
   screen.print("Press any key to continue");
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
 }
 
 }  // namespace posim

@@ -53,7 +53,7 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   // The last bulk reading (the core's `lastBulk`): > 0 (its range) when its value is valid, 0
   // after a zeroing error or a failed block, 1 at start and after a typed value.
   std::int16_t readingValidFlag = 1;
-  // A user calibration is under way: the holder (0), the gain in use (1 while it measures) and
+  // A user calibration is under way: the gain in use (1 while it measures), step 18's gain and
   // the step's flag are the calibration's, not the files', until it has loaded them again.
   bool calibrationOpen = false;
 
@@ -71,7 +71,7 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   PositionEvaluation evaluation;
 
   // The service screen: the manual range last sent (1 to 4; 0 while the bridge chooses) and
-  // what the last bridge bulk test measured.
+  // what the last bridge bulk test completed measured.
   std::int16_t manualRange = 0;
   BulkTestRecord bulkTest;
 

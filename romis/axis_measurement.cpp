@@ -54,17 +54,16 @@ void PrintAxisResultHeader(RomisState& state) {
 // What a measurement shows in place of numbers that are not numbers.
 constexpr std::string_view kNoValidResult = "No valid result: check the settings and calibration";
 
-void PrintAxisResultLine(RomisState& state, std::int16_t range) {
+void PrintAxisResultLine(RomisState& state, int axis, const AxisResult& r) {
   platform::Screen& screen = state.pc.screen();
-  const AxisResult& r = state.axisResult;
-  screen.print(platform::FormatUsing("####", state.measurementJob));
+  screen.print(platform::FormatUsing("####", axis));
   screen.tab(12);
   if (!IsFinite(r)) {
     screen.print(kNoValidResult);
     screen.newline();
     return;
   }
-  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(range)));
+  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(r.range)));
   screen.tab(23);
   screen.print(measurement::FormatEngineering(r.cosine, 4));
   screen.tab(40);
@@ -95,15 +94,24 @@ core::ExchangeResult MeasureUntilBlock(RomisState& state, measurement::Command c
   }
 }
 
-AxisResult ReduceWithState(RomisState& state, const core::ExchangeResult& block) {
+RotatingSetup SetupInUse(const RomisState& state) {
+  return {state.anisotropyGain, state.delta, state.holderC, state.holderS};
+}
+
+AxisResult ReduceAnisotropyBlock(const core::ExchangeResult& block, const RotatingSetup& setup,
+                                 measurement::FitState& fits) {
   ReductionInputs in;
   in.range = block.range;
-  in.factor = state.anisotropyGain * block.blockScale;
-  in.delta = state.delta;
-  in.holderC = state.holderC;
-  in.holderS = state.holderS;
-  state.axisResult = ReduceAnisotropyData(block.samples, in, state.lib.fits);
-  return state.axisResult;
+  in.factor = setup.anisotropyGain * block.blockScale;
+  in.delta = setup.delta;
+  in.holderC = setup.holderC;
+  in.holderS = setup.holderS;
+  return ReduceAnisotropyData(block.samples, in, fits);
+}
+
+AxisResult MeasureRotating(RomisState& state, const RotatingSetup& setup) {
+  const core::ExchangeResult block = MeasureUntilBlock(state, measurement::Command::kAnisotropy);
+  return ReduceAnisotropyBlock(block, setup, state.lib.fits);
 }
 
 bool IsFinite(const AxisResult& r) {
@@ -114,40 +122,39 @@ bool IsFinite(const AxisResult& r) {
   return true;
 }
 
-void MeasureRotatorAxis(RomisState& state) {
-  const int job = state.measurementJob;
+AxisResult MeasureRotatorAxis(RomisState& state, int axis) {
+  state.measurementJob = static_cast<std::int16_t>(axis);
   state.previousField = state.currentField;
   BlankReplyField(state);
   core::CheckFieldCalibrated(state);
   core::CheckHolderPlausible(state, state.holder);
   state.measurementRunning = true;
-  core::BlankRows(state.pc, 2 * job + 3, 2 * job + 3);
-  MarkRunningJob(state, 8 * (job - 1) + 4);
+  core::BlankRows(state.pc, 2 * axis + 3, 2 * axis + 3);
+  MarkRunningJob(state, 8 * (axis - 1) + 4);
   state.pc.screen().locate(3, 1);
   PrintAxisResultHeader(state);
   EnableStopKey(state);
   measurement::DrainSerialInput(state.lib);
 
-  const core::ExchangeResult block = MeasureUntilBlock(state, measurement::Command::kAnisotropy);
-  ReduceWithState(state, block);
-  const bool valid = IsFinite(state.axisResult);
+  const AxisResult r = MeasureRotating(state, SetupInUse(state));
+  const bool valid = IsFinite(r);
 
-  state.pc.screen().locate(2 * job + 3, 1);
-  PrintAxisResultLine(state, block.range);
+  state.pc.screen().locate(2 * axis + 3, 1);
+  PrintAxisResultLine(state, axis, r);
   WaitForRotatorAtRest(state);
 
   if (valid) {
     // Axis 1 takes the cosine halves with their signs turned, axis 2 the sine halves.
-    const AxisResult& r = state.axisResult;
-    const float cosineSign = job == 1 ? -1.0f : 1.0f;
-    const float sineSign = job == 2 ? -1.0f : 1.0f;
-    state.axisHalfMeans[2 * job - 1] = cosineSign * r.cosineFirstHalf;
-    state.axisHalfMeans[2 * job] = cosineSign * r.cosineSecondHalf;
-    state.axisHalfMeans[6 + 2 * job - 1] = sineSign * r.sineFirstHalf;
-    state.axisHalfMeans[6 + 2 * job] = sineSign * r.sineSecondHalf;
+    const float cosineSign = axis == 1 ? -1.0f : 1.0f;
+    const float sineSign = axis == 2 ? -1.0f : 1.0f;
+    state.axisHalfMeans[2 * axis - 1] = cosineSign * r.cosineFirstHalf;
+    state.axisHalfMeans[2 * axis] = cosineSign * r.cosineSecondHalf;
+    state.axisHalfMeans[6 + 2 * axis - 1] = sineSign * r.sineFirstHalf;
+    state.axisHalfMeans[6 + 2 * axis] = sineSign * r.sineSecondHalf;
   }
   core::BlankRows(state.pc, 24, 24);
-  state.doneFlags[job] = valid;
+  state.doneFlags[axis] = valid;
+  return r;
 }
 
 void MeasureTotalSusceptibility(RomisState& state) {
@@ -188,6 +195,7 @@ void MeasureTotalSusceptibility(RomisState& state) {
 AxisResult ReduceAnisotropyData(const measurement::Vector& samples, const ReductionInputs& in,
                                 measurement::FitState& fits) {
   AxisResult r;
+  r.range = in.range;
   if (in.range < 1 || in.range > static_cast<std::int16_t>(kRevolutionsPerRange.size())) return r;
   const int n = kRevolutionsPerRange[static_cast<std::size_t>(in.range - 1)];
   const int h = static_cast<int>(std::nearbyint(n / 2.0f));

@@ -51,9 +51,9 @@ void RemeasureHolder(RomisState& state) {
   // The series leaves its mean reading and drift, and the mean is the new HOLDER.
   state.lastBulk.value = measured.mean.value;
   state.lastBulk.drift = measured.mean.drift;
-  state.holder = measured.mean.value;
   screen.locate(19, 1);
-  AskSaveHolderData(state, measured.withinLimits);
+  AskSaveHolderData(state, {measured.mean.value, state.holderC, state.holderS},
+                    measured.withinLimits);
   state.currentField = state.previousField;
   core::SetField(state);
 }

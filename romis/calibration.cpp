@@ -76,7 +76,15 @@ AxisResult MeasureStandardRotating(RomisState& state) {
   state.measuringFlag = -1;
   const core::ExchangeResult block = MeasureUntilBlock(state, Command::kAnisotropy);
   state.measuringFlag = 0;
-  return ReduceWithState(state, block);
+  return ReduceAnisotropyBlock(block, kUncorrectedSetup, state.lib.fits);
+}
+
+float MeasureStandardBulk(RomisState& state) {
+  const float gainInUse = state.lib.bulkGain;
+  state.lib.bulkGain = 1;
+  const float reading = MeasureUntilBlock(state, Command::kBulk).bulk.value;
+  state.lib.bulkGain = gainInUse;
+  return reading;
 }
 
 bool IsFinite(const BulkCalibration& bulk, const RotatingCalibration& rotating) {
@@ -147,8 +155,7 @@ void EditCalibrationStandard(RomisState& state) {
   state.holderS = 0;
   // The table first: when it cannot be written, nothing has changed; once it is written, every
   // step refuses to measure until a calibration, whatever happens to the records after it.
-  state.calibrationTitle = "CALIBRATION STANDARD CHANGED";
-  SaveCalibrationTable(state);
+  SaveCalibrationTable(state, "CALIBRATION STANDARD CHANGED", state.delta);
   WriteSetting(state, &RomisSettings::etalb, state.etalb);
   WriteSetting(state, &RomisSettings::etala, state.etala);
   WriteSetting(state, &RomisSettings::holder, state.holder);
@@ -207,26 +214,17 @@ void RunUserCalibration(RomisState& state) {
 
   // The standard measured with gain 1, phase 0 and no holder correction.
   screen.print("MEAS");
-  state.holder = 0;
-  state.holderC = 0;
-  state.holderS = 0;
-  state.delta = 0;
-  state.lib.bulkGain = 1;
-  state.anisotropyGain = 1;
   SendCommandAndWait(state, Command::kAutoRange);
-  const core::ExchangeResult bulkBlock = MeasureUntilBlock(state, Command::kBulk);
   const BulkCalibration bulk =
-      ComputeBulkCalibration(state.etalb, tableBulkGain, bulkBlock.bulk.value);
-  state.lib.bulkGain = bulk.gain;
+      ComputeBulkCalibration(state.etalb, tableBulkGain, MeasureStandardBulk(state));
   core::ToleranceTally tally;
   core::PrintTested(screen, 9, measurement::FormatEngineering(bulk.measuredBulk, 4),
                     tally.note(core::StandardWithinTolerance(bulk.measuredBulk, state.etalb)));
 
-  MeasureStandardRotating(state);
+  const AxisResult standard = MeasureStandardRotating(state);
   const RotatingCalibration rotating =
       ComputeRotatingCalibration(state.standardAmplitude, oldDeltaDegrees, tableAnisotropyGain,
-                                 state.axisResult.cosine, state.axisResult.sine);
-  state.anisotropyGain = rotating.gain;
+                                 standard.cosine, standard.sine);
 
   CalibrationLine measured;
   measured.bulk = bulk.measuredBulk;
@@ -239,7 +237,6 @@ void RunUserCalibration(RomisState& state) {
   measured.shownAnisotropyGain = tableAnisotropyGain;
   PrintCalibrationLine(state, measured, tally);
 
-  state.delta = rotating.delta;
   CalibrationLine fresh = measured;
   fresh.bulk = bulk.newBulk;
   fresh.cosine = rotating.newCosine;
@@ -264,9 +261,8 @@ void RunUserCalibration(RomisState& state) {
   if (passed && core::TableCanBeSaved(state, CalibrationTableAsWritten(saved, false))) {
     core::WaitForEnter(state, "--> Press <CR> to save calibration data");
     state.table[core::kReferenceStep] = savedReference;
-    state.calibrationTitle = "USER CALIBRATION";
     // The table with every step, then GAINB, GAINA and DELTA.
-    WriteCalibrationTable(state);
+    WriteCalibrationTable(state, "USER CALIBRATION", rotating.delta);
   } else if (!passed) {
     core::ShowSuspiciousCalibration(state);
   }

@@ -7,6 +7,7 @@
 
 #include "core/calibration_file.h"
 #include "core/tolerance.h"
+#include "romis/axis_measurement.h"
 #include "romis/state.h"
 
 namespace romis {
@@ -62,9 +63,13 @@ RotatingCalibration ComputeRotatingCalibration(float standardAmplitude, float ol
 
 // The calibrations' rotating measurement of the standard: "A" until a block of its own comes, with
 // `measuringFlag` set meanwhile (every reply may take 25 s, an abandon sets the rotator in
-// position), reduced with the anisotropy gain, phase and holder terms in use (the calibrations
-// set them to 1 and 0); the result is also the state's `axisResult`.
+// position), reduced with gain 1, phase 0 and no holder terms.
 AxisResult MeasureStandardRotating(RomisState& state);
+
+// The calibrations' bulk reading of the standard: "B" until a block of its own comes, its value
+// with gain 1 (the library applies the bulk gain in use to a bulk block; the field step's gain
+// is in use again once the block is in) and no holder correction.
+float MeasureStandardBulk(RomisState& state);
 
 // Whether every value a calibration would store is a number.
 bool IsFinite(const BulkCalibration& bulk, const RotatingCalibration& rotating);

@@ -27,20 +27,18 @@ ReferenceRotation ComputeReferenceRotation(float standardAmplitude, float cosine
   return r;
 }
 
-bool FactoryCalibrationWritable(const RomisState& state) {
-  return core::AllFinite(CalibrationTableAsWritten(state.table, true), core::GainColumns::kTwo) &&
-         std::isfinite(state.delta);
+bool FactoryCalibrationWritable(const core::CalibrationTable& table, float delta) {
+  return core::AllFinite(CalibrationTableAsWritten(table, true), core::GainColumns::kTwo) &&
+         std::isfinite(delta);
 }
 
 namespace {
 
 // Step 18 once its bulk value stands on the line: the standard rotating, the step rated a second
-// time with the new anisotropy gain, the amplitude in the colour of that rating.
-void MeasureReferenceRotation(RomisState& state, anisotropy::FactoryRun& run) {
+// time with the new anisotropy gain, the amplitude in the colour of that rating. Returns the new
+// phase.
+float MeasureReferenceRotation(RomisState& state, anisotropy::FactoryRun& run) {
   platform::Screen& screen = state.pc.screen();
-  // Gain 1 and no phase; the holder terms are 0 since the bulk measurement.
-  state.anisotropyGain = 1;
-  state.delta = 0;
   const AxisResult measured = MeasureStandardRotating(state);
   const ReferenceRotation rotation =
       ComputeReferenceRotation(state.standardAmplitude, measured.cosine, measured.sine);
@@ -52,30 +50,26 @@ void MeasureReferenceRotation(RomisState& state, anisotropy::FactoryRun& run) {
   core::PrintTested(screen, screen.column(),
                     platform::FormatUsing(" ###.##", rotation.shownAmplitude), rated);
   screen.newline();
-  state.delta = rotation.delta;
+  return rotation.delta;
 }
 
 void RunFactoryFieldCalibration(RomisState& state) {
+  // DELTA as the run leaves it: the phase measured at the reference step.
+  float delta = state.delta;
   anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.etalb;
-  steps.measureBulk = [&state] {
-    state.holder = 0;
-    state.holderC = 0;
-    state.holderS = 0;
-    return MeasureUntilBlock(state, Command::kBulk).bulk.value;
-  };
+  steps.measureBulk = [&state] { return MeasureStandardBulk(state); };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
-  steps.atReference = [&state](anisotropy::FactoryRun& run) {
-    MeasureReferenceRotation(state, run);
+  steps.atReference = [&state, &delta](anisotropy::FactoryRun& run) {
+    delta = MeasureReferenceRotation(state, run);
   };
-  steps.writable = [&state](const anisotropy::FactoryRun&) {
-    return FactoryCalibrationWritable(state);
+  steps.writable = [&state, &delta](const anisotropy::FactoryRun&) {
+    return FactoryCalibrationWritable(state.table, delta);
   };
   steps.asWritten = [&state] { return CalibrationTableAsWritten(state.table, true); };
-  steps.write = [&state](const anisotropy::FactoryRun&) {
+  steps.write = [&state, &delta](const anisotropy::FactoryRun&) {
     // Still in factory mode: every step's bulk gain and flag as measured.
-    state.calibrationTitle = "FACTORY CALIBRATION";
-    WriteCalibrationTable(state);
+    WriteCalibrationTable(state, "FACTORY CALIBRATION", delta);
   };
   steps.load = [&state] { LoadSettings(state); };
   anisotropy::RunFactoryFieldCalibration(state, steps);
@@ -86,8 +80,7 @@ void RunFactoryFieldCalibration(RomisState& state) {
 void StartFactoryCalibration(RomisState& state) {
   core::HoldSoftKeysButKill(state);
   measurement::ShowFactoryCalibrationWarning(state.lib);
-  state.answerText = core::AskYesNo(state.pc, state.profile.console);
-  if (state.answerText != "Y") {
+  if (core::AskYesNo(state.pc, state.profile.console) != "Y") {
     state.pc.screen().clearWindow();
     return;
   }

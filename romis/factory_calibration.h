@@ -4,6 +4,7 @@
 // the standard with no holder correction, the rotating measurement at 300 A/m that gives the
 // anisotropy gain and the phase DELTA, and the table written as "FACTORY CALIBRATION".
 
+#include "core/calibration_file.h"
 #include "romis/state.h"
 
 namespace romis {
@@ -23,8 +24,8 @@ struct ReferenceRotation {
 };
 ReferenceRotation ComputeReferenceRotation(float standardAmplitude, float cosine, float sine);
 
-// Whether everything the factory calibration would write now is a number: the table's rows as
-// written (every anisotropy gain divides by its row's field) and the phase.
-bool FactoryCalibrationWritable(const RomisState& state);
+// Whether everything the factory calibration would write is a number: the table's rows as
+// written (every anisotropy gain divides by its row's field) and the phase `delta`.
+bool FactoryCalibrationWritable(const core::CalibrationTable& table, float delta);
 
 }  // namespace romis

@@ -31,7 +31,7 @@ void PrintAt(platform::Screen& screen, int row, int column, std::string_view tex
 
 }  // namespace
 
-void MeasureHolder(RomisState& state) {
+HolderReadings MeasureHolder(RomisState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
   core::CheckFieldCalibrated(state);
@@ -57,52 +57,49 @@ void MeasureHolder(RomisState& state) {
   PrintAt(screen, 13, 1, "New values");
   PrintAt(screen, 15, 1, "Std. error");
 
-  // The rotating measurements below must not be corrected by the values being measured.
-  state.holder = 0;
-  state.holderC = 0;
-  state.holderS = 0;
-
-  std::array<float, kReadings> bulk{};
+  HolderReadings readings;
+  HolderValues measured;
   for (int i = 1; i <= kReadings; ++i) {
     MeasureUntilBlock(state, Command::kBulk);
-    bulk[static_cast<std::size_t>(i - 1)] = state.lastBulk.value;
+    readings.bulk[static_cast<std::size_t>(i - 1)] = state.lastBulk.value;
     PrintAt(screen, 7 + i, 20, FormatEngineering(state.lastBulk.value, 4));
   }
-  const core::MeanAndError bulkStatistics = core::MeanAndStandardError(bulk);
-  state.holder = bulkStatistics.mean;
+  const core::MeanAndError bulkStatistics = core::MeanAndStandardError(readings.bulk);
+  measured.bulk = bulkStatistics.mean;
   screen.locate(13, 1);
-  core::PrintTested(screen, 20, FormatEngineering(state.holder, 4),
-                    tally.note(core::HolderWithinLimits(state.holder, state.profile.calibration)));
+  core::PrintTested(screen, 20, FormatEngineering(measured.bulk, 4),
+                    tally.note(core::HolderWithinLimits(measured.bulk, state.profile.calibration)));
   screen.locate(15, 1);
   core::PrintTested(screen, 22, FormatEngineering(bulkStatistics.error, 2),
                     tally.note(core::HolderErrorWithinTolerance(bulkStatistics.error)));
 
   SendCommandAndWait(state, Command::kDown);
   SendCommandAndWait(state, Command::kHaltUpDown);
-  std::array<float, kReadings> cosines{};
-  std::array<float, kReadings> sines{};
+  // The rotating readings must not be corrected by the values being measured.
+  RotatingSetup setup = SetupInUse(state);
+  setup.holderC = 0;
+  setup.holderS = 0;
   for (int i = 1; i <= kReadings; ++i) {
     state.measuringFlag = -1;
-    // (The holder terms are 0 while they are measured.)
-    ReduceWithState(state, MeasureUntilBlock(state, Command::kAnisotropy));
-    cosines[static_cast<std::size_t>(i - 1)] = state.axisResult.cosine;
-    sines[static_cast<std::size_t>(i - 1)] = state.axisResult.sine;
-    PrintAt(screen, 7 + i, 42, FormatEngineering(state.axisResult.cosine, 2));
-    PrintAt(screen, 7 + i, 60, FormatEngineering(state.axisResult.sine, 2));
+    const AxisResult r = MeasureRotating(state, setup);
+    readings.cosines[static_cast<std::size_t>(i - 1)] = r.cosine;
+    readings.sines[static_cast<std::size_t>(i - 1)] = r.sine;
+    PrintAt(screen, 7 + i, 42, FormatEngineering(r.cosine, 2));
+    PrintAt(screen, 7 + i, 60, FormatEngineering(r.sine, 2));
     WaitForRotatorAtRest(state);
   }
   state.measuringFlag = 0;
   SendCommandAndWait(state, Command::kInitialise);
 
-  const core::MeanAndError cosine = core::MeanAndStandardError(cosines);
-  const core::MeanAndError sine = core::MeanAndStandardError(sines);
-  state.holderC = cosine.mean;
-  state.holderS = sine.mean;
+  const core::MeanAndError cosine = core::MeanAndStandardError(readings.cosines);
+  const core::MeanAndError sine = core::MeanAndStandardError(readings.sines);
+  measured.cosine = cosine.mean;
+  measured.sine = sine.mean;
   screen.locate(13, 1);
-  core::PrintTested(screen, 42, FormatEngineering(state.holderC, 2),
-                    tally.note(core::HolderTermWithinTolerance(state.holderC)));
-  core::PrintTested(screen, 60, FormatEngineering(state.holderS, 2),
-                    tally.note(core::HolderTermWithinTolerance(state.holderS)));
+  core::PrintTested(screen, 42, FormatEngineering(measured.cosine, 2),
+                    tally.note(core::HolderTermWithinTolerance(measured.cosine)));
+  core::PrintTested(screen, 60, FormatEngineering(measured.sine, 2),
+                    tally.note(core::HolderTermWithinTolerance(measured.sine)));
   screen.locate(15, 1);
   core::PrintTested(screen, 42, FormatEngineering(cosine.error, 2),
                     tally.note(core::HolderTermErrorWithinTolerance(cosine.error)));
@@ -112,7 +109,8 @@ void MeasureHolder(RomisState& state) {
   screen.newline();
   screen.newline();
   SendCommandAndWait(state, Command::kInitialise);
-  AskSaveHolderData(state, tally.allWithinTolerance);
+  AskSaveHolderData(state, measured, tally.allWithinTolerance);
+  return readings;
 }
 
 anisotropy::BulkReading MeasureHolderReading(RomisState& state) {
@@ -127,7 +125,7 @@ void MeasureHolderSeries(RomisState& state) {
   state.lastBulk.drift = mean.drift;
 }
 
-void AskSaveHolderData(RomisState& state, bool allWithinTolerance) {
+void AskSaveHolderData(RomisState& state, const HolderValues& measured, bool allWithinTolerance) {
   platform::Screen& screen = state.pc.screen();
   bool save = true;
   if (!allWithinTolerance) {
@@ -139,11 +137,11 @@ void AskSaveHolderData(RomisState& state, bool allWithinTolerance) {
     core::WaitForEnter(state, "--> Press <CR> to save the data and complete this routine ");
   }
   // What is not a number is never stored: the old values stay.
-  if (save && std::isfinite(state.holder) && std::isfinite(state.holderC) &&
-      std::isfinite(state.holderS)) {
-    WriteSetting(state, &RomisSettings::holder, state.holder);
-    WriteSetting(state, &RomisSettings::holderC, state.holderC);
-    WriteSetting(state, &RomisSettings::holderS, state.holderS);
+  if (save && std::isfinite(measured.bulk) && std::isfinite(measured.cosine) &&
+      std::isfinite(measured.sine)) {
+    WriteSetting(state, &RomisSettings::holder, measured.bulk);
+    WriteSetting(state, &RomisSettings::holderC, measured.cosine);
+    WriteSetting(state, &RomisSettings::holderS, measured.sine);
   }
   state.currentField = state.previousField;
   core::SetField(state);

@@ -221,10 +221,8 @@ core::KeyTable MainScreenKeys(RomisState& state) {
   const bool upDown = state.upDownEnabled;
   for (int axis = 1; axis <= 3; ++axis) {
     const std::string label = (done[axis] ? " *Ax" : "  Ax") + std::to_string(axis);
-    keys[axis] = {upDown ? label : " ", upDown, [&state, axis] {
-                    state.measurementJob = static_cast<std::int16_t>(axis);
-                    MeasureRotatorAxis(state);
-                  }};
+    keys[axis] = {upDown ? label : " ", upDown,
+                  [&state, axis] { MeasureRotatorAxis(state, axis); }};
   }
   keys[4] = {upDown ? (done[4] ? "*TSus3" : " TSus3") : " ", upDown, [&state] {
                core::CheckFieldCalibrated(state);

@@ -77,7 +77,7 @@ core::CalibrationTable CalibrationTableAsWritten(const core::CalibrationTable& t
   return written;
 }
 
-void SaveCalibrationTable(RomisState& state) {
+void SaveCalibrationTable(RomisState& state, std::string_view title, float delta) {
   platform::Pc& pc = state.pc;
   const core::CalibrationRow& reference = state.table[core::kReferenceStep];
   const bool factoryMode = state.factoryMode != 0;
@@ -94,15 +94,15 @@ void SaveCalibrationTable(RomisState& state) {
   try {
     core::WriteCalibrationFile(
         pc.files(), kCalibrationChannel, state.profile.calibrationFile,
-        core::CalibrationTitleLine(state.calibrationTitle, state.currentField,
-                                   pc.clock().dateText(), pc.clock().timeText()),
+        core::CalibrationTitleLine(title, state.currentField, pc.clock().dateText(),
+                                   pc.clock().timeText()),
         written, core::GainColumns::kTwo);
   } catch (const platform::FileError& e) {
     core::ReportWriteError(state, state.profile.calibrationFile, e);
   }
   WriteSetting(state, &RomisSettings::gainB, reference.bulkGain);
   WriteSetting(state, &RomisSettings::gainA, reference.anisotropyGain);
-  WriteSetting(state, &RomisSettings::delta, state.delta);
+  WriteSetting(state, &RomisSettings::delta, delta);
 }
 
 void ShowCalibrationSaved(RomisState& state) {
@@ -111,8 +111,8 @@ void ShowCalibrationSaved(RomisState& state) {
   core::Pause(state.pc, 2);
 }
 
-void WriteCalibrationTable(RomisState& state) {
-  SaveCalibrationTable(state);
+void WriteCalibrationTable(RomisState& state, std::string_view title, float delta) {
+  SaveCalibrationTable(state, title, delta);
   ShowCalibrationSaved(state);
 }
 

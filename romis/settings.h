@@ -2,6 +2,7 @@
 // ROMIS's settings map (ROMIS.SAV records 1 to 11) and its calibration table (CALQMB4.SAV).
 
 #include <span>
+#include <string_view>
 
 #include "core/settings_map.h"
 #include "romis/state.h"
@@ -30,12 +31,13 @@ void WriteSetting(RomisState& state, float RomisSettings::*member, float value);
 core::CalibrationTable CalibrationTableAsWritten(const core::CalibrationTable& table,
                                                  bool factoryMode);
 
-// Rewrites CALQMB4.SAV from the table (gains from step 18 unless the factory calibration runs),
-// then records 3, 5 and 6. The table goes first: it is the write that needs room on the disk,
-// and when it fails nothing has changed.
-void SaveCalibrationTable(RomisState& state);
+// Rewrites CALQMB4.SAV from the table under the title line `title` (gains from step 18 unless
+// the factory calibration runs), then records 3 and 5 from step 18's gains and record 6 from
+// `delta` (radians). The table goes first: it is the write that needs room on the disk, and when
+// it fails nothing has changed.
+void SaveCalibrationTable(RomisState& state, std::string_view title, float delta);
 // SaveCalibrationTable, then "** Calibration data saved" and a pause of 2 s.
-void WriteCalibrationTable(RomisState& state);
+void WriteCalibrationTable(RomisState& state, std::string_view title, float delta);
 // The message and the pause alone.
 void ShowCalibrationSaved(RomisState& state);
 

@@ -6,6 +6,7 @@
 #include "romis/result_page.h"
 #include "romis/screens.h"
 #include "romis/settings.h"
+#include "romis/tensor_evaluation.h"
 
 namespace romis {
 
@@ -20,15 +21,14 @@ void EnterSpecimen(RomisState& state) {
 
   // The total susceptibility at the nominal volume, as the half means are scaled.
   state.lastBulk.value = state.lastBulk.value * state.orientation(6) / state.actualVolume;
-  state.evaluation = EvaluateRotatorTensor(
+  const RotatorTensorResult evaluation = EvaluateRotatorTensor(
       std::span<const float, 12>(state.axisHalfMeans.data() + 1, 12), state.orientation(5),
       state.orientation(6), state.actualVolume, state.lastBulk.value);
 
-  const RomisPageInputs inputs{header, state.evaluation, state.currentField, state.factors,
+  const RomisPageInputs inputs{header, evaluation, state.currentField, state.factors,
                                state.pc.clock().dateText()};
-  anisotropy::OutputResultPage(
-      context, ComposeRomisResultPage(inputs),
-      anisotropy::MeanAbsoluteOf(state.evaluation.normed, state.evaluation.usable));
+  anisotropy::OutputResultPage(context, ComposeRomisResultPage(inputs),
+                               anisotropy::MeanAbsoluteOf(evaluation.normed, evaluation.usable));
 }
 
 }  // namespace romis

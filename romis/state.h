@@ -6,11 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "anisotropy/anisotropy_program.h"
 #include "core/program_core.h"
-#include "romis/tensor_evaluation.h"
 
 namespace romis {
 
@@ -48,44 +46,27 @@ struct RomisSettings {
   float scaleBase = 0;  // record 11: never written
 };
 
-// The result of the last anisotropy reduction.
-struct AxisResult {
-  float cosineFirstHalf = 0;
-  float cosineSecondHalf = 0;
-  float sineFirstHalf = 0;
-  float sineSecondHalf = 0;
-  float cosine = 0;
-  float sine = 0;
-  float error = 0;
-  float amplitude = 0;
-  float errorPercent = 0;
-};
-
 struct RomisState : anisotropy::AnisotropyProgram, RomisSettings {
   explicit RomisState(platform::Pc& thePc);
 
   float standardAmplitude = 0;  // (ETALB - ETALA) / 2
-  std::string calibrationTitle;
 
   float measuringFlag = 0;  // -1 while a calibration, holder or factory measurement runs
 
-  // The last anisotropy reduction.
-  AxisResult axisResult;
+  // The last anisotropy block.
   float blockScale = 0;        // of the last block; a failed block leaves it
   double dataArrivalTime = 0;  // seconds since midnight when the last block was complete
   // Cosine halves of axes 1 to 3 (elements 1 to 6), then sine halves (7 to 12), with the
   // signs the tensor evaluation expects.
   std::array<float, 13> axisHalfMeans{};
 
-  // Screens and measurements.
+  // Screens and measurements. `measurementJob` is the main screen's job under way (1 to 3 an
+  // axis, 4 the total susceptibility, 0 none): Stop's recovery clears what it would have left.
   bool upDownEnabled = false;
   std::int16_t measurementJob = 0;
   bool measurementRunning = false;
   std::array<bool, 5> doneFlags{};  // jobs 1 to 4
   bool allMeasurementsDone = false;
-
-  // The result of the specimen's evaluation, which the result page prints.
-  RotatorTensorResult evaluation;
 };
 
 // ROMIS's differences from the other programs where they run the same routines.

@@ -147,7 +147,7 @@ void RunUserCalibration(TemperatureState& state) {
   // 300 A/m, every key cleared (F9's "Kill" has no action in these programs).
   state.previousField = state.currentField;
   state.currentField = kCalibrationField;
-  if (!SetField(state)) {
+  if (!SetField(state).confirmed) {
     // The bridge kept its field: a calibration there would be taken for 300 A/m.
     state.currentField = state.previousField;
     BackToRunScreen();

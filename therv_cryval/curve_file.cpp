@@ -137,8 +137,7 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
     screen.print("File " + path + " already exists ");
     screen.newline();
     screen.print("Overwrite ?  [Y/N] ");
-    state.answerText = core::AskYesNo(pc, state.profile.console);
-    if (state.answerText == "N") return NameOutcome::kAskAgain;
+    if (core::AskYesNo(pc, state.profile.console) == "N") return NameOutcome::kAskAgain;
   }
 
   // The file created, what the run measures, the header.
@@ -159,9 +158,8 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
                                        : "Enter name of free cryostat for later correction ");
     if (name.empty()) name = "  NONAME";
   }
-  state.correctionCurveName = CorrectionField(name);
   try {
-    files.writeLine(kCurveChannel, CurveHeaderLine(state.correctionCurveName));
+    files.writeLine(kCurveChannel, CurveHeaderLine(CorrectionField(name)));
     files.close(kCurveChannel);
   } catch (const platform::FileError& e) {
     files.close(kCurveChannel);

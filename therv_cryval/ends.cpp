@@ -38,7 +38,7 @@ void CloseAndAbort(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
   screen.locate(1, 55);
   screen.print("< CR > abort program");
-  state.answerText = core::WaitAnyKey(state.pc, state.profile.console).text();
+  core::WaitAnyKey(state.pc, state.profile.console);
   core::EndProgram(state);
 }
 

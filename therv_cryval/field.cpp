@@ -15,7 +15,7 @@
 
 namespace therv_cryval {
 
-bool SetField(TemperatureState& state) {
+core::FieldReply SetField(TemperatureState& state) {
   // A refused potentiometer value abandons to the run screen, which ends the program while the
   // start-up has not handed over yet (see TemperatureRunMenu).
   return core::SetField(state);
@@ -54,7 +54,7 @@ void EnterField(TemperatureState& state, int inputRow) {
     screen.print(pc.clock().timeText());
     screen.locate(inputRow + 1, 2);
     screen.print("--> Press any key to continue");
-    state.answerText = pc.waitKey().text();
+    pc.waitKey();
     screen.newline();
   }
   state.previousField = state.currentField;

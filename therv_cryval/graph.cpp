@@ -204,11 +204,11 @@ void DrawCurveAxes(TemperatureState& state, float k, std::string_view title) {
   state.axisTopValue = top * PowerOfTen(axis.exponent);
 }
 
-void PlotCurvePoint(TemperatureState& state, float k, float pointNumber) {
+void PlotCurvePoint(TemperatureState& state, const CurvePoint& point, float pointNumber) {
   platform::Graphics& graphics = state.pc.graphics();
   UseCurveWindow(state);
   const CurveWindow& w = state.curveWindow;
-  float y = CurveY(k, state.axisExponent);
+  float y = CurveY(point.susceptibility, state.axisExponent);
   if (y > w.top) {
     state.pc.speaker().tone(kClippedTone, 1);
     y = w.top;
@@ -217,7 +217,7 @@ void PlotCurvePoint(TemperatureState& state, float k, float pointNumber) {
     state.pc.speaker().tone(kClippedTone, 1);
     y = w.bottom;
   }
-  const float temperature = state.currentTemperature;
+  const float temperature = point.temperature;
   PlottedPoint& last = state.lastPlottedPoint;
   if (pointNumber == 1) last = PlottedPoint{temperature, y};
   const bool rising = temperature >= last.temperature;
@@ -230,14 +230,12 @@ void PlotCurvePoint(TemperatureState& state, float k, float pointNumber) {
   state.pc.screen().color(7);
 }
 
-void ReplotCurve(TemperatureState& state, float& k) {
+void ReplotCurve(TemperatureState& state, float k) {
   DrawCurveAxes(state, k, state.curveFileName);
   state.pointCount -= 1;
   const std::vector<CurvePoint>& points = state.curve.points;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    state.currentTemperature = points[i].temperature;
-    k = points[i].susceptibility;
-    PlotCurvePoint(state, k, static_cast<float>(i + 1));
+    PlotCurvePoint(state, points[i], static_cast<float>(i + 1));
   }
   state.replotPending = 0;
 }

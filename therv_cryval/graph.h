@@ -48,11 +48,12 @@ float CurveY(float k, float axisExponent);
 // Draws the ticks, labels, title and unit text for k and fixes the window and the scale; an
 // automatic axis the graph has no scale for ends the program ("Missing furnace ").
 void DrawCurveAxes(TemperatureState& state, float k, std::string_view title);
-// The point of `currentTemperature` and k, joined to the last one (point 1 starts the line).
-void PlotCurvePoint(TemperatureState& state, float k, float pointNumber);
-// The graph drawn afresh for k: axes, every stored point once; `pointCount` taken back by one
-// and the replot request cleared. `currentTemperature` and k end as the last point's.
-void ReplotCurve(TemperatureState& state, float& k);
+// The point at its temperature and susceptibility, joined to the last one plotted (point 1
+// starts the line).
+void PlotCurvePoint(TemperatureState& state, const CurvePoint& point, float pointNumber);
+// The graph drawn afresh: the axes for k, then every stored point once; `pointCount` taken back
+// by one and the replot request cleared.
+void ReplotCurve(TemperatureState& state, float k);
 
 // The graph area cleared and framed again.
 void ClearGraphArea(TemperatureState& state);

@@ -22,10 +22,10 @@ bool ErrorReply(const TemperatureState& state) {
   return !state.lastReply.empty() && state.lastReply.front() == 'E';
 }
 
-void ShowPower(TemperatureState& state) {
+void ShowPower(TemperatureState& state, const std::string& digits) {
   platform::Screen& screen = state.pc.screen();
   screen.locate(2, 48);
-  screen.print(HeatText(state.heatingPowerString));
+  screen.print(HeatText(digits));
 }
 
 // The programme's step at `elapsed` (its own clock) with the temperature last read.
@@ -65,18 +65,18 @@ void SendFurnacePower(TemperatureState& state) {
   const core::KeyHold held(state, core::Keys({1, 5}));
   const FurnaceStep step = StepOf(
       state, state.run, ProgrammeTime(state.elapsedRunTime, state.menuSeconds), state.pointCount);
-  state.heatingPowerString = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
-  ShowPower(state);
-  SendHeatingPower(state, state.heatingPowerString, kPowerReplySeconds);
+  const std::string digits = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
+  ShowPower(state, digits);
+  SendHeatingPower(state, digits, kPowerReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
 }
 
 void SendHeaterStep(TemperatureState& state) {
   const core::KeyHold held(state, core::kAllSoftKeys);
-  state.heatingPowerString = measurement::HeatingDigits(
+  const std::string digits = measurement::HeatingDigits(
       CryostatHeaterPower(state.currentTemperature, state.heating.heatingState));
-  ShowPower(state);
-  SendHeatingPower(state, state.heatingPowerString, kHeaterReplySeconds);
+  ShowPower(state, digits);
+  SendHeatingPower(state, digits, kHeaterReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
 }
 
@@ -92,8 +92,7 @@ void SwitchHeatingOff(TemperatureState& state) {
   held.releaseOnly(0);
   if (!cryostat) state.heating.changePointPassed = 0;
   hx3lib7::DrainSerialInput(state.lib);
-  state.heatingPowerString = measurement::HeatingDigits(0);
-  SendHeatingPower(state, state.heatingPowerString, kHeatingOffReplySeconds);
+  SendHeatingPower(state, measurement::HeatingDigits(0), kHeatingOffReplySeconds);
   if (cryostat) hx3lib7::DrainSerialInput(state.lib);
   screen.locate(1, 55);
   screen.print(std::string(24, ' '));

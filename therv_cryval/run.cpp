@@ -101,7 +101,7 @@ void MenuKey(TemperatureState& state) {
 
 // The bulk value of this point, from a block received in this point's own exchange: a reply
 // without its block (a zeroing error cleared) or a block that failed is measured again.
-void MeasurePointSusceptibility(TemperatureState& state) {
+float MeasurePointSusceptibility(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
   for (int attempt = 1;; ++attempt) {
     screen.locate(1, 1);
@@ -112,10 +112,7 @@ void MeasurePointSusceptibility(TemperatureState& state) {
       MeasuringBulk measuring(state);
       result = ExchangeCommand(state, Command::kBulk);
     }
-    if (result.blockReceived()) {
-      state.pointSusceptibility = result.bulk.value;
-      return;
-    }
+    if (result.blockReceived()) return result.bulk.value;
     if (attempt >= kBulkAttemptsPerPoint) {
       SwitchHeatingOff(state);
       state.lastReply =
@@ -178,7 +175,7 @@ bool RunIsOver(const TemperatureState& state) {
   screen.clearWindow();
   screen.locate(1, 1);
   screen.print(" Press any key to continue ");
-  state.answerText = core::WaitAnyKey(state.pc, state.profile.console).text();
+  core::WaitAnyKey(state.pc, state.profile.console);
   ToNameQuestion(state);
 }
 
@@ -289,11 +286,13 @@ void MeasureTemperaturePoint(TemperatureState& state) {
   const bool replot = state.replotPending != 0;
   if (replot) {
     // A replot measures nothing: the graph drawn afresh for the last point, every point once.
+    // (Only a stored point asks for one.)
     ClearGraphArea(state);
-    ReplotCurve(state, state.pointSusceptibility);
+    const std::vector<CurvePoint>& points = state.curve.points;
+    ReplotCurve(state, points.empty() ? 0.0f : points.back().susceptibility);
   } else {
     // Susceptibility, temperature, run time, heating, the axes at the first point.
-    MeasurePointSusceptibility(state);
+    const float k = MeasurePointSusceptibility(state);
     ReadTemperature(state);
     if (!furnace) SendHeaterStep(state);
     if (state.pointCount == 1) {
@@ -301,17 +300,17 @@ void MeasureTemperaturePoint(TemperatureState& state) {
       state.menuSeconds = 0;
       state.checkTemperature = state.currentTemperature;
       state.checkTime = 0;
-      if (!furnace) DrawCurveAxes(state, state.pointSusceptibility, state.curveFileName);
+      if (!furnace) DrawCurveAxes(state, k, state.curveFileName);
     }
     CheckRunDuration(state);
     if (furnace) SendFurnacePower(state);
     if (furnace && state.pointCount == 1) {
-      DrawCurveAxes(state, state.pointSusceptibility, state.curveFileName);
+      DrawCurveAxes(state, k, state.curveFileName);
     }
 
     // The point on row 2, the limits, the check that the furnace heats.
     screen.locate(2, 1);
-    screen.print(PointLine(state.pointCount, state.pointSusceptibility));
+    screen.print(PointLine(state.pointCount, k));
     ShowTemperatureLimits(state);
     if (furnace && state.heating.heatingState == 0 &&
         CheckHeating(state.checkTemperature, state.checkTime, state.elapsedRunTime,
@@ -321,12 +320,11 @@ void MeasureTemperaturePoint(TemperatureState& state) {
     }
 
     // The point stored; a value near the top of an automatic axis asks for a replot.
-    state.curve.points.push_back(
-        CurvePoint{state.currentTemperature, state.pointSusceptibility, state.elapsedRunTime});
+    state.curve.points.push_back(CurvePoint{state.currentTemperature, k, state.elapsedRunTime});
     const bool automaticAxis = state.run.axisMinimum * state.run.axisMinimum +
                                    state.run.axisMaximum * state.run.axisMaximum ==
                                0;
-    if (state.pointSusceptibility > 0.95f * state.axisTopValue && automaticAxis) {
+    if (k > 0.95f * state.axisTopValue && automaticAxis) {
       state.replotPending = 1;
     }
   }
@@ -334,7 +332,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
   // The point's line in the curve file (at once: the point is on the disk whatever
   // follows, a replot, STOP or the end), and on the graph.
   WriteCurveLines(state);
-  if (!replot) PlotCurvePoint(state, state.pointSusceptibility, state.pointCount);
+  if (!replot) PlotCurvePoint(state, state.curve.points.back(), state.pointCount);
 
   // The end of the run, or the next point (STOP and Menu taken here).
   if (RunIsOver(state)) EndRun(state);

@@ -167,8 +167,8 @@ int PrepareBridge(TemperatureState& state) {
   state.currentField = 300;
   state.previousField = 300;
   state.fieldStep = core::kReferenceStep;
-  SetField(state);
-  PrintLine(state, state.answerText.substr(0, 14) + "H=300 A/m");
+  const core::FieldReply reply = SetField(state);
+  PrintLine(state, reply.line.substr(0, 14) + "H=300 A/m");
 
   if (Furnace(state)) {
     const int row = screen.row();
@@ -217,7 +217,7 @@ void CheckNoCryostat(TemperatureState& state) {
   pc.screen().color(7);
   core::CloseAllFiles(state);
   core::PrintLines(pc, {"", "Press any key to continue"});
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
   core::EndProgram(state);
 }
 
@@ -248,7 +248,7 @@ void InitialiseCryostat(TemperatureState& state, int zeroingRow) {
     screen.print("Press < CR > to continue");
     // No heater is left as a former run left it while the operator sees to the cryostat.
     SwitchHeaterOffAtEnd(state);
-    state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+    core::WaitAnyKey(pc, state.profile.console);
     screen.clearScreen();
   }
   hx3lib7::DrainSerialInput(state.lib);

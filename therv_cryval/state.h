@@ -146,10 +146,8 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   // table and its flag are the calibration's, not the files', until it has loaded them again.
   bool calibrationOpen = false;
 
-  // The temperature and the heating.
-  float sensorReading = 0;
+  // The temperature and the run time.
   float currentTemperature = 0;
-  std::string heatingPowerString = "0000";
   std::int16_t elapsedRunTime = 0;
 
   // The start-up and the run.
@@ -157,7 +155,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   CoolingCounts cooling;
   float pointCount = 0;
   TemperatureCurve curve;
-  float pointSusceptibility = 0;
   std::int16_t runScreenActive = 0;
   std::int16_t replotPending = 0;
   float runStartClock = 0;
@@ -167,7 +164,6 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   float checkTime = 0;
   std::string outputPath;
   std::string curveFileName;
-  std::string correctionCurveName;
 
   // The graph.
   CurveWindow curveWindow;

@@ -132,13 +132,12 @@ std::optional<float> SensorTemperature(float reading, std::string_view reply,
   return SolveSensorLaw(x, law, cryostat);
 }
 
-void ConvertSensorReading(TemperatureState& state) {
-  state.sensorReading = state.sensorReading - state.readingOffset;
+float ConvertSensorReading(TemperatureState& state, float reading) {
   const std::optional<float> t =
-      SensorTemperature(state.sensorReading, state.lastReply,
+      SensorTemperature(reading - state.readingOffset, state.lastReply,
                         SensorConstants{state.r0, state.a, state.b, state.c}, state.own.instrument);
   if (!t) EndOnSensorFault(state, SensorFault::kImpossibleReading);
-  state.currentTemperature = *t;
+  return *t;
 }
 
 void ReadTemperature(TemperatureState& state) {
@@ -151,8 +150,7 @@ void ReadTemperature(TemperatureState& state) {
   ReceiveReplyLine(state, sent, state.own.replyTimeout);
   if (SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kFromBridge);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
-  state.sensorReading = SensorReadingOf(state.lastReply);
-  ConvertSensorReading(state);
+  state.currentTemperature = ConvertSensorReading(state, SensorReadingOf(state.lastReply));
 
   // The temperature line: rising in colour 12, falling in 11 once a run has two points.
   int colour = 7;
@@ -193,7 +191,7 @@ void WaitUntilCool(TemperatureState& state) {
   core::CloseAllFiles(state);
   screen.locate(1, 55);
   screen.print("< CR >  exit program");
-  state.answerText = core::WaitAnyKey(pc, state.profile.console).text();
+  core::WaitAnyKey(pc, state.profile.console);
   QuitTemperatureProgram(state);
 }
 

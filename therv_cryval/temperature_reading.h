@@ -32,9 +32,10 @@ float SensorReadingOf(std::string_view reply);
 std::optional<float> SensorTemperature(float reading, std::string_view reply,
                                        const SensorConstants& law, Instrument instrument);
 
-// `sensorReading` less the offset, then `SensorTemperature` into `currentTemperature`; a sensor
-// fault ends the program with the sensor-fault message.
-void ConvertSensorReading(TemperatureState& state);
+// The temperature of the sensor's raw `reading` (less the settings' offset, by
+// `SensorTemperature` with the reply the reading came in); a sensor fault ends the program with
+// the sensor-fault message.
+float ConvertSensorReading(TemperatureState& state, float reading);
 
 // The "T" exchange, the conversion, the temperature line (the cryostat above 50 degrees Celsius
 // ends the program there), and the soft keys enabled again.

@@ -7,8 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "anisotropy/result_page.h"
 #include "measurement_library/tests/numerics_reference.h"
 #include "measurement_library/tzorf/pafa.h"
+#include "platform/tests/golden_file.h"
 
 namespace anisotropy::testing {
 
@@ -28,18 +27,10 @@ inline std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The page as committed in `path`. QMB_WRITE_GOLDEN=1 rewrites the committed page from this
-// build (look at the difference before committing it).
+// The page as committed in `path`: the page is what the operator reads and prints, so it is
+// compared exactly (platform/tests/golden_file.h; QMB_UPDATE_GOLDEN=1 writes it anew).
 inline void ExpectAsCommitted(const std::vector<std::string>& lines, const std::string& path) {
-  const std::string text = Joined(lines);
-  if (std::getenv("QMB_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  EXPECT_EQ(text, golden.str());
+  platform::testing::ExpectGoldenFile(path, Joined(lines));
 }
 
 // The header of a synthetic specimen's page: oriented, azimuth and dip 0 (with P1 = P3 = 6 and

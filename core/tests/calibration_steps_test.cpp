@@ -1,5 +1,5 @@
-// The shared steps of the calibrations on a virtual PC: the step's rating and flag, and the gain
-// cell's colour.
+// The shared steps of the calibrations on a virtual PC: the step's rating and flag, the gain
+// cell's colour, the one-gain calibration's lines.
 
 #include "core/calibration_steps.h"
 
@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/tests/calibration_machine.h"
+#include "measurement_library/tzmat1/engineering.h"
+#include "platform/basic_text.h"
 
 namespace core {
 namespace {
@@ -63,6 +65,42 @@ TEST(PrintGainCell, BlinksForEitherFailure) {
     EXPECT_EQ(m.v.row(9), std::string(55, ' ') + "   12.5000");
     EXPECT_EQ(m.blinks(9, 60), !c.within);
     EXPECT_EQ(m.v.pc.screen().foreground(), kWithinColour);
+  }
+}
+
+// The standard read with gain 1 by the program's own measurement, and the gain in use as it was
+// once the reading is in; OLD shows the standard with the table's gain, MEAS the reading with it
+// (the new gain tested), NEW the reading with the new gain and the new gain.
+TEST(CalibrateBulkGain, ReadsTheStandardWithGainOneAndShowsItsThreeLines) {
+  Machine m;
+  m.core.lib.bulkGain = 1.02f;
+  m.v.pc.screen().locate(10, 1);
+  const float standard = 1e-3f;
+  const float reading = 1.05e-3f;
+  float gainWhileReading = 0;
+  const BulkGainCalibration c = CalibrateBulkGain(m.core, standard, 1, [&] {
+    gainWhileReading = m.core.lib.bulkGain;
+    return reading;
+  });
+  EXPECT_EQ(gainWhileReading, 1);
+  EXPECT_EQ(m.core.lib.bulkGain, 1.02f);
+  const float gain = standard / (reading + 1e-8f);
+  EXPECT_EQ(c.gain, gain);
+  EXPECT_TRUE(c.allWithinTolerance);
+  const auto at = [&](int row, int column, const std::string& text) {
+    return m.v.row(row).substr(static_cast<std::size_t>(column - 1), text.size()) == text;
+  };
+  struct Line {
+    int row;
+    std::string label;
+    float bulk, gainShown;
+  } lines[] = {
+      {10, "OLD", standard, 1}, {12, "MEAS", reading, 1}, {14, "NEW", reading * gain, gain}};
+  for (const Line& l : lines) {
+    EXPECT_TRUE(at(l.row, 20, l.label)) << m.v.row(l.row);
+    EXPECT_TRUE(at(l.row, 29, measurement::FormatEngineering(l.bulk, 4))) << m.v.row(l.row);
+    EXPECT_TRUE(at(l.row, 44, platform::FormatUsing("#####.####", l.gainShown))) << m.v.row(l.row);
+    EXPECT_FALSE(m.blinks(l.row, 44)) << l.label;
   }
 }
 

@@ -88,9 +88,13 @@ class EmergencyWordsTest : public ::testing::Test {
     for (const Arrival& a : arrivals) s.push_back(a.byte);
     return s;
   }
-  // The seconds between the arrival of the first byte of `later` and the last of `earlier`.
-  static double Gap(const std::vector<Arrival>& arrivals, std::size_t lastOfEarlier) {
-    return arrivals[lastOfEarlier + 1].at - arrivals[lastOfEarlier].at;
+  // Whether byte `index` came no sooner than `pauses` seconds after `t0`, the moment before the
+  // words began. A busy machine only makes the reader later, never the bytes earlier, so this
+  // holds however loaded it is (a gap between two readings would not: a late first reading
+  // shortens it).
+  static bool NotBefore(const std::vector<Arrival>& arrivals, std::size_t index, double pauses) {
+    constexpr double kClockSlack = 0.005;
+    return arrivals[index].at >= pauses - kClockSlack;
   }
 
   int master_ = -1;
@@ -119,8 +123,8 @@ TEST_F(EmergencyWordsTest, GoToThePortWithTheirPausesAndNothingElseAfterThem) {
   EXPECT_TRUE(wrote);
   EXPECT_GE(SecondsSince(t0), 0.25);
   ASSERT_EQ(Text(got), "SH0000");
-  EXPECT_GE(Gap(got, 0), 0.04);  // after "S"
-  EXPECT_GE(Gap(got, 1), 0.18);  // "H", then the digits
+  EXPECT_TRUE(NotBefore(got, 1, 0.05));        // "H" after the pause that follows "S"
+  EXPECT_TRUE(NotBefore(got, 2, 0.05 + 0.2));  // the digits after the one that follows "H"
   // Written once: they are disarmed now.
   EXPECT_EQ(EmergencyWordsDescriptor(), -1);
   EXPECT_FALSE(WriteEmergencyWords());
@@ -253,7 +257,7 @@ TEST_F(EmergencyWordsTest, EveryCrashSignalSendsThemThenDiesAsTheSignalWould) {
     ::unlink(errPath.c_str());
 
     ASSERT_EQ(Text(got), "SH0000") << "status " << status << ": " << err.str();
-    EXPECT_GE(Gap(got, 1), 0.18);
+    EXPECT_TRUE(NotBefore(got, 2, 0.05 + 0.2));
     if (AsanReports(c.signal)) {
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_NE(WEXITSTATUS(status), 0);

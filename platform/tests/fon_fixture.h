@@ -153,9 +153,12 @@ struct FonLayout {
   std::size_t fontEntries = 0;    // the first font's 12-byte entry in the table
   std::size_t firstFont = 0;      // the first FNT resource in the file
   std::size_t secondFont = 0;
+  std::vector<std::size_t> fonts;  // every FNT resource, in the file's order
 };
 
-inline FonLayout FixtureFonLayout() {
+// A file of the given fonts, in that order (by default the two fixture fonts).
+inline FonLayout FixtureFonLayout(const std::vector<FixtureFontSpec>& specs = {kFixtureSmall,
+                                                                               kFixtureLarge}) {
   using fixture_detail::Put16;
   using fixture_detail::Put32;
   constexpr int kShift = 4;  // resources on 16-byte boundaries
@@ -163,22 +166,26 @@ inline FonLayout FixtureFonLayout() {
   FonLayout l;
   l.ne = 0x80;
   l.resourceTable = l.ne + 0x40;
-  // Shift, the font directory type (1 entry), the font type (2 entries), the end.
+  // Shift, the font directory type (1 entry), the font type (one entry a font), the end.
   const std::size_t typeDir = l.resourceTable + 2;
   const std::size_t typeFont = typeDir + 8 + 12;
   l.fontEntries = typeFont + 8;
-  const std::size_t tableEnd = l.fontEntries + 2 * 12 + 2;
+  const std::size_t tableEnd = l.fontEntries + specs.size() * 12 + 2;
   const std::string module = "FIXTURE";
   const std::size_t names = tableEnd;
   const std::size_t namesEnd = names + 1 + module.size() + 3;
 
   const std::vector<std::uint8_t> directory(32, 0xA5);  // its contents do not matter here
-  const std::vector<std::uint8_t> small = FntResource(kFixtureSmall);
-  const std::vector<std::uint8_t> large = FntResource(kFixtureLarge);
+  std::vector<std::vector<std::uint8_t>> resources;
+  for (const FixtureFontSpec& spec : specs) resources.push_back(FntResource(spec));
   const std::size_t dirAt = align(namesEnd);
-  l.firstFont = align(dirAt + directory.size());
-  l.secondFont = align(l.firstFont + small.size());
-  const std::size_t end = align(l.secondFont + large.size());
+  std::size_t end = align(dirAt + directory.size());
+  for (const std::vector<std::uint8_t>& r : resources) {
+    l.fonts.push_back(end);
+    end = align(end + r.size());
+  }
+  l.firstFont = l.fonts.size() > 0 ? l.fonts[0] : 0;
+  l.secondFont = l.fonts.size() > 1 ? l.fonts[1] : 0;
 
   std::vector<std::uint8_t>& b = l.bytes;
   b.assign(end, 0);
@@ -200,20 +207,29 @@ inline FonLayout FixtureFonLayout() {
   Put16(b, typeDir + 2, 1);
   entry(typeDir + 8, dirAt, directory.size(), 1);
   Put16(b, typeFont, 0x8008);
-  Put16(b, typeFont + 2, 2);
-  entry(l.fontEntries, l.firstFont, small.size(), 1);
-  entry(l.fontEntries + 12, l.secondFont, large.size(), 2);
+  Put16(b, typeFont + 2, static_cast<unsigned>(specs.size()));
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    entry(l.fontEntries + 12 * i, l.fonts[i], resources[i].size(), static_cast<unsigned>(i + 1));
+  }
   Put16(b, tableEnd - 2, 0);
   b[names] = static_cast<std::uint8_t>(module.size());
   std::copy(module.begin(), module.end(), b.begin() + names + 1);
   std::copy(directory.begin(), directory.end(), b.begin() + dirAt);
-  std::copy(small.begin(), small.end(), b.begin() + l.firstFont);
-  std::copy(large.begin(), large.end(), b.begin() + l.secondFont);
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    std::copy(resources[i].begin(), resources[i].end(), b.begin() + l.fonts[i]);
+  }
   return l;
 }
 
 inline std::vector<std::uint8_t> FixtureFonFile() {
   return FixtureFonLayout().bytes;
+}
+
+// The graph fonts of the temperature programs as a fixture: their start-up loads "n1/n2/n3/n4",
+// the axis labels in font 1 and the title in font 4; here fonts 1 to 3 are Fixture Small and
+// font 4 Fixture Large.
+inline std::vector<std::uint8_t> FixtureGraphFonFile() {
+  return FixtureFonLayout({kFixtureSmall, kFixtureSmall, kFixtureSmall, kFixtureLarge}).bytes;
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -227,6 +243,26 @@ inline int FixtureTextWidth(const FixtureFontSpec& f, const std::string& text) {
   int width = 0;
   for (char c : text) width += FixtureWidth(f, static_cast<unsigned char>(c));
   return width;
+}
+
+// The pixels `text` lights in a fixture font, from its top-left corner: the glyphs side by side,
+// left to right (bytes 32 to 126; the tests draw no other).
+struct InkPixel {
+  int x, y;
+};
+inline std::vector<InkPixel> FixtureTextInk(const FixtureFontSpec& f, const std::string& text) {
+  std::vector<InkPixel> ink;
+  int advance = 0;
+  for (char c : text) {
+    const int code = static_cast<unsigned char>(c);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < FixtureWidth(f, code); ++x) {
+        if (FixtureInk(f, code, x, y)) ink.push_back({advance + x, y});
+      }
+    }
+    advance += FixtureWidth(f, code);
+  }
+  return ink;
 }
 
 }  // namespace platform::testing

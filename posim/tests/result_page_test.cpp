@@ -4,8 +4,8 @@
 // double-precision solution of the readings. Then POSIM's layout of the statistics block beside
 // ROMIS's, and the block where the evaluation had no number to give.
 //
-// QMB_WRITE_GOLDEN=1 rewrites the committed page from this build (look at the difference before
-// committing it).
+// QMB_UPDATE_GOLDEN=1 writes the committed page anew; look at the difference before committing
+// it.
 
 #include "posim/result_page.h"
 

@@ -23,6 +23,7 @@
 #include "platform/basic_text.h"
 #include "platform/control.h"
 #include "platform/files.h"
+#include "platform/tests/golden_file.h"
 #include "platform/tests/virtual_pc.h"
 #include "romis/bulk.h"
 #include "romis/startup.h"
@@ -177,9 +178,11 @@ TEST(RomisBulk, SeriesAndCurveIntoOneResultFileAndOntoThePrinter) {
       "wait \"2 CStd\"\n";
   ASSERT_EQ(rig.runScript(script), "") << rig.screenText();
 
-  EXPECT_EQ(ReadFile(rig.file("BULK.TMP")), ReadFile(kData + "bulk_series.tmp"));
-  EXPECT_EQ(ReadFile(rig.file("RES.QB4")), ReadFile(kData + "bulk_results.qb4"));
-  EXPECT_EQ(rig.machine.printed(), ReadFile(kData + "bulk_printout.txt"));
+  // What the operator keeps and reads, exact by nature: the series file, the result file's
+  // entries and the printout.
+  platform::testing::ExpectGoldenFile(kData + "bulk_series.tmp", ReadFile(rig.file("BULK.TMP")));
+  platform::testing::ExpectGoldenFile(kData + "bulk_results.qb4", ReadFile(rig.file("RES.QB4")));
+  platform::testing::ExpectGoldenFile(kData + "bulk_printout.txt", rig.machine.printed());
 
   // The golden entries hold what the dialogue was given: the names of series 1, and the curve
   // without its 6 A/m step.

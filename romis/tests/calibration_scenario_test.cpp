@@ -469,26 +469,26 @@ simulator::Config HolderInCoil() {
 TEST(RomisHolder, ThreeReadingsEachTheirMeansAndStandardErrors) {
   RomisRig rig(HolderInCoil());
   RomisState state(rig.pc());
-  // Each reading is in the state until the next command goes out.
-  std::vector<float> bulk, cosines, sines;
+  // Each bulk reading is in the state until the next command goes out; the rotating ones are
+  // what the job returns.
+  std::vector<float> bulk;
   std::string last;
   rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
     if (!e.fromProgram) return;
     if (last == "B" && state.measuringFlag == 0 && e.text != "S")
       bulk.push_back(state.lastBulk.value);
-    if (last == "A" && e.text != "S") {
-      cosines.push_back(state.axisResult.cosine);
-      sines.push_back(state.axisResult.sine);
-    }
     last = e.text;
   });
+  HolderReadings readings;
   const std::size_t firstCommand = 8;  // after the start-up's
-  ASSERT_EQ(RunWithState(rig, state,
-                         std::string(kAtAux) +
-                             "key F4\nwait \"Press <CR>\"\ndump\nkey Enter\nwait \"2 CStd\"\n"
-                             "sleep 1\n"),
+  ASSERT_EQ(RunJobAfterStartUp(rig, state,
+                               "timeout 200\nwait \"Press <CR>\"\ndump\nkey Enter\nsleep 30\n",
+                               [&] { readings = MeasureHolder(state); }),
             "")
       << rig.screenText();
+  const std::vector<float> cosines(readings.cosines.begin(), readings.cosines.end());
+  const std::vector<float> sines(readings.sines.begin(), readings.sines.end());
+  EXPECT_EQ(std::vector<float>(readings.bulk.begin(), readings.bulk.end()), bulk);
   EXPECT_EQ(rig.commandsFrom(firstCommand),
             (std::vector<std::string>{"F 150", "B", "B", "B", "d", "h", "A", "A", "A", "i", "i",
                                       "F 150"}));

@@ -11,7 +11,6 @@
 #include <numbers>
 
 #include "core/field.h"
-#include "platform/tests/virtual_pc.h"
 
 namespace romis {
 namespace {
@@ -40,29 +39,23 @@ TEST(ComputeReferenceRotation, TheStandardsPairInEveryQuadrant) {
 }
 
 TEST(FactoryCalibrationWritable, EveryRowAsWrittenAndThePhase) {
-  platform::testing::VirtualPc v;
-  RomisState state(v.pc);
+  core::CalibrationTable table;
   for (int k = 1; k <= core::kFieldSteps; ++k) {
-    state.table[k] = {static_cast<float>(k), core::NominalField(k), 1, 1, 'F'};
+    table[k] = {static_cast<float>(k), core::NominalField(k), 1, 1, 'F'};
   }
-  state.delta = -0.35f;
-  EXPECT_TRUE(FactoryCalibrationWritable(state));
+  const float delta = -0.35f;
+  EXPECT_TRUE(FactoryCalibrationWritable(table, delta));
 
   // A step whose field came out 0: its anisotropy gain, step 18's x 300 / 0, is infinite.
-  RomisState zeroField(v.pc);
-  zeroField.table = state.table;
-  zeroField.table[3].field = 0;
-  EXPECT_FALSE(FactoryCalibrationWritable(zeroField));
+  core::CalibrationTable zeroField = table;
+  zeroField[3].field = 0;
+  EXPECT_FALSE(FactoryCalibrationWritable(zeroField, 0));
 
-  RomisState noPhase(v.pc);
-  noPhase.table = state.table;
-  noPhase.delta = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(FactoryCalibrationWritable(noPhase));
+  EXPECT_FALSE(FactoryCalibrationWritable(table, std::numeric_limits<float>::quiet_NaN()));
 
-  RomisState noGain(v.pc);
-  noGain.table = state.table;
-  noGain.table[core::kReferenceStep].anisotropyGain = std::numeric_limits<float>::infinity();
-  EXPECT_FALSE(FactoryCalibrationWritable(noGain));
+  core::CalibrationTable noGain = table;
+  noGain[core::kReferenceStep].anisotropyGain = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(FactoryCalibrationWritable(noGain, 0));
 }
 
 }  // namespace

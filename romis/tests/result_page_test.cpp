@@ -3,8 +3,8 @@
 // eigen-solution of the tensor turned into the geographic, paleo and tecto frames here. Then the
 // statistics block where the evaluation had no number to give.
 //
-// QMB_WRITE_GOLDEN=1 rewrites the committed page from this build (look at the difference before
-// committing it).
+// QMB_UPDATE_GOLDEN=1 writes the committed page anew; look at the difference before committing
+// it.
 
 #include "romis/result_page.h"
 

@@ -64,4 +64,37 @@ inline std::string RunWithState(RomisRig& rig, RomisState& state, const std::str
   return failure;
 }
 
+// The start-up, then `job` (a job of the program, called with the state record of the test's
+// own) under a key script that answers it. "" once the job has returned; an abandon in the job
+// continues in the program as it would.
+template <typename Job>
+std::string RunJobAfterStartUp(RomisRig& rig, RomisState& state, const std::string& script,
+                               Job job) {
+  struct JobReturned {};
+  std::ostringstream out;
+  session::ScriptRunner runner(rig.pc(), rig.machine.display(), session::ParseScript(script), out);
+  rig.pc().addSource(runner);
+  std::string failure = "the program ended";
+  try {
+    platform::Trampoline(Continuation::kStartUp, [&](Continuation where) {
+      if (where == Continuation::kStartUp) {
+        RunStartUp(state);
+        job();
+        throw JobReturned{};
+      }
+      RunContinuation(state, where);
+    });
+  } catch (const JobReturned&) {
+    failure.clear();
+  } catch (const session::ScriptFinished&) {
+    failure = "the script ended before the job returned";
+  } catch (const session::ScriptFailed& f) {
+    failure = "line " + std::to_string(f.line) + ": " + f.reason;
+  } catch (const platform::ProgramEnd&) {
+  }
+  rig.pc().removeSource(runner);
+  rig.dumps = out.str();
+  return failure;
+}
+
 }  // namespace romis::testing

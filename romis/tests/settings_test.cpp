@@ -62,8 +62,7 @@ TEST_F(RomisSettingsFiles, AUserCalibrationScalesEveryRowFromStepEighteen) {
   state.table[18].anisotropyGain = 0.9f;
   state.table[18].flag = 'U';
   state.table[3].flag = 'F';
-  state.calibrationTitle = "USER CALIBRATION";
-  WriteCalibrationTable(state);
+  WriteCalibrationTable(state, "USER CALIBRATION", state.delta);
 
   std::vector<std::string> rows = calibrationRows();
   ASSERT_EQ(rows.size(), 22u);
@@ -90,8 +89,7 @@ TEST_F(RomisSettingsFiles, AUserCalibrationScalesEveryRowFromStepEighteen) {
 TEST_F(RomisSettingsFiles, AChangedStandardFlagsEveryRowUncalibrated) {
   LoadSettings(state);
   state.table[18].flag = 'N';
-  state.calibrationTitle = "CALIBRATION STANDARD CHANGED";
-  WriteCalibrationTable(state);
+  WriteCalibrationTable(state, "CALIBRATION STANDARD CHANGED", state.delta);
   std::vector<std::string> rows = calibrationRows();
   for (int i = 1; i <= core::kFieldSteps; ++i) EXPECT_EQ(rows[i].substr(34), " N\r") << i;
 }
@@ -104,8 +102,7 @@ TEST_F(RomisSettingsFiles, TheFactoryCalibrationKeepsEachRowsBulkGainAndFlag) {
     state.table[i].flag = i % 2 ? 'F' : 'N';
   }
   state.table[18].anisotropyGain = 2.0f;
-  state.calibrationTitle = "FACTORY CALIBRATION";
-  WriteCalibrationTable(state);
+  WriteCalibrationTable(state, "FACTORY CALIBRATION", state.delta);
   std::vector<std::string> rows = calibrationRows();
   for (int i = 1; i <= core::kFieldSteps; ++i) {
     core::CalibrationRow expected = state.table[i];

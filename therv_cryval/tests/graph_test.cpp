@@ -91,10 +91,9 @@ class GraphTest : public ::testing::Test {
   int Pixel(int x, int y) { return machine.pc().graphics().pixel(x, y); }
 
   void Plot(float t, float k) {
-    state.currentTemperature = t;
     state.pointCount += 1;
     state.curve.points.push_back(CurvePoint{t, k, 0});
-    PlotCurvePoint(state, k, state.pointCount);
+    PlotCurvePoint(state, state.curve.points.back(), state.pointCount);
   }
 
   platform::HeadlessMachine machine;
@@ -193,8 +192,8 @@ TEST_F(GraphTest, AReplotDrawsEveryPointOnce) {
   for (int i = 0; i < 3000; ++i) Plot(25.0f + 0.2f * static_cast<float>(i), 1.2e-4f + 1e-8f * i);
   machine.display().recordDrawCalls();
   state.pointCount += 1;  // the step that asks for the replot counts itself, as a run step does
-  float k = 3.2e-4f;
-  ReplotCurve(state, k);
+  state.currentTemperature = 612.5f;
+  ReplotCurve(state, 3.2e-4f);
   int lines = 0, points = 0;
   for (const platform::DrawCall& call : machine.display().drawCalls()) {
     lines += call.kind == platform::DrawCall::Kind::kLine;
@@ -203,10 +202,12 @@ TEST_F(GraphTest, AReplotDrawsEveryPointOnce) {
   EXPECT_EQ(lines, 3000);
   EXPECT_EQ(state.pointCount, 3000);
   EXPECT_EQ(state.replotPending, 0);
-  // The axis was fitted to the value that asked for the replot; the state is the last point's.
+  // The axis was fitted to the value that asked for the replot; the graph ends at the last point
+  // (where the next one joins), and the temperature read last stays.
   EXPECT_FLOAT_EQ(state.curveWindow.top, 1.5f * 320 + 150);
-  EXPECT_FLOAT_EQ(k, 1.2e-4f + 1e-8f * 2999);
-  EXPECT_FLOAT_EQ(state.currentTemperature, 25.0f + 0.2f * 2999);
+  EXPECT_FLOAT_EQ(state.lastPlottedPoint.y, CurveY(1.2e-4f + 1e-8f * 2999, state.axisExponent));
+  EXPECT_FLOAT_EQ(state.lastPlottedPoint.temperature, 25.0f + 0.2f * 2999);
+  EXPECT_EQ(state.currentTemperature, 612.5f);
   EXPECT_GT(points, 3000);  // the curve's points and the ticks
 }
 

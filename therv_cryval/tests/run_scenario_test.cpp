@@ -1,16 +1,21 @@
 // Whole runs against the simulated furnace and cryostat on virtual time: a furnace run of nearly
-// nine hours and a cryostat run from liquid nitrogen to room temperature. Their curve files and
-// the final graph are committed fixtures; every point is also checked against what the bridge
-// measured and reported (the temperature by the sensor's law worked out here, the susceptibility
-// the simulator was set to give).
+// nine hours and a cryostat run from liquid nitrogen to room temperature. Their curve files are
+// checked line by line and field by field as the programs lay them out, every point against what
+// the bridge measured and reported (the temperature by the sensor's law worked out here, the
+// susceptibility the simulator was set to give, the time by the bridge's clock), the header and
+// the first lines against small golden files; the final graph is read back from its pixels
+// against the scale worked out from the file, its labels drawn with a fixture font.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "therv_cryval/graph.h"
+#include "platform/tests/golden_file.h"
+#include "therv_cryval/tests/curve_file_checks.h"
+#include "therv_cryval/tests/graph_checks.h"
 #include "therv_cryval/tests/run_recorder.h"
 #include "therv_cryval/tests/temperature_rig.h"
 
@@ -22,9 +27,11 @@ using testing::Contents;
 using testing::CryvalRig;
 using testing::CurveLine;
 using testing::RunRecorder;
+using testing::TemperatureRig;
 using testing::ThervRig;
 
-// Every line of the file is one point the bridge measured, in the order it measured them.
+// Every line of the file is one point the bridge measured, in the order it measured them, at the
+// time it measured it.
 void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,
                             const std::vector<BridgePoint>& measured, const simulator::Config& c,
                             bool cryostat) {
@@ -42,6 +49,9 @@ void ExpectPointsAsMeasured(const std::vector<CurveLine>& lines,
     ASSERT_NEAR(line.susceptibility * 1e-6, bulk, testing::BulkTolerance(c, bulk) + 0.05e-6);
     ASSERT_GT(line.time, lastTime);
     lastTime = line.time;
+    // The whole seconds since the first point's reading, as the bridge's clock had them (the
+    // program reads its clock a moment after the reading's reply came in).
+    ASSERT_NEAR(static_cast<double>(line.time), p.at - measured.front().at, 0.55);
     ASSERT_EQ(line.last, i == 5 ? "   0/300" : "       0");
   }
 }
@@ -71,8 +81,44 @@ std::string RunScript(const std::string& parameters, const std::string& name,
          end;
 }
 
-int Pixel(const platform::RgbImage& image, int x, int y, int channel) {
-  return image.rgb[static_cast<std::size_t>((y * image.width + x) * 3 + channel)];
+constexpr const char* kRunHeader =
+    "  TEMP    TSUSC     CSUSC NSUSC       BULKS    FERRT    FERRB   TIME   EMPTY1";
+
+// The file's points as the graph checks take them, the susceptibility in SI.
+std::vector<testing::CurvePointShown> Shown(const std::vector<CurveLine>& lines) {
+  std::vector<testing::CurvePointShown> points;
+  for (const CurveLine& l : lines) points.push_back({l.temperature, l.susceptibility * 1e-6});
+  return points;
+}
+
+// The graph the run ended with, against the file it wrote: a degree and a susceptibility shown to
+// a tenth (of a degree, of a unit of 1E-6 SI). A picture that fails is left in the temporary
+// directory to be looked at.
+void ExpectGraphOf(TemperatureRig& rig, const std::vector<CurveLine>& lines,
+                   const testing::GraphLayout& layout, const std::string& title,
+                   const std::string& name) {
+  const platform::Graphics& g = rig.pc().graphics();
+  ASSERT_EQ(g.mode(), platform::ScreenMode::kGraphics);
+  std::vector<double> values;
+  for (const CurveLine& l : lines) values.push_back(l.susceptibility * 1e-6);
+  const auto failures = [] {
+    const ::testing::TestResult& r =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < r.total_part_count(); ++i) n += r.GetTestPartResult(i).failed();
+    return n;
+  };
+  const int before = failures();
+  const testing::VerticalAxis axis = testing::FinalAxis(values, 0.05e-6);
+  testing::ExpectFrameAndArea(g);
+  testing::ExpectTicks(g, layout, axis);
+  testing::ExpectTexts(g, testing::GraphTexts(layout, axis, title));
+  testing::ExpectCurve(g, layout, axis, Shown(lines), 0.05, 0.05e-6);
+  if (failures() > before) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    rig.machine.display().writePng(path);
+    ADD_FAILURE() << "the picture is in " << path;
+  }
 }
 
 TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
@@ -81,6 +127,7 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
   config.furnace.gain = 0.9;
   config.furnace.timeConstant = 900;
   ThervRig rig(config);
+  rig.useFixtureGraphFonts();
   RunRecorder recorder(rig);
   const std::string parameters =
       "key F3\nwait \"Heating rate\"\ntype \"1\\r\"\nwait \"Select Key\"\n"
@@ -89,14 +136,10 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
       << rig.screenText();
 
   const std::string curve = Contents(rig.file("RUN9.cur"));
-  testing::ExpectGolden("therv_run.cur", curve);
-  const platform::RgbImage picture = rig.machine.display().picture();
-  testing::ExpectGoldenPicture("therv_run.png", picture);
-
-  std::string header;
-  const std::vector<CurveLine> lines = testing::ReadCurveLines(curve, &header);
-  EXPECT_EQ(header,
-            "  TEMP    TSUSC     CSUSC NSUSC       BULKS    FERRT    FERRB   TIME   EMPTY1");
+  EXPECT_EQ(testing::ExpectCurveFileLaidOut(curve, kRunHeader, 300), recorder.points.size());
+  platform::testing::ExpectGoldenFile(std::string(QMB_TEST_DATA_DIR) + "/therv_run_lines.txt",
+                                      testing::ChosenCurveLines(curve));
+  const std::vector<CurveLine> lines = testing::ReadCurveLines(curve, nullptr);
   ExpectPointsAsMeasured(lines, recorder.points, rig.bridge.config(), false);
   // Far more points than the old arrays held, over more than eight hours, up to 700 and back
   // below Tmin, and the heating off at the end.
@@ -106,7 +149,8 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
   double hottest = 0;
   for (const CurveLine& l : lines) hottest = std::max(hottest, l.temperature);
   EXPECT_GT(hottest, 695);
-  EXPECT_LT(lines.back().temperature, 40);
+  EXPECT_LT(lines.back().temperature, 40);  // the run ends at the first point below Tmin
+  EXPECT_GE(lines[lines.size() - 2].temperature, 40);
   EXPECT_EQ(rig.heatingCommands().back(), "H 0000");
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
   // The power rose at 0.21 a second (a quarter of it sent) until the furnace came within 5
@@ -114,35 +158,14 @@ TEST(TemperatureRun, ANineHourFurnaceRunPointByPoint) {
   const std::vector<std::string> heating = rig.heatingCommands();
   EXPECT_EQ(heating[1], "H 0040");
 
-  // The picture: the frame, the curve's first point (rising: red), the cooling's dashes
-  // (cyan), the unit text; all of it has been looked at in the committed PNG.
-  const auto rgb = [&](int x, int y) {
-    return std::array<int, 3>{Pixel(picture, x, y, 0), Pixel(picture, x, y, 1),
-                              Pixel(picture, x, y, 2)};
-  };
-  const std::array<int, 3> white{255, 255, 255};
-  EXPECT_EQ(rgb(1, 200), white);
-  EXPECT_EQ(rgb(639, 200), white);
-  const std::array<int, 3> fill = rgb(600, 300);
-  EXPECT_NE(fill, white);
-  // The first point on the axis of the replot: the first value above 95 % of the first axis's
-  // top (1.5 times the first value) set the new top at 1.5 times itself, in units of 1E-3.
-  const auto mantissa = [](double micro) { return std::round(micro) / 1000; };
-  const double firstTop = 1.5 * mantissa(lines.front().susceptibility);
-  double top = firstTop;
-  for (const CurveLine& l : lines) {
-    if (l.susceptibility / 1000 > 0.95 * firstTop) {
-      top = 1.5 * mantissa(l.susceptibility);
-      break;
-    }
-  }
-  ASSERT_GT(top, firstTop);
-  const int x0 = static_cast<int>(std::lround(2 + (lines.front().temperature + 80) / 950 * 636));
-  const int y0 = static_cast<int>(
-      std::lround(35 + (top - mantissa(lines.front().susceptibility)) / (top + 1) * 295));
-  const std::array<int, 3> red = rgb(x0, y0);
-  EXPECT_GT(red[0], 200);
-  EXPECT_LT(red[1], 150);
+  // The graph at the end: the susceptibility rose above 95 % of the first axis's top on the way
+  // up, so the axis shown is fitted to that point, not to the first one.
+  std::vector<double> values;
+  for (const CurveLine& l : lines) values.push_back(l.susceptibility * 1e-6);
+  EXPECT_GT(testing::FinalAxis(values, 0.05e-6).top, testing::AutomaticAxis(values.front()).top);
+  EXPECT_TRUE(rig.row(1).find(" Press any key to continue ") != std::string::npos)
+      << rig.screenText();
+  ExpectGraphOf(rig, lines, testing::kFurnaceGraph, "RUN9.cur", "actual-therv_run.png");
 }
 
 TEST(TemperatureRun, AMenuLeftOpenForAnHourHoldsTheHeatingProgramme) {
@@ -237,11 +260,13 @@ TEST(TemperatureRun, ARateRaisedDuringTheRunGoesOnFromThePowerReached) {
 
 TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {
   CryvalRig rig;
+  rig.useFixtureGraphFonts();
   RunRecorder recorder(rig);
   EXPECT_EQ(rig.runScript(RunScript("", "LOW1", "wait \"5START\"\n")), "") << rig.screenText();
   const std::string curve = Contents(rig.file("LOW1.clw"));
-  testing::ExpectGolden("cryval_run.clw", curve);
-  testing::ExpectGoldenPicture("cryval_run.png", rig.machine.display().picture());
+  EXPECT_EQ(testing::ExpectCurveFileLaidOut(curve, kRunHeader, 300), recorder.points.size());
+  platform::testing::ExpectGoldenFile(std::string(QMB_TEST_DATA_DIR) + "/cryval_run_lines.txt",
+                                      testing::ChosenCurveLines(curve));
 
   const std::vector<CurveLine> lines = testing::ReadCurveLines(curve, nullptr);
   ExpectPointsAsMeasured(lines, recorder.points, rig.bridge.config(), true);
@@ -251,6 +276,7 @@ TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {
   EXPECT_LE(lines[lines.size() - 2].temperature, 20);
   EXPECT_EQ(rig.heatingCommands().back(), "H 0000");
   EXPECT_EQ(rig.bridge.heatingPower(), 0);
+  ExpectGraphOf(rig, lines, testing::kCryostatGraph, "LOW1.clw", "actual-cryval_run.png");
 }
 
 TEST(TemperatureRun, AFurnaceRunToTheTopOfItsRange) {

@@ -1,6 +1,6 @@
-// THERV's and CRYVAL's start-up against the simulated bridge: the wire order (a committed golden
-// exchange), every fatal end (the heater is switched off, the log holds the exchange), the retry
-// of a reply that failed, the refused field, the files that are missing or damaged.
+// THERV's and CRYVAL's start-up against the simulated bridge: the wire order with the pauses
+// between the commands, every fatal end (the heater is switched off, the log holds the exchange),
+// the retry of a reply that failed, the refused field, the files that are missing or damaged.
 
 #include <gtest/gtest.h>
 
@@ -23,23 +23,130 @@ using testing::TemperatureRig;
 using testing::TextOn;
 using testing::ThervRig;
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
+// One command of the start-up and the reply the simulated bridge gives it, with the pause the
+// program makes before it sends the command: counted from the last byte of the reply before it,
+// or, where the program waits on its own after a command it sends alone, from that command.
+struct WireStep {
+  const char* command;
+  const char* reply;
+  double pause;
+  bool sinceCommand = false;
+};
+
+// The bytes of a reply as the bridge's log shows them ("\r\n", "\xNN" for the others).
+std::size_t ReplyBytes(const std::string& shown) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i, ++bytes) {
+    if (shown[i] != '\\') continue;
+    i += shown[i + 1] == 'x' ? 3 : 1;
+  }
+  return bytes;
 }
 
-TEST(TemperatureStartUp, TheWireOrderIsTheGoldenExchange) {
+// The exchange as `steps` has it, in that order and nothing else, each command after its pause
+// and less than a quarter of a second later (the draining before a command, a reply read byte
+// by byte); then, with the Ctrl+Q pressed at `quitAt`, the heater switched off (`heaterOff`):
+// "H", half a second, the four digits, or nothing when "0000" was the last power sent.
+void ExpectStartUpExchange(const TemperatureRig& rig, const std::vector<WireStep>& steps,
+                           double quitAt, bool heaterOff) {
+  const std::vector<simulator::Bridge::LogEntry>& wire = rig.exchange;
+  const double byteTime = 10.0 / rig.bridge.config().baud;
+  std::vector<std::string> expected, actual;
+  for (const WireStep& s : steps) {
+    expected.push_back(std::string("> ") + s.command);
+    expected.push_back(std::string("< ") + s.reply);
+  }
+  if (heaterOff) {
+    expected.push_back("> H 0000");
+    expected.push_back("< ** HEATING SET   \\r\\n");
+  }
+  for (const simulator::Bridge::LogEntry& e : wire) {
+    actual.push_back((e.fromProgram ? "> " : "< ") + e.text);
+  }
+  ASSERT_EQ(actual, expected);
+  double replyEnd = 0;  // the program's start
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const simulator::Bridge::LogEntry& command = wire[2 * i];
+    const simulator::Bridge::LogEntry& reply = wire[2 * i + 1];
+    const double since = steps[i].sinceCommand ? wire[2 * i - 2].at : replyEnd;
+    EXPECT_GE(command.at - since, steps[i].pause) << steps[i].command;
+    EXPECT_LT(command.at - since, steps[i].pause + 0.25) << steps[i].command;
+    replyEnd = reply.at + static_cast<double>(ReplyBytes(reply.text) - 1) * byteTime;
+  }
+  if (heaterOff) {
+    const double digits = wire[2 * steps.size()].at;
+    EXPECT_GE(digits - quitAt, 0.5);
+    EXPECT_LT(digits - quitAt, 0.5 + 0.25);
+  }
+}
+
+// Through the start-up to the path question of a new curve; Ctrl+Q 20 s after the cooling
+// test's second "C".
+double RunStartUpAndQuit(TemperatureRig& rig) {
+  double quitAt = -1;
+  rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
+    if (e.fromProgram && e.text == "C" && rig.bridge.occurrences("C") == 2 && quitAt < 0) {
+      quitAt = e.at + 20;
+      rig.keys().at(quitAt, platform::KeyEvent::Ctrl('Q'));
+    }
+  });
+  EXPECT_EQ(rig.runScript("timeout 1200\nwait \"Select Key\"\nkey F5\nwait \"Output path\"\n"
+                          "sleep 100\n"),
+            "")
+      << rig.screenText();
+  EXPECT_FALSE(rig.pc().serialOpen());
+  return quitAt;
+}
+
+TEST(TemperatureStartUp, TheWireOrderAndThePausesBetweenTheCommands) {
+  const char* kReady = "** HX-3 READY    \\r\\n";
+  const char* kCoolingOk = "** COOLING IS OK \\r\\n";
+  const char* kVersion = "QMB-4S    04.08 SIMULATED BRIDGE, NOT AN INSTRUMENT     \\r\\n";
   {
+    // The title's 2 s; the version check's 1 s; "R" 1 s before the field, the field's 1 s and 1 s
+    // before the zeroing, 1 s after it; "Y" alone, 1 s, its reply, 1 s before the initialisation;
+    // 3 s after it, the sensor test's 3 s and a cooling pass's 1 s; the next pass 1 s after the
+    // shown reply and its own 1 s.
     ThervRig rig;
-    EXPECT_EQ(rig.runScript(testing::kThroughTheStartUp), "") << rig.screenText();
-    testing::ExpectGolden("therv_startup.log", Joined(rig.wire));
+    const double quitAt = RunStartUpAndQuit(rig);
+    ExpectStartUpExchange(rig,
+                          {{"t", "** BELT DISABLE  \\r\\n", 2},
+                           {"XV", kVersion, 0},
+                           {"u", "** LEVEL SET     \\r\\n", 1},
+                           {"R", "** AUTO RANGE    \\r\\n", 0},
+                           {"F 150", "** FIELD SET     \\r\\n", 1},
+                           {"Z", "** END OF ZEROING\\r\\n", 2},
+                           {"XC1", "** Cool test ON  \\r\\n", 1},
+                           {"Y", kReady, 0},
+                           {"#", kReady, 2, true},
+                           {"T", "01097            \\r\\n", 3},
+                           {"C", kCoolingOk, 4},
+                           {"C", kCoolingOk, 2}},
+                          quitAt, true);
     EXPECT_EQ(rig.exchangeLog("THERV.LOG"), "");
   }
   {
+    // CRYVAL zeroes after "XC0", 1 s and 1 s before it and after it; "Y" alone with 1 s, then
+    // 1 s before "XP1"; the heater off half a second after "H"; the sensor test's 2 s. Its
+    // heater's last power was "0000": Ctrl+Q sends no other.
     CryvalRig rig;
-    EXPECT_EQ(rig.runScript(testing::kThroughTheStartUp), "") << rig.screenText();
-    testing::ExpectGolden("cryval_startup.log", Joined(rig.wire));
+    const double quitAt = RunStartUpAndQuit(rig);
+    ExpectStartUpExchange(rig,
+                          {{"t", "** BELT DISABLE  \\r\\n", 2},
+                           {"XV", kVersion, 0},
+                           {"u", "** LEVEL SET     \\r\\n", 1},
+                           {"R", "** AUTO RANGE    \\r\\n", 0},
+                           {"F 150", "** FIELD SET     \\r\\n", 1},
+                           {"XC0", "** Cool test OFF \\r\\n", 1},
+                           {"Z", "** END OF ZEROING\\r\\n", 2},
+                           {"Y", "** CRYOSTAT READY\\r\\n", 2},
+                           {"XP1", "1", 2, true},
+                           {"H 0000", "** HEATING SET   \\r\\n", 0.5},
+                           {"T", "00207            \\r\\n", 2},
+                           {"C", kCoolingOk, 3},
+                           {"C", kCoolingOk, 2}},
+                          quitAt, false);
+    EXPECT_EQ(rig.exchangeLog("CRYVAL.LOG"), "");
   }
 }
 
@@ -79,6 +186,42 @@ Ending RunToTheEnd(TemperatureRig& rig, const std::string& logName) {
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// How long the programs wait for a reply line: its line feed a fifth of a second before the
+// limit is taken, a fifth of a second after it is not ("No message received", the log line).
+TEST(TemperatureStartUp, EachReplyIsAwaitedForItsTimeLimit) {
+  const struct {
+    bool cryostat;
+    const char* command;
+    double limit;
+  } cases[] = {
+      {false, "u", 15}, {false, "Z", 20}, {false, "XC1", 15}, {false, "#", 20},
+      {false, "T", 15}, {false, "C", 15}, {true, "u", 5},     {true, "XC0", 5},
+      {true, "Z", 20},  {true, "T", 5},   {true, "C", 5},
+  };
+  for (const auto& c : cases) {
+    for (const double off : {-0.2, 0.2}) {
+      SCOPED_TRACE(std::string(c.cryostat ? "CRYVAL " : "THERV ") + c.command + " " +
+                   std::to_string(off));
+      simulator::Config config;
+      if (c.cryostat) config = testing::WithCryostat();
+      // The status line's 19 bytes: its line feed 18 byte times after its first.
+      simulator::Fault late = FaultOn(c.command, FaultKind::kDelay);
+      late.seconds = c.limit + off - config.actionTime(c.command) - 18 * 10.0 / config.baud;
+      config.faults = {late};
+      TemperatureRig rig(c.cryostat ? CryvalDescriptor() : ThervDescriptor(), config);
+      const std::string logName = c.cryostat ? "CRYVAL.LOG" : "THERV.LOG";
+      if (off < 0) {
+        EXPECT_EQ(rig.runScript("timeout 900\nwait \"Select Key\"\n"), "") << rig.screenText();
+        EXPECT_EQ(rig.exchangeLog(logName), "");
+      } else {
+        const Ending e = RunToTheEnd(rig, logName);
+        EXPECT_TRUE(Has(e.screen, "No message received")) << e.screen;
+        EXPECT_TRUE(Has(e.log, std::string(" No message received for Cmd ") + c.command)) << e.log;
+      }
+    }
+  }
 }
 
 // From the start to the run screen of a new curve RUN, before START is offered (CRYVAL offers it

@@ -1,20 +1,19 @@
 #pragma once
 // THERV or CRYVAL on a headless machine against the in-process bridge simulator, in a fresh
 // working directory seeded with the default files; the bridge's exchange kept as the log lines
-// qmb-session writes, and the program's own exchange log read back.
+// qmb-session writes (and as entries, with their times, for the tests of its order and pauses),
+// and the program's own exchange log read back.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/display/headless/png.h"
+#include "platform/tests/fon_fixture.h"
 #include "session/rig/program_rig.h"
 #include "therv_cryval/cryval7.h"
 #include "therv_cryval/therv7.h"
@@ -40,7 +39,15 @@ class TemperatureRig : public session::ProgramRig {
       char at[32];
       std::snprintf(at, sizeof at, "%12.6f", e.at);
       wire.push_back(std::string(at) + (e.fromProgram ? "  > " : "  < ") + e.text);
+      exchange.push_back(e);
     });
+  }
+
+  // The graph fonts from a font file the tests make themselves (platform/tests/fon_fixture.h)
+  // instead of the stand-in faces of the system's font package, so that what the labels light
+  // is known to the pixel. Before the run: the start-up registers the file.
+  void useFixtureGraphFonts() {
+    platform::testing::WriteBytes(file("tmsre.fon"), platform::testing::FixtureGraphFonFile());
   }
 
   // The program's exchange log (THERV.LOG or CRYVAL.LOG).
@@ -55,6 +62,7 @@ class TemperatureRig : public session::ProgramRig {
   }
 
   std::vector<std::string> wire;
+  std::vector<simulator::Bridge::LogEntry> exchange;
 };
 
 // Rewrites the value of one record of a settings file (its first 25 bytes), the label kept.
@@ -101,36 +109,6 @@ class CryvalRig : public TemperatureRig {
   explicit CryvalRig(simulator::Config config = {})
       : TemperatureRig(CryvalDescriptor(), WithCryostat(std::move(config))) {}
 };
-
-// A committed fixture in tests/data; QMB_UPDATE_GOLDEN=1 writes it anew from the run (then look
-// at it before committing it).
-inline std::string GoldenPath(const std::string& name) {
-  return std::string(QMB_TEST_DATA_DIR) + "/" + name;
-}
-inline bool UpdatingGolden() {
-  return std::getenv("QMB_UPDATE_GOLDEN") != nullptr;
-}
-
-inline void ExpectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = GoldenPath(name);
-  if (UpdatingGolden()) std::ofstream(path, std::ios::binary) << actual;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(actual, expected.str()) << "golden file " << path;
-}
-
-// A picture against its committed PNG; a picture that differs is left in the temporary
-// directory to be looked at.
-inline void ExpectGoldenPicture(const std::string& name, const platform::RgbImage& actual) {
-  const std::string path = GoldenPath(name);
-  if (UpdatingGolden()) platform::WritePng(path, actual);
-  const platform::RgbImage expected = platform::ReadPng(path);
-  if (actual == expected) return;
-  const std::string failed = (std::filesystem::temp_directory_path() / ("actual-" + name)).string();
-  platform::WritePng(failed, actual);
-  ADD_FAILURE() << name << " differs from " << path << "; the picture is in " << failed;
-}
 
 // From the start to the run screen of a new curve RUN of a specimen, before the first point.
 inline constexpr const char* kToTheRunScreen =

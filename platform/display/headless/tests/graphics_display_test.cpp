@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/display/headless/headless_machine.h"
-#include "platform/display/headless/tests/reference_png.h"
+#include "platform/display/tests/picture_checks.h"
 #include "platform/display/tests/sample_graphics.h"
 #include "platform/tests/fon_fixture.h"
 #include "platform/tests/virtual_pc.h"
@@ -41,9 +43,81 @@ struct RunScreen : ::testing::Test {
   HeadlessMachine machine{InDirectory(dir.path)};
 };
 
-TEST_F(RunScreen, MatchesItsReferencePicture) {
+// Where a world point of a window over the graph area (2, 35)-(638, 330) falls: the window's
+// edges on the area's outermost pixels, y up, the nearest pixel.
+PixelPoint InArea(double left, double bottom, double right, double top, double x, double y) {
+  return {std::lround(2 + (x - left) * 636 / (right - left)),
+          std::lround(35 + (top - y) * 295 / (top - bottom))};
+}
+
+// The labels light exactly their fixture glyphs' pixels in colour 15 (where no curve crosses
+// them), with their top-left corner where their window puts it, and nothing else in the graph
+// area is colour 15; the ticks stand where the curve window puts them; the text cells over the
+// picture (the two rows above it, the soft-key line) show their characters.
+TEST_F(RunScreen, TheTextsAndTicksStandWhereTheyWereDrawn) {
   testing::DrawSampleRunScreen(machine.pc());
-  testing::ExpectMatchesReference(machine.display().picture(), "run_screen.png");
+  const Graphics& g = machine.pc().graphics();
+  struct Label {
+    const testing::FixtureFontSpec& font;
+    bool curveWindow;
+    double x, y;
+    std::string text;
+  };
+  std::vector<Label> labels = {{testing::kFixtureLarge, false, 100, -95, "SAMPLE01.CUR"},
+                               {testing::kFixtureSmall, false, -25, -82, "[ E-06 SI ]"},
+                               {testing::kFixtureSmall, true, -65, 300, " 300"},
+                               {testing::kFixtureSmall, true, -65, -150, "-150"}};
+  for (int t = 0; t <= 800; t += 100) {
+    labels.push_back({testing::kFixtureSmall, false, t - 12.0, -193, " " + std::to_string(t)});
+  }
+  std::vector<bool> ink(kGraphicsWidth * kGraphicsHeight, false);
+  int inked = 0, lit = 0;
+  for (const Label& l : labels) {
+    const PixelPoint at =
+        l.curveWindow ? InArea(testing::kSampleLeft, testing::kSampleBottom, testing::kSampleRight,
+                               testing::kSampleTop, l.x, l.y)
+                      : InArea(testing::kSampleLeft, -200, testing::kSampleRight, -80, l.x, l.y);
+    for (const testing::InkPixel& i : testing::FixtureTextInk(l.font, l.text)) {
+      const long long x = at.x + i.x, y = at.y + i.y;
+      ink[static_cast<std::size_t>(y * kGraphicsWidth + x)] = true;
+      // (The curves, drawn after the labels, cross some of them.)
+      const int p = g.pixel(static_cast<int>(x), static_cast<int>(y));
+      EXPECT_TRUE(p == 15 || p == 12 || p == 11) << "\"" << l.text << "\" at " << x << ", " << y;
+      ++inked;
+      lit += p == 15;
+    }
+  }
+  EXPECT_GT(lit, inked * 9 / 10);
+  for (int y = 35; y <= 330; ++y) {
+    for (int x = 2; x <= 638; ++x) {
+      if (!ink[static_cast<std::size_t>(y * kGraphicsWidth + x)]) {
+        ASSERT_NE(g.pixel(x, y), 15) << "colour 15 off every label at " << x << ", " << y;
+      }
+    }
+  }
+  // The ticks in the colour the texts left (7): a temperature tick the edge pixel and three
+  // into the area at both edges, a susceptibility tick the left edge pixel and two beside it.
+  for (int t = 0; t <= 800; t += 100) {
+    const PixelPoint at = InArea(testing::kSampleLeft, testing::kSampleBottom,
+                                 testing::kSampleRight, testing::kSampleTop, t, 0);
+    for (int d = 0; d <= 3; ++d) {
+      EXPECT_EQ(g.pixel(static_cast<int>(at.x), 330 - d), 7) << t;
+      EXPECT_EQ(g.pixel(static_cast<int>(at.x), 35 + d), 7) << t;
+    }
+    EXPECT_EQ(g.pixel(static_cast<int>(at.x), 330 - 4), 8) << t;
+  }
+  for (int j = 1; j <= 10; ++j) {
+    const PixelPoint at =
+        InArea(testing::kSampleLeft, testing::kSampleBottom, testing::kSampleRight,
+               testing::kSampleTop, testing::kSampleLeft, testing::kSampleBottom + j * 50);
+    for (int x = 2; x <= 4; ++x) EXPECT_EQ(g.pixel(x, static_cast<int>(at.y)), 7) << j;
+    EXPECT_EQ(g.pixel(5, static_cast<int>(at.y)), 8) << j;
+  }
+
+  const MonitorImage monitor = machine.pc().monitor();
+  const Font numbered = testing::NumberedFont();
+  testing::ExpectCellsShowTheScreen(RenderMonitor(monitor, numbered), monitor, {}, numbered);
+  testing::ExpectCellsShowTheScreen(machine.display().frame(), monitor, {}, Font::Load());
 }
 
 TEST_F(RunScreen, ThePictureShowsFrameClippingDashesAndTextRows) {

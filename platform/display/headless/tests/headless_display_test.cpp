@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/display/headless/headless_machine.h"
-#include "platform/display/headless/tests/reference_png.h"
+#include "platform/display/tests/picture_checks.h"
 #include "platform/display/tests/sample_screens.h"
 #include "platform/line_input.h"
 #include "platform/runtime_error.h"
@@ -22,10 +22,6 @@ bool FontInstalled() {
 #define REQUIRE_FONT()  \
   if (!FontInstalled()) \
   GTEST_SKIP() << kConsoleFontPath << " is missing: install console-setup-linux"
-
-void ExpectMatchesReference(const HeadlessDisplay& display, const std::string& name) {
-  testing::ExpectMatchesReference(display.picture(), name);
-}
 
 Rgb PixelAt(const RgbImage& image, int x, int y) {
   const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
@@ -64,14 +60,25 @@ TEST(HeadlessDisplay, AttributeLayerShowsTheBlinkingValue) {
   EXPECT_EQ(attributes.substr(24 * 161 + 2, 2), "70");  // a soft-key label
 }
 
-TEST(HeadlessDisplay, PicturesMatchTheReferences) {
-  REQUIRE_FONT();
+// Every cell of both sample screens in both blink phases, drawn with the numbered font (each
+// cell's pixels spell its byte) and, as the display shows it, with the system's console font.
+TEST(HeadlessDisplay, PicturesShowEveryCellOfTheScreen) {
   HeadlessMachine machine;
   Screen& s = machine.pc().screen();
-  testing::DrawMainScreen(s);
-  ExpectMatchesReference(machine.display(), "main_screen.png");
-  testing::DrawViewerPage(s);
-  ExpectMatchesReference(machine.display(), "viewer_page.png");
+  const Font numbered = testing::NumberedFont();
+  for (const auto draw : {testing::DrawMainScreen, testing::DrawViewerPage}) {
+    draw(s);
+    const MonitorImage monitor = machine.pc().monitor();
+    for (BlinkPhase phase : {BlinkPhase{true, true}, BlinkPhase{false, true}}) {
+      SCOPED_TRACE(phase.characters ? "characters on" : "characters off");
+      testing::ExpectCellsShowTheScreen(RenderMonitor(monitor, numbered, phase), monitor, phase,
+                                        numbered);
+      if (FontInstalled()) {
+        testing::ExpectCellsShowTheScreen(machine.display().frame(phase), monitor, phase,
+                                          Font::Load());
+      }
+    }
+  }
 }
 
 TEST(HeadlessDisplay, PixelsAWitnessCanCheck) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/display/frame_scaler.h"
-#include "platform/display/headless/png.h"
 #include "platform/display/tests/sample_graphics.h"
 #include "platform/display/tests/sample_screens.h"
 #include "platform/tests/fon_fixture.h"
@@ -73,13 +72,8 @@ TEST_F(SdlDisplayTest, DrawsTheSameFramesAsTheHeadlessDisplay) {
     EXPECT_TRUE(window == ToRgbImage(RenderText(s.image(), font, phase)))
         << "blink phase " << phase.characters;
   }
-  EXPECT_TRUE(display_->capture(s.image(), {}) ==
-              ReadPng(std::string(QMB_SOURCE_DIR) +
-                      "/platform/display/headless/tests/data/main_screen.png"));
   testing::DrawViewerPage(s);
-  EXPECT_TRUE(display_->capture(s.image(), {}) ==
-              ReadPng(std::string(QMB_SOURCE_DIR) +
-                      "/platform/display/headless/tests/data/viewer_page.png"));
+  EXPECT_TRUE(display_->capture(s.image(), {}) == ToRgbImage(RenderText(s.image(), font)));
 }
 
 TEST_F(SdlDisplayTest, DrawsGraphicsModeAsTheHeadlessDisplayDoes) {
@@ -90,8 +84,6 @@ TEST_F(SdlDisplayTest, DrawsGraphicsModeAsTheHeadlessDisplayDoes) {
   const Font font = Font::Load();
   RgbImage window = display_->capture(monitor, {});
   EXPECT_TRUE(window == ToRgbImage(RenderMonitor(monitor, font)));
-  EXPECT_TRUE(window == ReadPng(std::string(QMB_SOURCE_DIR) +
-                                "/platform/display/headless/tests/data/run_screen.png"));
   // The waits hand the monitor over: the window shows the graphics screen, and back in text
   // mode the text screen, whose pages the switches left alone.
   pc_.service();
