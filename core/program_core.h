@@ -16,6 +16,7 @@
 #include "core/calibration_file.h"
 #include "core/console.h"
 #include "core/field.h"
+#include "core/key_hold.h"
 #include "core/setting_range.h"
 #include "core/tolerance.h"
 #include "core/viewer.h"
@@ -30,21 +31,55 @@ namespace core {
 // A screen entry of a program, where an abandon continues (the trampoline's target).
 using Continuation = int;
 
-// How a program exchanges commands on the byte-arrival event (the rotator and manual-position
-// programs).
+// After a serial read error inside a reply line: the byte dropped (the rotator program's rule),
+// or the command sent again, as a whole, after a pause (the temperature programs').
+struct ReadErrorRetry {
+  bool resend = false;
+  // Read errors in a row that are retried; the next one ends the exchange (kRetriesExhausted).
+  int allowed = 5;
+  // A bulk measurement is stopped with "S" first and given this long.
+  double stopPause = 4;
+  double pause = 1;
+};
+
+// How a program exchanges commands with the bridge. By default as the rotator and
+// manual-position programs do: the first reply byte awaited on the byte-arrival event, the line
+// exactly a status message, shown on the status line, a byte in error dropped.
 struct ExchangeProfile {
   std::string_view statusList;
   measurement::ReplyTimeouts timeouts;
+  // How the reply is awaited and taken: the first byte on the byte-arrival event within the
+  // command's limit, then `lineLimit` for the rest of the line, which must be exactly a status
+  // message's 19 bytes (its first 17 the text); or, in the temperature programs, which have no
+  // such event, the count of waiting bytes polled, the command's limit covering the whole line
+  // from the send on, a line of any length with its last two bytes (the terminators) dropped.
+  enum class FirstByte { kArrivalEvent, kPolled };
+  FirstByte firstByte = FirstByte::kArrivalEvent;
   // Seconds from the first reply byte to the end of its line.
   double lineLimit = 3;
+  // The reply's 17 characters on the status line at column 60 (a zeroing error blinking there).
+  bool showOnStatusLine = true;
+  // Replies beginning with "E" are the bridge's errors ("E8 BAD COOLING", "E7 ZEROING ERROR",
+  // any other) instead of texts the program does not know (only the zeroing error is one).
+  bool errorReplies = false;
+  // The bulk header written at row 1, with 20 blanks, before its block is read.
+  bool bulkHeaderOnRow1 = false;
+  // The soft keys held while a reply line is read (a press waits until the line is complete).
+  SoftKeySet heldWhileReading = 0;
+  // The heating power's four digits follow "H" after this pause.
+  float heatingDigitsPause = 0.5f;
+  ReadErrorRetry readErrors;
+  // Appends one line to the program's exchange log: a reply that did not come, a read error and
+  // its retry; nothing by default.
+  void (*log)(struct ProgramCore& core, std::string_view event) = nullptr;
   // Only the rotator program receives anisotropy blocks; elsewhere "** ANISO" is illegal.
   bool anisotropyBlocks = false;
   std::int16_t samplesPerRevolution = 32;
   std::span<const std::int16_t> revolutionsPerRange;  // by range, from range 1
   // The rotator program puts the cursor back where it stood before the exchange.
   bool restoreCursor = true;
-  // How a bulk block's error word shows besides the status line.
-  measurement::BulkErrorDisplay bulkErrors = measurement::BulkErrorDisplay::kBlankProgressRow;
+  // How the program's block reader shows a block and what a line that fails in one leads to.
+  measurement::BlockReaderProfile blocks;
 };
 
 // How a program sets the field: the reply that confirms it, compared over its own length.
@@ -159,10 +194,23 @@ struct ProgramCore : FieldState {
   bool commandPending = false;
   std::string lastReplyText;
   float executionTime = 0;
+  // Read errors in a row in reply lines (a complete line starts the count again).
+  int readErrorsInARow = 0;
+  // The four digits last sent after "H"; none yet this run.
+  std::optional<std::string> lastHeatingDigits;
+  // The last bulk block's reading, kept until the next one: ROMIS's total susceptibility is
+  // taken from it at the evaluation, the holder and bulk series leave their mean in it, POSIM's
+  // series keeps a typed position value there.
+  measurement::BulkReading lastBulk;
 
   // The calibration table and the gains of the current field step.
   CalibrationTable table;
   float anisotropyGain = 0;
+
+  // The soft keys the screen shown offers: only these are ever held or switched on again.
+  SoftKeySet offeredKeys = 0;
+  // A fatal end has begun: no trap is switched on again.
+  bool ending = false;
 
   // Counts the handlers of a screen's keys that have returned: each one ends a pass of the
   // screen's loop, which then binds and labels its keys afresh.

@@ -13,6 +13,9 @@ using platform::Events;
 using platform::TrapState;
 
 void EnterFatalEnd(ProgramCore& core) {
+  // From here on nothing switches a trap on again.
+  core.ending = true;
+  core.offeredKeys = 0;
   platform::Events& events = core.pc.events();
   for (int n = 1; n <= 12; ++n) events.setState(Events::FunctionKey(n), TrapState::kOff);
   events.setState(Events::SerialArrival(), TrapState::kOff);

@@ -14,19 +14,45 @@ namespace core {
 using platform::Events;
 using platform::TrapState;
 
-void RunKeyPass(ProgramCore& core, const KeyTable& table) {
+namespace {
+
+void SetKey(ProgramCore& core, int n, const SoftKey& key) {
   platform::Events& events = core.pc.events();
-  platform::Screen& screen = core.pc.screen();
-  for (int n = 1; n <= 11; ++n) {
-    const SoftKey& key = table[n];
-    std::function<void()> handler = key.handler;
-    events.bind(Events::FunctionKey(n), [&core, handler] {
-      if (handler) handler();
-      ++core.handlersReturned;
-    });
-    if (n <= 10) screen.setKeyLabel(n, key.label);
-    events.setState(Events::FunctionKey(n), key.enabled ? TrapState::kOn : TrapState::kOff);
-  }
+  std::function<void()> handler = key.handler;
+  events.bind(Events::FunctionKey(n), [&core, handler] {
+    if (handler) handler();
+    ++core.handlersReturned;
+  });
+  if (n <= 10) core.pc.screen().setKeyLabel(n, key.label);
+  const bool on = key.enabled && !core.ending;
+  core.offeredKeys =
+      static_cast<SoftKeySet>(on ? core.offeredKeys | Keys({n}) : core.offeredKeys & ~Keys({n}));
+  events.setState(Events::FunctionKey(n), on ? TrapState::kOn : TrapState::kOff);
+}
+
+}  // namespace
+
+void BindKeys(ProgramCore& core, const KeyTable& table) {
+  for (int n = 1; n <= 11; ++n) SetKey(core, n, table[n]);
+}
+
+void OfferKey(ProgramCore& core, int n, const SoftKey& key) {
+  if (core.ending) return;
+  SetKey(core, n, SoftKey{key.label, true, key.handler});
+}
+
+void WithdrawKey(ProgramCore& core, int n) {
+  core.offeredKeys = static_cast<SoftKeySet>(core.offeredKeys & ~Keys({n}));
+  core.pc.events().setState(Events::FunctionKey(n), TrapState::kOff);
+  core.pc.screen().setKeyLabel(n, core.profile.console.clearedLabel);
+}
+
+void WithdrawAllKeys(ProgramCore& core) {
+  for (int n = 1; n <= 10; ++n) WithdrawKey(core, n);
+}
+
+void RunKeyPass(ProgramCore& core, const KeyTable& table) {
+  BindKeys(core, table);
   const std::uint64_t before = core.handlersReturned;
   core.pc.waitUntil(platform::kForever, [&] { return core.handlersReturned != before; });
 }
@@ -43,15 +69,21 @@ void EnableServiceCombination(ProgramCore& core) {
   core.pc.events().setState(core.service, TrapState::kOn);
 }
 
-void HoldSoftKeysForRecovery(ProgramCore& core) {
-  ClearSoftKeys(core.pc);
-  core.pc.events().setState(Events::FunctionKey(11), TrapState::kOff);
+KeyHold HoldSoftKeysForRecovery(ProgramCore& core) {
+  for (int n = 1; n <= 10; ++n) core.pc.screen().setKeyLabel(n, ConsoleProfile{}.clearedLabel);
+  return KeyHold(core, static_cast<SoftKeySet>(kAllSoftKeys | Keys({11})),
+                 KeyHold::Kind::kWithdrawn);
 }
 
-void HoldSoftKeysButKill(ProgramCore& core) {
-  HoldSoftKeysForRecovery(core);
+KeyHold HoldSoftKeysButKill(ProgramCore& core) {
+  for (int n = 1; n <= 10; ++n) core.pc.screen().setKeyLabel(n, ConsoleProfile{}.clearedLabel);
   core.pc.screen().setKeyLabel(9, " Kill ");
-  core.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
+  if (!core.ending) {
+    core.pc.events().setState(Events::FunctionKey(9), TrapState::kOn);
+    core.offeredKeys = static_cast<SoftKeySet>(core.offeredKeys | Keys({9}));
+  }
+  return KeyHold(core, static_cast<SoftKeySet>((kAllSoftKeys | Keys({11})) & ~Keys({9})),
+                 KeyHold::Kind::kWithdrawn);
 }
 
 void StopAndAbandon(ProgramCore& core, Continuation then) {

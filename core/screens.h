@@ -1,7 +1,12 @@
 #pragma once
 // What the programs' screens share: a screen's soft keys as a table (a pure function of the
-// program's state, so it is tested from a table), the one key loop every screen runs, the help
-// key, the execution time, and the rule of the abandon keys.
+// program's state, so it is tested from a table), the one key loop every screen runs, the keys
+// of a screen that changes them while it runs, the help key, the execution time, and the rule
+// of the abandon keys.
+//
+// The keys a table enables are the keys the screen offers (`ProgramCore::offeredKeys`); every
+// other key is off, so a press of it is not kept, and the holds of core/key_hold.h never switch
+// it on.
 
 #include <array>
 #include <functional>
@@ -24,10 +29,20 @@ struct KeyTable {
   const SoftKey& operator[](int n) const { return keys[static_cast<std::size_t>(n - 1)]; }
 };
 
-// One pass of a screen's loop: F1 to F11 bound, labelled and switched as the table says, the
-// key line shown; returns once one of the handlers has returned (the loop then builds the table
-// afresh from the state the handler left).
+// F1 to F11 bound, labelled and switched as the table says, without waiting: the screen offers
+// the enabled keys. Once a fatal end has begun no key is switched on.
+void BindKeys(ProgramCore& core, const KeyTable& table);
+
+// One pass of a screen's loop: the table's keys bound (BindKeys); returns once one of the
+// handlers has returned (the loop then builds the table afresh from the state the handler left).
 void RunKeyPass(ProgramCore& core, const KeyTable& table);
+
+// A screen whose keys change while it runs (the temperature programs' run screen): Fn bound,
+// labelled and on, offered from now on; or off with the profile's cleared label and no longer
+// offered; or every soft key so.
+void OfferKey(ProgramCore& core, int n, const SoftKey& key);
+void WithdrawKey(ProgramCore& core, int n);
+void WithdrawAllKeys(ProgramCore& core);
 
 // A screen's loop: `eachPass`, then a pass with the table `keys` gives, for ever. Handlers leave
 // it by abandoning.
@@ -40,12 +55,14 @@ void EnableServiceCombination(ProgramCore& core);
 // The abandon keys' rule: from the moment an abandon key is taken until its recovery exchange
 // has finished and a screen has bound its keys again, every soft key is off and blank, so a key
 // pressed meanwhile cannot start a second exchange inside the pending one. The program-wide
-// keys stay as they are.
-void HoldSoftKeysForRecovery(ProgramCore& core);
+// keys stay as they are. The hold is of withdrawn keys, which stay off when the object goes (a
+// caller that abandons or returns to its screen loop may let it go at once): the next screen's
+// binding ends it.
+KeyHold HoldSoftKeysForRecovery(ProgramCore& core);
 
 // A job's keys from its key press on: every soft key off and blank (the unlabelled F11 too) but
 // F9 " Kill ", so no other job can start inside it.
-void HoldSoftKeysButKill(ProgramCore& core);
+KeyHold HoldSoftKeysButKill(ProgramCore& core);
 
 // The abandon keys' first steps: the soft keys held, "S" written (its reply is not awaited but
 // drained), the byte-arrival event armed, everything pending abandoned for `then`.

@@ -86,19 +86,19 @@ void CheckBlock(const Table& t, BlockType type, std::string_view bytes,
 void CheckBulkResult(std::string_view bytes, std::optional<std::size_t> badByte) {
   const Outcome expected = Expected(kRomis, BlockType::kBulk, bytes, badByte);
   Line line(bytes, badByte);
-  float value = -1, drift = -1;
-  std::int16_t range = 99;
+  measurement::BulkReading reading;
   try {
-    measurement::ReceiveBulkResult(line.lib, value, drift, range);
+    reading = measurement::ReceiveBulkResult(line.lib);
   } catch (const platform::WaitForever&) {
     FUZZ_CHECK(expected.waits, "the bulk result waits for a block that has ended");
     return;
   }
+  const auto [range, value, drift, error] = reading;
   FUZZ_CHECK(range == expected.range, "bulk result of range " + std::to_string(range));
   if (range == 0) {
-    FUZZ_CHECK(value == 0 && drift == 0, "a failed bulk block gave a value");
+    FUZZ_CHECK(value == 0 && drift == 0 && error == 0, "a failed bulk block gave a value");
   } else {
-    FUZZ_CHECK(fuzz::Finite(value) && fuzz::Finite(drift),
+    FUZZ_CHECK(fuzz::Finite(value) && fuzz::Finite(drift) && fuzz::Finite(error),
                "bulk value " + std::to_string(value) + ", drift " + std::to_string(drift));
   }
 }

@@ -1,4 +1,5 @@
-// HX3LIB7's bulk block and bulk result (therv_cryval/hx3lib7), as THERV and CRYVAL read them:
+// The bulk block and bulk result as THERV and CRYVAL read them (the shared reader with HX3LIB7's
+// profile, therv_cryval/hx3lib7):
 // bytes on the simulated serial line at 4800 baud, with a read error where the input puts one,
 // and a limit for each word when the input asks for one (the bulk command's reply time, so a
 // bridge gone quiet in a block does not hold the run). Against the wire format (block_model.h):
@@ -73,10 +74,10 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
   Line line(bytes, badByte);
   measurement::Vector readings(2 * t.bulkPairs);
   float scale = kUntouched;
-  std::int16_t restart = 99, errorFlag = 99, range = 99;
+  measurement::BlockReception reception;
   try {
-    hx3lib7::ReceiveBulkBlock(line.lib, t.bulkPairs, readings, scale, restart, errorFlag, range,
-                              wordLimit);
+    reception = measurement::ReceiveBulkBlock(line.lib, t.bulkPairs, readings, scale,
+                                              hx3lib7::BulkBlockReading(wordLimit));
   } catch (const platform::WaitForever&) {
     FUZZ_CHECK(expected.waits && wordLimit == platform::kForever,
                "the reader waits for a block that has ended, or past its word limit");
@@ -85,15 +86,16 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
   FUZZ_CHECK(!expected.waits || wordLimit != platform::kForever,
              "the reader did not wait for the rest of the block");
   const bool lineFailed = expected.waits || expected.lineError;
+  const std::int16_t range = reception.range;
   if (expected.errorWord) {
-    FUZZ_CHECK(
-        errorFlag == -1 && range == expected.errorRange,
-        "error word: flag " + std::to_string(errorFlag) + ", range " + std::to_string(range));
+    FUZZ_CHECK(reception.errorWord && range == 0 && reception.lastRangeWord == expected.errorRange,
+               "error word: range " + std::to_string(range) + ", range word " +
+                   std::to_string(reception.lastRangeWord));
     FUZZ_CHECK(scale == kUntouched, "an error word set the scale");
     FUZZ_CHECK(line.log().empty(), "an error word was logged");
     return;
   }
-  FUZZ_CHECK(errorFlag == 0, "error flag " + std::to_string(errorFlag));
+  FUZZ_CHECK(!reception.errorWord, "an error word without one");
   FUZZ_CHECK(range == expected.range,
              "range " + std::to_string(range) + ", expected " + std::to_string(expected.range));
   if (range == 0) {
@@ -106,7 +108,7 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
     return;
   }
   FUZZ_CHECK(line.log().empty(), "a complete block was logged");
-  FUZZ_CHECK((restart == -1) == expected.restarted, "restart flag " + std::to_string(restart));
+  FUZZ_CHECK(reception.restarted == expected.restarted, "restart flag");
   const double wanted = kScaleBase * std::pow(10.0, range - 5) / 7000.0;
   FUZZ_CHECK(std::fabs(scale - wanted) <= 1e-6 * wanted, "scale " + std::to_string(scale));
   FUZZ_CHECK(static_cast<std::size_t>(readings.size()) == expected.samples.size(),
@@ -120,15 +122,15 @@ void CheckBlock(const Table& t, std::string_view bytes, std::optional<std::size_
 void CheckBulkResult(std::string_view bytes, std::optional<std::size_t> badByte, double wordLimit) {
   const Outcome expected = Expected(kRomis, BlockType::kBulk, bytes, badByte);
   Line line(bytes, badByte);
-  float value = -1, drift = -1, error = -1;
-  std::int16_t range = 99;
+  measurement::BulkReading reading;
   try {
-    hx3lib7::ReceiveBulkResult(line.lib, value, drift, error, range, wordLimit);
+    reading = measurement::ReceiveBulkResult(line.lib, hx3lib7::BulkBlockReading(wordLimit));
   } catch (const platform::WaitForever&) {
     FUZZ_CHECK(expected.waits && wordLimit == platform::kForever,
                "the bulk result waits for a block that has ended");
     return;
   }
+  const auto [range, value, drift, error] = reading;
   FUZZ_CHECK(range == expected.range, "bulk result of range " + std::to_string(range));
   if (range == 0) {
     FUZZ_CHECK(value == 0 && drift == 0 && error == 0, "a failed bulk block gave a value");

@@ -237,12 +237,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    result.outcome == core::ExchangeResult::Outcome::kBulkBlock &&
                    result.range == block.range,
                "the bulk block not taken, range " + std::to_string(result.range));
-    FUZZ_CHECK(state.readingValidFlag == result.range && state.currentRange == result.range,
+    FUZZ_CHECK(state.readingValidFlag == result.range && state.lastBulk.range == result.range,
                "the reading's validity is not the block's range");
     FUZZ_CHECK(posim::IsValidBulkReading(result) == (result.range > 0), "a valid reading");
     if (result.range > 0) {
-      FUZZ_CHECK(fuzz::Finite(state.bulkValue) && state.bulkValue == result.bulkValue &&
-                     fuzz::Finite(state.bulkDrift),
+      FUZZ_CHECK(fuzz::Finite(state.lastBulk.value) && state.lastBulk.value == result.bulk.value &&
+                     fuzz::Finite(state.lastBulk.drift),
                  "a valid reading that is not a number");
     }
   } else {

@@ -109,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.lib.bulkGain = 1;
   state.bridgeAnswered = true;
   state.lastHeatingDigits = "0500";  // the furnace is heating
-  state.replyTimeout = profile.replyTimeout;
   const double start = v.clock.now();
   // The reply comes a second after the command (switching the heating off pauses a second first).
   const double replyAt = start + (exchange == Exchange::kHeatingOff ? 3 : 1);
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case Exchange::kCryostatInit:
         therv_cryval::Send(state,
                            therv_cryval::SentCommand::Of(measurement::Command::kCryostatInit));
-        therv_cryval::AwaitReplyWithoutCommand(state);
+        therv_cryval::AwaitReplyWithoutCommand(state, profile.replyTimeout);
         break;
       case Exchange::kHeatingOff:
         therv_cryval::SwitchHeatingOff(state);
@@ -213,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case ReplyStatus::kBulk:
         FUZZ_CHECK(ended == Ended::kReturned, "a bulk block did not return");
-        FUZZ_CHECK(fuzz::Finite(state.bulkValue) && fuzz::Finite(state.bulkDrift) &&
-                       fuzz::Finite(state.bulkStandardError),
+        FUZZ_CHECK(fuzz::Finite(state.lastBulk.value) && fuzz::Finite(state.lastBulk.drift) &&
+                       fuzz::Finite(state.lastBulk.standardError),
                    "bulk values");
         break;
       case ReplyStatus::kIllegal: {

@@ -97,9 +97,12 @@ std::string TrimmedReplyText(std::string_view line) {
 }
 
 ReplyKind ClassifyReply(std::string_view lastReplyText, std::string_view statusList,
-                        bool anisotropyBlocks) {
+                        bool anisotropyBlocks, bool errorReplies) {
   if (statusList.find(lastReplyText) != std::string_view::npos) return ReplyKind::kStatus;
   if (lastReplyText == "E7 ZEROING ERROR") return ReplyKind::kZeroingError;
+  if (errorReplies && lastReplyText.starts_with('E')) {
+    return lastReplyText == "E8 BAD COOLING" ? ReplyKind::kBadCooling : ReplyKind::kErrorReply;
+  }
   if (lastReplyText == "** BULK") return ReplyKind::kBulkBlock;
   if (anisotropyBlocks && lastReplyText == "** ANISO") return ReplyKind::kAnisotropyBlock;
   return ReplyKind::kIllegal;

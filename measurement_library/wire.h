@@ -131,13 +131,16 @@ enum class ReplyKind {
   kBulkBlock,        // "** BULK": a bulk block follows
   kAnisotropyBlock,  // "** ANISO": an anisotropy block follows
   kIllegal,          // anything else
+  kBadCooling,       // "E8 BAD COOLING" (where error replies are the bridge's own)
+  kErrorReply,       // any other reply beginning with "E" (the same)
 };
 
 // How a reply is taken, in this order: a text found anywhere in the status list (also an empty
-// one), the zeroing error, the two block headers (the anisotropy header only where the program
-// receives anisotropy blocks), anything else.
+// one), the zeroing error (with `errorReplies`, every reply beginning with "E": bad cooling, the
+// zeroing error, any other error), the two block headers (the anisotropy header only where the
+// program receives anisotropy blocks), anything else.
 ReplyKind ClassifyReply(std::string_view lastReplyText, std::string_view statusList,
-                        bool anisotropyBlocks = true);
+                        bool anisotropyBlocks = true, bool errorReplies = false);
 
 // A complete status line taken apart: its length checked, its text shown and classified.
 struct StatusMessage {

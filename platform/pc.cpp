@@ -90,6 +90,37 @@ bool Pc::waitUntil(Instant deadline, const std::function<bool()>& condition) {
     if (condition && condition()) return true;
     if (IsDue(deadline, clock_.now())) return false;
     clock_.block(deadline, allSources());
+    ++wakeUps_;
+  }
+}
+
+void Pc::awaitSerialBytes(Instant deadline, std::size_t bytes) {
+  SerialPort& line = serial();
+  std::optional<Instant> ready;
+  std::size_t before = 0;
+  for (bool first = true;; first = false) {
+    service();
+    if (!serial_) return;  // a handler closed the line
+    const std::size_t waiting = serial_->waiting();
+    const Instant now = clock_.now();
+    if (waiting >= bytes || IsDue(deadline, now)) return;
+    if (first) {
+      before = waiting;
+      ready = line.whenBytesCanWait(bytes - waiting, now);
+    } else if (waiting > before && (!ready || IsDue(*ready, now))) {
+      return;
+    } else if (ready && IsDue(*ready, now)) {
+      return;
+    }
+    if (ready && !IsDue(*ready, now)) {
+      // The line cannot have them yet: only the other sources wake the wait meanwhile.
+      std::vector<WakeSource*> others = allSources();
+      others.erase(std::remove(others.begin(), others.end(), serial_.get()), others.end());
+      clock_.block(std::min(deadline, *ready), others);
+    } else {
+      clock_.block(deadline, allSources());
+    }
+    ++wakeUps_;
   }
 }
 

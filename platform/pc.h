@@ -74,6 +74,16 @@ class Pc {
   bool waitUntil(Instant deadline, const std::function<bool()>& condition = {});
   // The same with a limit in seconds from now.
   bool waitFor(double seconds, const std::function<bool()>& condition = {});
+  // Services events until `bytes` bytes wait on the serial line, or the time at which they can
+  // all have come has passed, or `deadline` has; the caller looks at what came. Until then the
+  // line's readiness does not wake the wait (a reader that knows how much it expects sleeps
+  // through the bytes as they come in), while keys, the termination request and the other
+  // sources do; where not all of them are on their way (a simulated line that has fewer
+  // scheduled), it returns as soon as any byte more has come.
+  void awaitSerialBytes(Instant deadline, std::size_t bytes);
+
+  // How often the wait primitive has blocked and woken again (for the benchmarks).
+  std::uint64_t wakeUps() const { return wakeUps_; }
   // One service pass without blocking (a poll between two steps of a computation): sources
   // pumped, latched traps dispatched, the screen presented to the displays.
   void service();
@@ -110,6 +120,7 @@ class Pc {
   std::vector<WakeSource*> sources_;
   std::vector<Display*> displays_;
   std::uint64_t keyPresses_ = 0;
+  std::uint64_t wakeUps_ = 0;
 };
 
 }  // namespace platform

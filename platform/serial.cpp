@@ -29,6 +29,27 @@ std::string SerialPort::read(std::size_t n) {
   return out;
 }
 
+SerialPort::Taken SerialPort::take(std::size_t n, std::optional<char> through) {
+  Taken out;
+  if (overflowPending_) {
+    overflowPending_ = false;
+    if (!buffer_.empty()) buffer_.pop_front();
+    out.lineError = true;
+    return out;
+  }
+  while (n-- > 0 && !buffer_.empty()) {
+    const Byte b = buffer_.front();
+    buffer_.pop_front();
+    if (b.error) {
+      out.lineError = true;
+      return out;
+    }
+    out.bytes.push_back(static_cast<char>(b.value));
+    if (through && static_cast<char>(b.value) == *through) break;
+  }
+  return out;
+}
+
 void SerialPort::receive(std::uint8_t value, bool lineError) {
   if (buffer_.size() >= kReceiveBufferSize) {
     overflowPending_ = true;  // the byte is lost; the next read reports it

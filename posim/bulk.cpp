@@ -18,7 +18,7 @@ anisotropy::BulkContext BulkContextOf(PosimState& state) {
           [&state] { MeasureHolder(state); },
           [&state] {
             const core::ExchangeResult result = MeasureBulkOnce(state);
-            return anisotropy::BulkSample{result.bulkValue, IsValidBulkReading(result)};
+            return anisotropy::BulkSample{result.bulk.value, IsValidBulkReading(result)};
           }};
 }
 

@@ -40,12 +40,12 @@ constexpr std::string_view kAllFieldsLine = "-----------------------------------
 // its own brings a valid reading.
 float MeasureStandard(PosimState& state) {
   SendCommandAndWait(state, Command::kAutoRange);
-  return MeasureBulkUntilValid(state).bulkValue;
+  return MeasureBulkUntilValid(state).bulk.value;
 }
 
 anisotropy::BulkReading MeasureHolderReading(PosimState& state) {
   const core::ExchangeResult block = MeasureBulkUntilValid(state);
-  return {block.bulkValue, block.bulkDrift};
+  return {block.bulk.value, block.bulk.drift};
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ void RunUserCalibration(PosimState& state) {
   const float standard = ReadSetting(state, &PosimSettings::standard);
   state.table[core::kReferenceStep].bulkGain = ReadSetting(state, &PosimSettings::gain);
   const float tableGain = state.table[state.fieldStep].bulkGain;
-  state.bulkValue = standard;
+  state.lastBulk.value = standard;
   const core::BulkGainCalibration calibration = core::CalibrateBulkGain(
       state, standard, tableGain, [&state] { return MeasureStandard(state); });
   screen.newline();
@@ -225,7 +225,7 @@ void MeasureHolder(PosimState& state) {
 
   screen.clearWindow();
   const float old = ReadSetting(state, &PosimSettings::holder);
-  state.bulkValue = old;
+  state.lastBulk.value = old;
   const anisotropy::HolderRemeasurement measured =
       anisotropy::RemeasureHolderBulk(state, old, [&state] { return MeasureHolderReading(state); });
   const float holder = measured.mean.value;

@@ -33,9 +33,6 @@ core::ExchangeResult SendCommandAndWait(PosimState& state,
       for (int n = 0; n < 3; ++n) state.pc.speaker().beep();
       break;
     case Outcome::kBulkBlock:
-      state.currentRange = result.range;
-      state.bulkValue = result.bulkValue;
-      state.bulkDrift = result.bulkDrift;
       state.readingValidFlag = result.range;
       break;
     case Outcome::kAnisotropyBlock:  // not received by this program: its profile says so
@@ -44,6 +41,10 @@ core::ExchangeResult SendCommandAndWait(PosimState& state,
     case Outcome::kNoMessage:
     case Outcome::kNoTermination:
     case Outcome::kWrongLength:
+    // Not replies of this program's profile.
+    case Outcome::kBadCooling:
+    case Outcome::kErrorReply:
+    case Outcome::kRetriesExhausted:
       core::AbortOnExchangeFailure(state, result);
   }
   return result;

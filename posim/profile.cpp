@@ -31,7 +31,7 @@ anisotropy::AnisotropyProfile MakePosimProfile() {
   p.exchange.timeouts = {{{Command::kBulk, 25}, {Command::kZero, 25}}, 2, 15, std::nullopt};
   p.exchange.anisotropyBlocks = false;
   p.exchange.restoreCursor = false;
-  p.exchange.bulkErrors = measurement::BulkErrorDisplay::kManualPosition;
+  p.exchange.blocks.errorWords = measurement::BulkErrorDisplay::kManualPosition;
 
   p.field.confirmed = "** FIELD SET";
   p.field.refused = "** STOP";

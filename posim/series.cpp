@@ -168,7 +168,7 @@ bool ReadPositionValue(PosimState& state) {
   screen.newline();
   bool valid = true;
   if (state.manualEntryFlag != 0) {
-    state.bulkValue = TypePositionValue(state);
+    state.lastBulk.value = TypePositionValue(state);
     state.readingValidFlag = 1;
   } else {
     SetKey(state, 2, " ", false);
@@ -182,7 +182,7 @@ bool ReadPositionValue(PosimState& state) {
   }
   const int i = state.positionCounter;
   if (valid) {
-    state.positionReadings[i - 1] = state.bulkValue - state.holder;
+    state.positionReadings[i - 1] = state.lastBulk.value - state.holder;
     ShowReading(state, i);
   }
   SetKey(state, 2, " Corr ", true);

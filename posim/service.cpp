@@ -166,17 +166,17 @@ BulkTestRecord RunOneBulkTest(PosimState& state, const BulkTestQuestions& q, int
     screen.tab(12);
     screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.readingValidFlag)));
     screen.tab(22);
-    screen.print(FormatEngineering(block.bulkValue, 4));
+    screen.print(FormatEngineering(block.bulk.value, 4));
     screen.nextZone();
     screen.tab(69);
-    screen.print(FormatEngineering(block.bulkDrift, 2));
+    screen.print(FormatEngineering(block.bulk.drift, 2));
     screen.newline();
     const std::string line =
-        BulkTestMeasurementLine(m, state.readingValidFlag, block.bulkValue, block.bulkDrift);
+        BulkTestMeasurementLine(m, state.readingValidFlag, block.bulk.value, block.bulk.drift);
     if (q.printAll == "Y") PrintLine(printer, line);
     report.push_back(line);
-    record.readings[static_cast<std::size_t>(m)] = block.bulkValue;
-    record.drifts[static_cast<std::size_t>(m)] = block.bulkDrift;
+    record.readings[static_cast<std::size_t>(m)] = block.bulk.value;
+    record.drifts[static_cast<std::size_t>(m)] = block.bulk.drift;
   }
 
   const BulkTestStatistics& s = record.statistics =
@@ -301,7 +301,7 @@ bool FactoryReportWritable(const PosimState& state, const anisotropy::FactoryRun
 void RunFactoryFieldCalibration(PosimState& state) {
   anisotropy::FactoryCalibrationSteps steps;
   steps.standard = state.standard;
-  steps.measureBulk = [&state] { return MeasureBulkUntilValid(state).bulkValue; };
+  steps.measureBulk = [&state] { return MeasureBulkUntilValid(state).bulk.value; };
   steps.autoRange = [&state] { SendCommandAndWait(state, Command::kAutoRange); };
   steps.writable = [&state](const anisotropy::FactoryRun& run) {
     return FactoryReportWritable(state, run);

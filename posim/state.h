@@ -50,12 +50,9 @@ struct PosimState : anisotropy::AnisotropyProgram, PosimSettings {
   // Record 6 as a flag, rounded.
   std::int16_t manualEntryFlag = 0;
 
-  // The last bulk reading: > 0 (its range) when `bulkValue` is valid, 0 after a zeroing error
-  // or a failed block, 1 at start and after a typed value.
+  // The last bulk reading (the core's `lastBulk`): > 0 (its range) when its value is valid, 0
+  // after a zeroing error or a failed block, 1 at start and after a typed value.
   std::int16_t readingValidFlag = 1;
-  std::int16_t currentRange = 0;
-  float bulkValue = 0;
-  float bulkDrift = 0;
   // A user calibration is under way: the gain in use (1 while it measures), step 18's gain and
   // the step's flag are the calibration's, not the files', until it has loaded them again.
   bool calibrationOpen = false;

@@ -63,7 +63,7 @@ void PrintAxisResultLine(RomisState& state, int axis, const AxisResult& r) {
     screen.newline();
     return;
   }
-  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
+  screen.print(platform::PrintedNumber(static_cast<std::int32_t>(r.range)));
   screen.tab(23);
   screen.print(measurement::FormatEngineering(r.cosine, 4));
   screen.tab(40);
@@ -177,14 +177,14 @@ void MeasureTotalSusceptibility(RomisState& state) {
   EnableStopKey(state);
 
   MeasureUntilBlock(state, measurement::Command::kBulk);
-  state.bulkValue -= state.holder;
-  const bool valid = std::isfinite(state.bulkValue);
+  state.lastBulk.value -= state.holder;
+  const bool valid = std::isfinite(state.lastBulk.value);
 
   screen.locate(15, 12);
   if (valid) {
-    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.currentRange)));
+    screen.print(platform::PrintedNumber(static_cast<std::int32_t>(state.lastBulk.range)));
     screen.tab(31);
-    screen.print(measurement::FormatEngineering(state.bulkValue, 4));
+    screen.print(measurement::FormatEngineering(state.lastBulk.value, 4));
   } else {
     screen.print(kNoValidResult);
   }
@@ -195,6 +195,7 @@ void MeasureTotalSusceptibility(RomisState& state) {
 AxisResult ReduceAnisotropyData(const measurement::Vector& samples, const ReductionInputs& in,
                                 measurement::FitState& fits) {
   AxisResult r;
+  r.range = in.range;
   if (in.range < 1 || in.range > static_cast<std::int16_t>(kRevolutionsPerRange.size())) return r;
   const int n = kRevolutionsPerRange[static_cast<std::size_t>(in.range - 1)];
   const int h = static_cast<int>(std::nearbyint(n / 2.0f));

@@ -23,6 +23,7 @@ struct AxisResult {
   float error = 0;
   float amplitude = 0;
   float errorPercent = 0;
+  std::int16_t range = 0;  // the measuring range of the block it was reduced from
 };
 
 // The main screen's measurement keys. F1 to F3: the rotator axis `axis` (1 to 3), its line on

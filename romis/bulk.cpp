@@ -26,7 +26,7 @@ anisotropy::BulkContext BulkContextOf(RomisState& state) {
           [&state] {
             const core::ExchangeResult block =
                 MeasureUntilBlock(state, measurement::Command::kBulk);
-            return anisotropy::BulkSample{block.bulkValue, block.range > 0};
+            return anisotropy::BulkSample{block.bulk.value, block.range > 0};
           }};
 }
 
@@ -49,8 +49,8 @@ void RemeasureHolder(RomisState& state) {
   const anisotropy::HolderRemeasurement measured = anisotropy::RemeasureHolderBulk(
       state, state.holder, [&state] { return MeasureHolderReading(state); });
   // The series leaves its mean reading and drift, and the mean is the new HOLDER.
-  state.bulkValue = measured.mean.value;
-  state.bulkDrift = measured.mean.drift;
+  state.lastBulk.value = measured.mean.value;
+  state.lastBulk.drift = measured.mean.drift;
   screen.locate(19, 1);
   AskSaveHolderData(state, {measured.mean.value, state.holderC, state.holderS},
                     measured.withinLimits);

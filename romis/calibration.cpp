@@ -82,7 +82,7 @@ AxisResult MeasureStandardRotating(RomisState& state) {
 float MeasureStandardBulk(RomisState& state) {
   const float gainInUse = state.lib.bulkGain;
   state.lib.bulkGain = 1;
-  const float reading = MeasureUntilBlock(state, Command::kBulk).bulkValue;
+  const float reading = MeasureUntilBlock(state, Command::kBulk).bulk.value;
   state.lib.bulkGain = gainInUse;
   return reading;
 }

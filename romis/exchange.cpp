@@ -30,16 +30,12 @@ core::ExchangeResult SendCommandAndWait(RomisState& state,
     case Outcome::kZeroingError:
       platform::Abandon(Continuation::kMainScreen);
     case Outcome::kBulkBlock:
-      state.currentRange = result.range;
-      state.bulkValue = result.bulkValue;
-      state.bulkDrift = result.bulkDrift;
       if (result.range == 0) {
         DeviceErrorStop(state);
         state.doneFlags[4] = false;
       }
       break;
     case Outcome::kAnisotropyBlock:
-      state.currentRange = result.range;
       if (result.range == 0) {
         DeviceErrorStop(state);
       } else {
@@ -51,6 +47,10 @@ core::ExchangeResult SendCommandAndWait(RomisState& state,
     case Outcome::kNoTermination:
     case Outcome::kWrongLength:
     case Outcome::kIllegal:
+    // Not replies of this program's profile.
+    case Outcome::kBadCooling:
+    case Outcome::kErrorReply:
+    case Outcome::kRetriesExhausted:
       core::AbortOnExchangeFailure(state, result);
   }
   return result;

@@ -1,7 +1,6 @@
 #pragma once
 // ROMIS's reading of the shared command exchange: a failed exchange ends the program, a zeroing
-// error continues at the main screen, a failed block stops the bridge and drains the line, and
-// the last block's range and bulk result are kept in the state until the next block.
+// error continues at the main screen, a failed block stops the bridge and drains the line.
 
 #include "core/exchange.h"
 #include "romis/state.h"

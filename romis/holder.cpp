@@ -61,8 +61,8 @@ HolderReadings MeasureHolder(RomisState& state) {
   HolderValues measured;
   for (int i = 1; i <= kReadings; ++i) {
     MeasureUntilBlock(state, Command::kBulk);
-    readings.bulk[static_cast<std::size_t>(i - 1)] = state.bulkValue;
-    PrintAt(screen, 7 + i, 20, FormatEngineering(state.bulkValue, 4));
+    readings.bulk[static_cast<std::size_t>(i - 1)] = state.lastBulk.value;
+    PrintAt(screen, 7 + i, 20, FormatEngineering(state.lastBulk.value, 4));
   }
   const core::MeanAndError bulkStatistics = core::MeanAndStandardError(readings.bulk);
   measured.bulk = bulkStatistics.mean;
@@ -115,14 +115,14 @@ HolderReadings MeasureHolder(RomisState& state) {
 
 anisotropy::BulkReading MeasureHolderReading(RomisState& state) {
   const core::ExchangeResult block = MeasureUntilBlock(state, Command::kBulk);
-  return {block.bulkValue, block.bulkDrift};
+  return {block.bulk.value, block.bulk.drift};
 }
 
 void MeasureHolderSeries(RomisState& state) {
   const anisotropy::BulkReading mean =
       anisotropy::MeasureHolderSeries(state, [&state] { return MeasureHolderReading(state); });
-  state.bulkValue = mean.value;
-  state.bulkDrift = mean.drift;
+  state.lastBulk.value = mean.value;
+  state.lastBulk.drift = mean.drift;
 }
 
 void AskSaveHolderData(RomisState& state, const HolderValues& measured, bool allWithinTolerance) {

@@ -33,8 +33,8 @@ HolderReadings MeasureHolder(RomisState& state);
 // One bulk reading of the holder series: "B" until a block of its own exchange comes.
 anisotropy::BulkReading MeasureHolderReading(RomisState& state);
 
-// Three bulk readings of the empty holder with their table; leaves the mean reading in
-// `bulkValue` and the mean drift in `bulkDrift`.
+// Three bulk readings of the empty holder with their table; leaves the mean reading and drift
+// in `lastBulk`.
 void MeasureHolderSeries(RomisState& state);
 
 // The save question (a carriage return when every value was within tolerance, Y or N when one

@@ -51,11 +51,7 @@ struct RomisState : anisotropy::AnisotropyProgram, RomisSettings {
 
   float standardAmplitude = 0;  // (ETALB - ETALA) / 2
 
-  // The exchange's last block, kept until the next one.
   float measuringFlag = 0;  // -1 while a calibration, holder or factory measurement runs
-  std::int16_t currentRange = 0;
-  float bulkValue = 0;
-  float bulkDrift = 0;
 
   // The last anisotropy block.
   float blockScale = 0;        // of the last block; a failed block leaves it

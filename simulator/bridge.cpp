@@ -461,6 +461,11 @@ std::optional<platform::Instant> Bridge::nextByteDue() const {
   return FromMicros(queue_.front().micros);
 }
 
+std::optional<platform::Instant> Bridge::byteDue(std::size_t k) const {
+  if (k == 0 || k > queue_.size()) return std::nullopt;
+  return FromMicros(queue_[k - 1].micros);
+}
+
 std::vector<Bridge::Byte> Bridge::takeDue(platform::Instant now) {
   std::vector<Byte> out;
   while (!queue_.empty() && platform::IsDue(FromMicros(queue_.front().micros), now)) {

@@ -30,6 +30,7 @@ class Bridge : public platform::SerialDevice {
 
   void receive(std::string_view bytes, platform::Instant at) override;
   std::optional<platform::Instant> nextByteDue() const override;
+  std::optional<platform::Instant> byteDue(std::size_t k) const override;
   std::vector<Byte> takeDue(platform::Instant now) override;
 
   // What sits in the coil from now on, as an operator would change it.

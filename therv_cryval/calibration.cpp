@@ -44,9 +44,9 @@ void ToTextScreen(TemperatureState& state) {
 float MeasureStandard(TemperatureState& state) {
   for (;;) {
     state.measuringBulk = true;
-    const ReplyStatus status = ExchangeCommand(state, Command::kBulk);
+    const core::ExchangeResult result = ExchangeCommand(state, Command::kBulk);
     state.measuringBulk = false;
-    if (status == ReplyStatus::kBulk && state.currentRange != 0) return state.bulkValue;
+    if (result.blockReceived()) return result.bulk.value;
   }
 }
 

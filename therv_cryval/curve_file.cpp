@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "core/console.h"
+#include "core/key_hold.h"
 #include "core/program_ends.h"
+#include "core/screens.h"
 #include "platform/directory_listing.h"
 #include "platform/line_input.h"
 #include "therv_cryval/curve.h"
 #include "therv_cryval/ends.h"
 #include "therv_cryval/run.h"
-#include "therv_cryval/soft_keys.h"
 
 namespace therv_cryval {
 
@@ -111,8 +112,8 @@ NameOutcome AskNameAndCreate(TemperatureState& state) {
   platform::Files& files = pc.files();
 
   // The keys, a new run, the name.
-  WithdrawKey(state, 1);
-  OfferKey(state, 10, " EXIT ", [&state] { QuitTemperatureProgram(state); });
+  core::WithdrawKey(state, 1);
+  core::OfferKey(state, 10, {" EXIT ", true, [&state] { QuitTemperatureProgram(state); }});
   screen.showKeyLine(true);
   state.pointCount = 0;
   state.curve = TemperatureCurve{};

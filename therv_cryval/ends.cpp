@@ -30,8 +30,6 @@ void ClearSoftKeys(TemperatureState& state) {
 
 void BeginFatalEnd(TemperatureState& state) {
   core::EnterFatalEnd(state);
-  state.offeredKeys = 0;
-  state.ending = true;
 }
 
 void CloseAndAbort(TemperatureState& state) {

@@ -11,7 +11,6 @@
 #include "therv_cryval/ends.h"
 #include "therv_cryval/heating.h"
 #include "therv_cryval/hx3lib7/hx3lib7.h"
-#include "therv_cryval/soft_keys.h"
 #include "therv_cryval/temperature_reading.h"
 
 namespace therv_cryval {
@@ -19,43 +18,16 @@ namespace therv_cryval {
 using measurement::Command;
 namespace {
 
-constexpr int kRetriesAllowed = 5;
-constexpr float kHeatingDigitsPause = 0.5f;
+// The repeated zeroing's reply.
+constexpr double kRezeroingSeconds = 15;
 constexpr std::string_view kEndOfZeroing = "** END OF ZEROING";
 
-std::string TrimmedRight(std::string_view text) {
-  std::string s(text);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// No reply in time; the reply lines are logged, the single character of "XP1" is not.
-[[noreturn]] void NoMessageReceived(TemperatureState& state, const SentCommand* logged) {
-  // Logged at the moment the reply was missed, before the end switches the heater off.
-  if (logged != nullptr) {
-    hx3lib7::AppendToExchangeLog(state.pc, "No message received for Cmd " + logged->text());
-  }
+// No reply in time (the exchange has logged a missing reply line; the single character of
+// "XP1" is not logged).
+[[noreturn]] void NoMessageReceived(TemperatureState& state) {
   BeginFatalEnd(state);
   state.pc.screen().clearWindow();
   EndWithFatalError(state, "No message received");
-}
-
-// After a read error: the bridge stopped if it was measuring, the line drained, the event
-// logged, and the command whose reply failed sent again, or the end once they came too often.
-void RetryAfterReadError(TemperatureState& state, const SentCommand& awaited) {
-  state.readRetryCounter += 1;
-  if (awaited.command.code == Command::kBulk) {
-    state.pc.serial().write(measurement::Encode(measurement::BridgeCommand::Of(Command::kStop)));
-    hx3lib7::WaitSeconds(state.lib, 4);
-  }
-  hx3lib7::WaitSeconds(state.lib, 1);
-  hx3lib7::DrainSerialInput(state.lib);
-  hx3lib7::AppendToExchangeLog(state.pc, "-> New Cmd " + awaited.text());
-  if (state.readRetryCounter > kRetriesAllowed) {
-    hx3lib7::AppendToExchangeLog(state.pc, "Execution failed");
-    AbortWithLastReply(state);
-  }
-  Send(state, awaited);
 }
 
 // The zeroing error: the bridge zeroed again (CRYVAL first tries once at once); a zeroing that
@@ -66,12 +38,9 @@ void ClearZeroingError(TemperatureState& state) {
   const bool cryostat = state.own.instrument == Instrument::kCryostat;
   const std::size_t blanks = cryostat ? 80 : 70;
   const SentCommand zero = SentCommand::Of(Command::kZero);
-  const auto zeroAgain = [&] {
-    Send(state, zero);
-    state.replyTimeout = 15;
-  };
+  const auto zeroAgain = [&] { Send(state, zero); };
   const auto zeroed = [&] {
-    ReceiveReplyLine(state, zero);
+    ReceiveReplyLine(state, zero, kRezeroingSeconds);
     return state.lastReply.substr(0, measurement::kStatusTextLength) == kEndOfZeroing;
   };
   const auto done = [&] {
@@ -118,18 +87,22 @@ void ClearZeroingError(TemperatureState& state) {
 }  // namespace
 
 ReplyStatus ClassifyReplyStatus(std::string_view lastStatus, std::string_view statusList) {
-  const measurement::ReplyKind kind = measurement::ClassifyReply(lastStatus, statusList, false);
-  if (kind == measurement::ReplyKind::kStatus) return ReplyStatus::kAccepted;
-  if (!lastStatus.empty() && lastStatus.front() == 'E') {
-    if (lastStatus == "E8 BAD COOLING") return ReplyStatus::kBadCooling;
-    if (lastStatus == "E7 ZEROING ERROR") return ReplyStatus::kZeroingError;
-    return ReplyStatus::kErrorReply;
+  switch (measurement::ClassifyReply(lastStatus, statusList, false, true)) {
+    case measurement::ReplyKind::kStatus:
+      return ReplyStatus::kAccepted;
+    case measurement::ReplyKind::kBadCooling:
+      return ReplyStatus::kBadCooling;
+    case measurement::ReplyKind::kZeroingError:
+      return ReplyStatus::kZeroingError;
+    case measurement::ReplyKind::kErrorReply:
+      return ReplyStatus::kErrorReply;
+    case measurement::ReplyKind::kBulkBlock:
+      return ReplyStatus::kBulk;
+    case measurement::ReplyKind::kAnisotropyBlock:
+    case measurement::ReplyKind::kIllegal:
+      break;
   }
-  return kind == measurement::ReplyKind::kBulkBlock ? ReplyStatus::kBulk : ReplyStatus::kIllegal;
-}
-
-std::string ReplyWithoutTerminators(std::string_view line) {
-  return std::string(line.substr(0, line.size() >= 2 ? line.size() - 2 : 0));
+  return ReplyStatus::kIllegal;
 }
 
 std::string ShownReply(std::string_view reply, std::size_t columns) {
@@ -163,111 +136,68 @@ std::string ShownReply(std::string_view reply, std::size_t columns) {
   return shown + count;
 }
 
-void Send(TemperatureState& state, const SentCommand& sent) {
-  platform::SerialPort& line = state.pc.serial();
-  line.write(measurement::Encode(sent.command));
-  if (sent.command.code == Command::kHeating) {
-    hx3lib7::WaitSeconds(state.lib, kHeatingDigitsPause);
-    line.write(sent.digits);
-    state.lastHeatingDigits = sent.digits;
+void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited, double limit) {
+  const core::ReplyLine line = core::ReceiveReplyLine(state, awaited, limit);
+  switch (line.outcome) {
+    case core::ReplyLine::Outcome::kComplete:
+      state.lastReply = line.reply;
+      return;
+    case core::ReplyLine::Outcome::kNoMessage:
+      state.lastReply = line.bytes;
+      NoMessageReceived(state);
+    case core::ReplyLine::Outcome::kRetriesExhausted:
+      // The reply as far as it was read.
+      state.lastReply = line.bytes;
+      AbortWithLastReply(state);
   }
 }
 
-void HoldMenuKey(TemperatureState& state) {
-  HoldKeys(state, Keys({1}));
-}
-
-void ReleaseMenuKey(TemperatureState& state) {
-  ReleaseKeys(state, Keys({1}));
-}
-
-void ReceiveReplyLine(TemperatureState& state, const SentCommand& awaited) {
-  // Any length is a reply here; a line that runs on past the longest the bridge sends is taken
-  // as it stands (and refused as an illegal message) rather than waited on.
-  const core::LineReading how{true, measurement::kLongestReplyLine};
-  for (;;) {
-    HoldMenuKey(state);
-    state.lastReply.clear();
-    const core::ReadReply reply =
-        core::ReadReplyLine(state, state.pc.clock().now() + state.replyTimeout, how);
-    switch (reply.outcome) {
-      case core::ReadOutcome::kComplete:
-        ReleaseMenuKey(state);
-        state.lastReply = ReplyWithoutTerminators(reply.bytes);
-        state.readRetryCounter = 0;
-        return;
-      case core::ReadOutcome::kTooLong:
-        ReleaseMenuKey(state);
-        state.lastReply = reply.bytes;
-        state.readRetryCounter = 0;
-        return;
-      case core::ReadOutcome::kTimedOut:
-        state.lastReply = reply.bytes;
-        NoMessageReceived(state, &awaited);
-      case core::ReadOutcome::kReadError:
-        state.lastReply = reply.bytes;
-        RetryAfterReadError(state, awaited);
-        break;
-    }
+core::ExchangeResult ExchangeCommand(TemperatureState& state, Command command) {
+  using Outcome = core::ExchangeResult::Outcome;
+  platform::Screen& screen = state.pc.screen();
+  const platform::CursorPosition cursor = screen.cursor();
+  const core::ExchangeResult result =
+      core::SendCommandAndWait(state, measurement::BridgeCommand::Of(command));
+  switch (result.outcome) {
+    case Outcome::kNoMessage:
+      state.lastReply = result.line;
+      NoMessageReceived(state);
+    case Outcome::kRetriesExhausted:
+      state.lastReply = result.line;
+      AbortWithLastReply(state);
+    default:
+      break;
   }
-}
-
-ReplyStatus CheckReplyStatus(TemperatureState& state) {
-  state.lastStatus = TrimmedRight(state.lastReply);
-  const ReplyStatus status =
-      ClassifyReplyStatus(state.lastStatus, state.profile.exchange.statusList);
-  switch (status) {
-    case ReplyStatus::kAccepted:
-      return status;
-    case ReplyStatus::kBadCooling:
+  state.lastReply = result.reply.text;
+  state.lastStatus = result.reply.lastReplyText;
+  switch (result.outcome) {
+    case Outcome::kStatus:
+    case Outcome::kBulkBlock:
+      break;
+    case Outcome::kBadCooling:
       // Everything pending is abandoned; the cooling test counts the reply.
       platform::Abandon(Continuation::kBadCooling);
-    case ReplyStatus::kZeroingError:
+    case Outcome::kZeroingError:
       ClearZeroingError(state);
-      return status;
-    case ReplyStatus::kErrorReply:
+      screen.locate(cursor.row, cursor.column);
+      break;
+    case Outcome::kErrorReply:
       EndOnErrorReply(state);
-    case ReplyStatus::kBulk: {
-      platform::Screen& screen = state.pc.screen();
-      screen.locate(1, 1);
-      screen.print(state.lastStatus + std::string(20, ' '));
-      hx3lib7::ReceiveBulkResult(state.lib, state.bulkValue, state.bulkDrift,
-                                 state.bulkStandardError, state.currentRange,
-                                 state.profile.exchange.timeouts.of(Command::kBulk));
-      return status;
-    }
-    case ReplyStatus::kIllegal: {
+    default: {
       constexpr std::string_view kIllegal = "Illegal message : ";
       EndWithFatalError(
           state,
           std::string(kIllegal) + ShownReply(state.lastReply, kFatalLineColumns - kIllegal.size()));
     }
   }
-  return status;
+  return result;
 }
 
-ReplyStatus ExchangeCommand(TemperatureState& state, Command command) {
-  platform::Screen& screen = state.pc.screen();
-  const platform::CursorPosition cursor = screen.cursor();
-  const SentCommand sent = SentCommand::Of(command);
-  state.currentCommand = sent.text();
-  state.replyTimeout = state.profile.exchange.timeouts.of(command);
-  hx3lib7::DrainSerialInput(state.lib);
-  Send(state, sent);
-  ReceiveReplyLine(state, sent);
-  const ReplyStatus status = CheckReplyStatus(state);
-  screen.locate(cursor.row, cursor.column);
-  return status;
-}
-
-void AwaitReplyWithoutCommand(TemperatureState& state) {
-  HoldMenuKey(state);
+void AwaitReplyWithoutCommand(TemperatureState& state, double limit) {
   state.lastReply.clear();
-  const core::ReadReply reply = core::ReadFixedReply(
-      state, 1, state.pc.clock().now() + state.replyTimeout, core::LineReading{true});
-  if (reply.outcome == core::ReadOutcome::kTimedOut) NoMessageReceived(state, nullptr);
+  const core::ReadReply reply = core::ReceiveFixedReply(state, 1, limit);
+  if (reply.outcome == core::ReadOutcome::kTimedOut) NoMessageReceived(state);
   state.lastReply = reply.bytes;
-  ReleaseMenuKey(state);
 }
 
 }  // namespace therv_cryval

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "core/console.h"
+#include "core/key_hold.h"
+#include "core/screens.h"
 #include "therv_cryval/ends.h"
 #include "therv_cryval/exchange.h"
 #include "therv_cryval/heating_programme.h"
 #include "therv_cryval/hx3lib7/hx3lib7.h"
-#include "therv_cryval/soft_keys.h"
 
 namespace therv_cryval {
 
@@ -45,10 +46,8 @@ FurnaceStep StepOf(const TemperatureState& state, const ThermalRunParameters& ru
 
 void SendHeatingPower(TemperatureState& state, const std::string& digits, double replyTimeout) {
   const SentCommand sent = SentCommand::Heating(digits);
-  state.currentCommand = measurement::Encode(sent.command);
   Send(state, sent);
-  state.replyTimeout = replyTimeout;
-  ReceiveReplyLine(state, sent);
+  ReceiveReplyLine(state, sent, replyTimeout);
 }
 
 void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParameters& before,
@@ -63,24 +62,22 @@ void ContinueProgrammeAfterMenu(TemperatureState& state, const ThermalRunParamet
 }
 
 void SendFurnacePower(TemperatureState& state) {
-  HoldKeys(state, Keys({1, 5}));
+  const core::KeyHold held(state, core::Keys({1, 5}));
   const FurnaceStep step = StepOf(
       state, state.run, ProgrammeTime(state.elapsedRunTime, state.menuSeconds), state.pointCount);
   const std::string digits = FurnacePowerDigits(ComputeHeatingPower(state.heating, step));
   ShowPower(state, digits);
   SendHeatingPower(state, digits, kPowerReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
-  ReleaseKeys(state, Keys({1, 5}));
 }
 
 void SendHeaterStep(TemperatureState& state) {
-  HoldKeys(state, kAllSoftKeys);
+  const core::KeyHold held(state, core::kAllSoftKeys);
   const std::string digits = measurement::HeatingDigits(
       CryostatHeaterPower(state.currentTemperature, state.heating.heatingState));
   ShowPower(state, digits);
   SendHeatingPower(state, digits, kHeaterReplySeconds);
   if (ErrorReply(state)) AbortWithLastReply(state);
-  ReleaseKeys(state, kAllSoftKeys);
 }
 
 void SwitchHeatingOff(TemperatureState& state) {
@@ -90,7 +87,9 @@ void SwitchHeatingOff(TemperatureState& state) {
   screen.locate(1, 55);
   screen.print(cryostat ? "Heating is switching off  " : "Heating is switching off");
   core::Pause(pc, 1);
-  HoldKeys(state, Keys({1, 5}));
+  // Menu goes on again with the reply line; STOP stays held for the caller to decide.
+  core::KeyHold held(state, core::Keys({1, 5}));
+  held.releaseOnly(0);
   if (!cryostat) state.heating.changePointPassed = 0;
   hx3lib7::DrainSerialInput(state.lib);
   SendHeatingPower(state, measurement::HeatingDigits(0), kHeatingOffReplySeconds);

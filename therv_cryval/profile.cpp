@@ -1,6 +1,7 @@
 // THERV's and CRYVAL's profiles: their names and files, status lists, time limits and texts.
 
 #include "therv_cryval/ends.h"
+#include "therv_cryval/hx3lib7/hx3lib7.h"
 #include "therv_cryval/state.h"
 
 namespace therv_cryval {
@@ -43,6 +44,21 @@ TemperatureProfile MakeProfile(Instrument instrument) {
                          t.replyTimeout,
                          std::nullopt};
   p.exchange.anisotropyBlocks = false;
+  // No byte-arrival event: the count of waiting bytes polled, one limit for the whole line of
+  // any length, nothing on the status line; the bridge's error replies are its own, the bulk
+  // header stands on row 1 while its block comes; Menu waits while a reply is read; a read
+  // error sends the command again, the sixth in a row ends the run; every failure is logged.
+  p.exchange.firstByte = core::ExchangeProfile::FirstByte::kPolled;
+  p.exchange.showOnStatusLine = false;
+  p.exchange.errorReplies = true;
+  p.exchange.bulkHeaderOnRow1 = true;
+  p.exchange.heldWhileReading = core::Keys({1});
+  p.exchange.readErrors.resend = true;
+  p.exchange.log = [](core::ProgramCore& core, std::string_view event) {
+    hx3lib7::AppendToExchangeLog(core.pc, event);
+  };
+  // A bridge gone quiet in a block is given up after as long as a bulk reply may take.
+  p.exchange.blocks = hx3lib7::BulkBlockReading(p.exchange.timeouts.of(Command::kBulk));
 
   p.field.confirmed = "** FIELD SET";
   p.field.refused = "** STOP";

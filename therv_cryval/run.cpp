@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "core/console.h"
+#include "core/key_hold.h"
 #include "core/program_ends.h"
+#include "core/screens.h"
 #include "measurement_library/tzmat1/engineering.h"
 #include "platform/basic_text.h"
 #include "platform/control.h"
@@ -17,7 +19,6 @@
 #include "therv_cryval/heating_programme.h"
 #include "therv_cryval/hx3lib7/hx3lib7.h"
 #include "therv_cryval/run_parameters.h"
-#include "therv_cryval/soft_keys.h"
 #include "therv_cryval/temperature_reading.h"
 
 namespace therv_cryval {
@@ -105,13 +106,13 @@ float MeasurePointSusceptibility(TemperatureState& state) {
   for (int attempt = 1;; ++attempt) {
     screen.locate(1, 1);
     screen.print("Zeroing in progress ...");
-    HoldKeys(state, Keys({1, 5}));
-    ReplyStatus status;
+    const core::KeyHold held(state, core::Keys({1, 5}));
+    core::ExchangeResult result;
     {
       MeasuringBulk measuring(state);
-      status = ExchangeCommand(state, Command::kBulk);
+      result = ExchangeCommand(state, Command::kBulk);
     }
-    if (status == ReplyStatus::kBulk && state.currentRange != 0) return state.bulkValue;
+    if (result.blockReceived()) return result.bulk.value;
     if (attempt >= kBulkAttemptsPerPoint) {
       SwitchHeatingOff(state);
       state.lastReply =
@@ -167,8 +168,8 @@ bool RunIsOver(const TemperatureState& state) {
 
 [[noreturn]] void EndRun(TemperatureState& state) {
   platform::Screen& screen = state.pc.screen();
-  WithdrawKey(state, 1);
-  WithdrawKey(state, 5);
+  core::WithdrawKey(state, 1);
+  core::WithdrawKey(state, 5);
   SwitchHeatingOff(state);
   state.replotPending = 0;
   screen.clearWindow();
@@ -178,15 +179,29 @@ bool RunIsOver(const TemperatureState& state) {
   ToNameQuestion(state);
 }
 
-void OfferRunScreenKeys(TemperatureState& state) {
-  OfferKey(state, 1, "Menu  ", [&state] { MenuKey(state); });
-  OfferKey(state, 10, " EXIT ", [&state] { QuitTemperatureProgram(state); });
-  if (state.pointCount != 0) return;
+// The run screen's keys as it is built: Menu and EXIT; before the first point the calibration
+// keys (CRYVAL's only above 0 degrees) and THERV's START (CRYVAL's start procedure offers it).
+core::KeyTable RunScreenKeys(TemperatureState& state) {
+  core::KeyTable keys;
+  for (core::SoftKey& key : keys.keys) key.label = state.profile.console.clearedLabel;
+  keys[1] = {"Menu  ", true, [&state] { MenuKey(state); }};
+  keys[10] = {" EXIT ", true, [&state] { QuitTemperatureProgram(state); }};
+  if (state.pointCount != 0) return keys;
   if (Furnace(state) || state.currentTemperature > 0) {
-    OfferKey(state, 2, " CStd ", [&state] { EditCalibrationStandard(state); });
-    OfferKey(state, 3, "CALIB", [&state] { RunUserCalibration(state); });
+    keys[2] = {" CStd ", true, [&state] { EditCalibrationStandard(state); }};
+    keys[3] = {"CALIB", true, [&state] { RunUserCalibration(state); }};
   }
-  if (Furnace(state)) OfferKey(state, 5, "START ", [&state] { MeasureTemperaturePoint(state); });
+  if (Furnace(state)) keys[5] = {"START ", true, [&state] { MeasureTemperaturePoint(state); }};
+  return keys;
+}
+
+// A run step's keys: Menu and STOP.
+core::KeyTable RunStepKeys(TemperatureState& state) {
+  core::KeyTable keys;
+  for (core::SoftKey& key : keys.keys) key.label = state.profile.console.clearedLabel;
+  keys[1] = {"Menu  ", true, [&state] { MenuKey(state); }};
+  keys[5] = {" STOP ", true, [&state] { StopTemperatureRun(state); }};
+  return keys;
 }
 
 }  // namespace
@@ -232,7 +247,7 @@ void TemperatureRunMenu(TemperatureState& state) {
   screen.color(15);
   ClearSoftKeys(state);
   screen.showKeyLine(true);
-  OfferRunScreenKeys(state);
+  core::BindKeys(state, RunScreenKeys(state));
   if (!Furnace(state)) ShowTemperatureLimits(state);
   screen.color(7);
   for (;;) {
@@ -258,8 +273,7 @@ void MeasureTemperaturePoint(TemperatureState& state) {
   state.runScreenActive = 1;
   ClearSoftKeys(state);
   screen.showKeyLine(true);
-  OfferKey(state, 1, "Menu  ", [&state] { MenuKey(state); });
-  OfferKey(state, 5, " STOP ", [&state] { StopTemperatureRun(state); });
+  core::BindKeys(state, RunStepKeys(state));
   if (!furnace) {
     state.heating.heatingState = kRunning;
     screen.locate(1, 1);
@@ -322,7 +336,6 @@ void MeasureTemperaturePoint(TemperatureState& state) {
 
   // The end of the run, or the next point (STOP and Menu taken here).
   if (RunIsOver(state)) EndRun(state);
-  ReleaseKeys(state, Keys({1, 5}));
   pc.service();
 }
 
@@ -341,13 +354,12 @@ void StopTemperatureRun(TemperatureState& state) {
   state.runScreenActive = 0;
   pc.screen().clearWindow();
   // Nothing is offered until the furnace is cool and the next screen binds its keys.
-  WithdrawAllKeys(state);
+  core::WithdrawAllKeys(state);
   // What the bridge still sends goes first, so that the reply to "S" is the one read.
   hx3lib7::DrainSerialInput(state.lib);
   const SentCommand stop = SentCommand::Of(Command::kStop);
   Send(state, stop);
-  state.replyTimeout = state.own.replyTimeout;
-  ReceiveReplyLine(state, stop);
+  ReceiveReplyLine(state, stop, state.own.replyTimeout);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
   SwitchHeatingOff(state);
   state.replotPending = 0;
@@ -391,8 +403,8 @@ void ArgonStartProcedure(TemperatureState& state) {
   };
 
   if (state.currentTemperature <= 0) {
-    WithdrawKey(state, 2);
-    WithdrawKey(state, 3);
+    core::WithdrawKey(state, 2);
+    core::WithdrawKey(state, 3);
   }
   ReadTemperature(state);
   SendHeaterStep(state);
@@ -421,7 +433,7 @@ void ArgonStartProcedure(TemperatureState& state) {
     hx3lib7::WaitSeconds(state.lib, 0.5f);
     blankRow1();
     phase = kArgonAsked;
-    OfferKey(state, 5, "START ", [&state] { MeasureTemperaturePoint(state); });
+    core::OfferKey(state, 5, {"START ", true, [&state] { MeasureTemperaturePoint(state); }});
   }
   if (t > tmin - 2 && phase == kArgonAsked) {
     blankRow1();

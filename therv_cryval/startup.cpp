@@ -192,12 +192,15 @@ int PrepareBridge(TemperatureState& state) {
   return row;
 }
 
-// "Y" alone, a second, and its reply with the time limit the last exchange left.
+// "Y" alone, a second, and its reply within the limit of the command before it (THERV's "XC1",
+// CRYVAL's "Z").
 bool CryostatAnswers(TemperatureState& state) {
   const SentCommand query = SentCommand::Of(Command::kCryostatQuery);
   Send(state, query);
   core::Pause(state.pc, 1);
-  ReceiveReplyLine(state, query);
+  ReceiveReplyLine(
+      state, query,
+      state.profile.exchange.timeouts.of(Furnace(state) ? Command::kCoolTestOn : Command::kZero));
   return state.lastReply == kCryostatReady;
 }
 
@@ -252,8 +255,9 @@ void InitialiseCryostat(TemperatureState& state, int zeroingRow) {
   screen.color(7, 0);
   screen.print(kInitialisationText);
   core::Pause(pc, 1);
+  // Within the limit of the zeroing before it.
   Send(state, SentCommand::Of(Command::kCryostatInit));
-  AwaitReplyWithoutCommand(state);
+  AwaitReplyWithoutCommand(state, state.profile.exchange.timeouts.of(Command::kZero));
   if (state.lastReply != "1") AbortWithLastReply(state);
 
   // The heater starts from nothing.

@@ -133,33 +133,18 @@ struct TemperatureState : core::ProgramCore, TemperatureSettings {
   ThermalRunParameters run;
   HeatingProgramState heating;
 
-  // The exchange.
-  std::string currentCommand;
+  // The exchange: the last reply line without its terminators (the end after a fault shows it)
+  // and the reply trimmed.
   std::string lastReply;
   std::string lastStatus;
-  double replyTimeout = 15;
-  float readRetryCounter = 0;  // read errors in a row
-  // The bulk block of the last "B": its result, kept until the next one.
-  float bulkValue = 0;
-  float bulkDrift = 0;
-  float bulkStandardError = 0;
-  std::int16_t currentRange = 0;
-  // The four digits last sent after "H"; none yet this run.
-  std::optional<std::string> lastHeatingDigits;
   // The bridge has answered the first contact: from then on an end switches the heater off.
   bool bridgeAnswered = false;
-  // A fatal end has begun: no trap is switched on again.
-  bool ending = false;
 
   // A bulk exchange of a run or a calibration is under way: an end stops the bridge first.
   bool measuringBulk = false;
   // A user calibration is under way: the gain in use (1 while it measures), step 18 of the
   // table and its flag are the calibration's, not the files', until it has loaded them again.
   bool calibrationOpen = false;
-
-  // The soft keys the screen shown offers (bit n for Fn): only these are ever switched on or
-  // held, so a press of any other is not kept for a later screen.
-  std::uint16_t offeredKeys = 0;
 
   // The temperature and the run time.
   float currentTemperature = 0;

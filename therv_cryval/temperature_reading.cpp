@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "core/console.h"
+#include "core/key_hold.h"
 #include "core/program_ends.h"
+#include "core/screens.h"
 #include "measurement_library/wire.h"
 #include "platform/basic_text.h"
 #include "therv_cryval/ends.h"
 #include "therv_cryval/exchange.h"
 #include "therv_cryval/hx3lib7/hx3lib7.h"
-#include "therv_cryval/soft_keys.h"
 
 namespace therv_cryval {
 
@@ -47,15 +48,14 @@ enum class SensorFault { kFromBridge, kImpossibleReading };
   CloseAndAbort(state);
 }
 
-// On the run screen after its Menu key and during a run only Menu and START or STOP, and the
-// calibration keys before the first point; elsewhere every key the screen offers. A key left
-// held keeps its press for a later release.
-void EnableSoftKeysAfterReading(TemperatureState& state) {
+// The keys a reading switches on again: on the run screen after its Menu key and during a run
+// only Menu and START or STOP, and the calibration keys before the first point; elsewhere every
+// key the screen offers. A key left held keeps its press for a later release.
+core::SoftKeySet KeysAfterReading(const TemperatureState& state) {
   if (state.runScreenActive == 1) {
-    ReleaseKeys(state, state.pointCount == 0 ? Keys({1, 2, 3, 5}) : Keys({1, 5}));
-    return;
+    return state.pointCount == 0 ? core::Keys({1, 2, 3, 5}) : core::Keys({1, 5});
   }
-  ReleaseKeys(state, kAllSoftKeys);
+  return core::kAllSoftKeys;
 }
 
 }  // namespace
@@ -143,13 +143,11 @@ float ConvertSensorReading(TemperatureState& state, float reading) {
 void ReadTemperature(TemperatureState& state) {
   platform::Pc& pc = state.pc;
   platform::Screen& screen = pc.screen();
-  HoldKeys(state, kAllSoftKeys);
+  core::KeyHold held(state, core::kAllSoftKeys);
   hx3lib7::DrainSerialInput(state.lib);
   const SentCommand sent = SentCommand::Of(measurement::Command::kTemperature);
-  state.currentCommand = sent.text();
   Send(state, sent);
-  state.replyTimeout = state.own.replyTimeout;
-  ReceiveReplyLine(state, sent);
+  ReceiveReplyLine(state, sent, state.own.replyTimeout);
   if (SensorErrorReply(state.lastReply)) EndOnSensorFault(state, SensorFault::kFromBridge);
   if (!state.lastReply.empty() && state.lastReply.front() == 'E') AbortWithLastReply(state);
   state.currentTemperature = ConvertSensorReading(state, SensorReadingOf(state.lastReply));
@@ -171,7 +169,7 @@ void ReadTemperature(TemperatureState& state) {
   screen.color(7);
   screen.locate(2, 25);
   screen.print(platform::FormatUsing("### A/m", std::trunc(state.currentField)));
-  EnableSoftKeysAfterReading(state);
+  held.releaseOnly(KeysAfterReading(state));
 }
 
 void WaitUntilCool(TemperatureState& state) {

@@ -681,9 +681,10 @@ TEST_F(DataBlockTest, TheBulkResultIsTheFittedStepAndDriftScaled) {
         c.noise == 0 ? std::vector<double>{c.a, c.b} : LeastSquares(d, y);
     const Instant start = v.clock.now() + 1;
     Send(block, start);
-    float value = -1;
-    float drift = -1;
-    ReceiveBulkResult(lib, value, drift, range);
+    const BulkReading reading = ReceiveBulkResult(lib);
+    const float value = reading.value;
+    const float drift = reading.drift;
+    range = reading.range;
     ASSERT_EQ(range, 2);
     const double f = ExpectedScale(2) * kBulkGain;
     // The fits sum their normal matrices in single precision, as the programs did: good to a
@@ -712,15 +713,97 @@ TEST_F(DataBlockTest, AFailedBulkBlockGivesNoResult) {
     } else {
       Send(c.block, start);
     }
-    float value = -1;
-    float drift = -1;
-    range = 99;
-    ReceiveBulkResult(lib, value, drift, range);
-    EXPECT_EQ(range, 0);
-    EXPECT_EQ(value, 0.0f);
-    EXPECT_EQ(drift, 0.0f);
+    const BulkReading reading = ReceiveBulkResult(lib);
+    EXPECT_EQ(reading.range, 0);
+    EXPECT_EQ(reading.value, 0.0f);
+    EXPECT_EQ(reading.drift, 0.0f);
+    EXPECT_EQ(reading.standardError, 0.0f);
     v.device.replies.clear();
   }
+}
+
+// The same blocks from a far end that says when its bytes are due, as the simulated bridge and
+// a real line at its baud rate allow: the reader sleeps through the bytes between two changes
+// of the progress line instead of waking for each.
+class SleepingReaderTest : public DataBlockTest {
+ protected:
+  SleepingReaderTest() { v.device.tellsWhenBytesAreDue = true; }
+};
+
+TEST_F(SleepingReaderTest, EveryProgressValueAndCueAtItsWordWithAWakeUpEach) {
+  for (BlockType type : {BlockType::kAnisotropy, BlockType::kBulk}) {
+    SCOPED_TRACE(type == BlockType::kAnisotropy ? "anisotropy" : "bulk");
+    v.speaker.clear();
+    const int count = type == BlockType::kAnisotropy ? 456 : 400;
+    const Instant start = v.clock.now() + 1;
+    Send(BlockEncoder().range(2).samples(count, Pattern), start);
+    RowRecorder row(v.clock, kProgressRow);
+    v.pc.addDisplay(row);
+    const std::uint64_t before = v.pc.wakeUps();
+    Read(type);
+    const std::uint64_t wakeUps = v.pc.wakeUps() - before;
+    v.pc.removeDisplay(row);
+
+    ASSERT_EQ(range, 2);
+    for (int i = 1; i <= count; ++i) {
+      ASSERT_EQ(type == BlockType::kBulk ? readings(i) : samples(i), Pattern(i)) << i;
+    }
+    ASSERT_EQ(row.shots.size(), 22u);
+    EXPECT_NEAR(row.shots[1].at, WordArrival(start, 0), kTick);
+    for (int k = 1; k <= 20; ++k) {
+      const int i = static_cast<int>(std::ceil(k * count / 20.0));
+      EXPECT_NEAR(row.shots[k + 1].at, WordArrival(start, i), kTick) << k;
+    }
+    if (type == BlockType::kBulk) {
+      ASSERT_EQ(sounds().size(), 2u);
+      EXPECT_NEAR(sounds()[0].at, WordArrival(start, 100), kTick);
+      EXPECT_NEAR(sounds()[1].at, WordArrival(start, 300), kTick);
+    }
+    EXPECT_NEAR(v.clock.now(), WordArrival(start, count) + 0.5, 1e-5);
+    // The range word, the twenty progress values, the half second after the block; not one
+    // wake-up a byte.
+    EXPECT_LE(wakeUps, 24u);
+  }
+}
+
+TEST_F(SleepingReaderTest, AKeyIsServedAtItsMomentWhileTheReaderSleeps) {
+  Send(BlockEncoder().range(1).samples(400, Pattern));
+  Instant ranAt = -1;
+  v.pc.events().bind(platform::Events::FunctionKey(8), [&] { ranAt = v.clock.now(); });
+  v.pc.events().setState(platform::Events::FunctionKey(8), platform::TrapState::kOn);
+  v.keys.at(kStart + 0.4, platform::KeyEvent::Function(8));
+  ReadBulk();
+  EXPECT_NEAR(ranAt, kStart + 0.4, 1e-5);
+  ASSERT_EQ(range, 1);
+  for (int i = 1; i <= 400; ++i) ASSERT_EQ(readings(i), Pattern(i)) << i;
+}
+
+TEST_F(SleepingReaderTest, AnErrorWordIsTakenByTheNextProgressValueAtTheLatest) {
+  const Instant start = v.clock.now() + 1;
+  Send(BlockEncoder().range(2).samples(50, Pattern).outOfRange().samples(300, Pattern), start);
+  ReadBulk();
+  EXPECT_EQ(range, 0);
+  EXPECT_EQ(scale, 123.0f);
+  EXPECT_EQ(v.pc.screen().rowText(1).substr(59, 17), "** OUT OF RANGE  ");
+  // Word 51 falls between the progress values of samples 40 and 60.
+  EXPECT_GE(v.clock.now(), WordArrival(start, 51) - kTick);
+  EXPECT_LE(v.clock.now(), WordArrival(start, 60) + kTick);
+  EXPECT_EQ(readings(50), Pattern(50));
+}
+
+TEST_F(SleepingReaderTest, AWordLimitIsNeverLongerThanAfterTheLastWordThatCame) {
+  // The line falls quiet after 130 words: the block fails no later than the limit after the
+  // last word's arrival.
+  const Instant start = v.clock.now() + 1;
+  Send(BlockEncoder().range(2).samples(129, Pattern), start);
+  BlockReaderProfile profile;
+  profile.wordLimit = 20;
+  const BlockReception reception =
+      ReceiveBulkBlock(lib, 200, readings = Vector(400), scale, profile);
+  EXPECT_TRUE(reception.lineFailed);
+  EXPECT_EQ(reception.range, 0);
+  EXPECT_LE(v.clock.now(), WordArrival(start, 129) + 20 + kTick);
+  EXPECT_GE(v.clock.now(), WordArrival(start, 129) + 19);
 }
 
 }  // namespace

@@ -8,15 +8,20 @@
 //
 // The readers take each word as soon as its two bytes wait, through the one wait primitive, so
 // keys and their handlers run between two words (Stop and Kill abandon a reception from there).
-// There is no time limit inside a block. While they read, row 23 shows the progress line; the
-// bulk reader also sounds the operator's cues to insert and withdraw the specimen.
+// How a program's reader differs is its `BlockReaderProfile`. By default (the rotator and
+// manual-position programs) there is no time limit inside a block, row 23 shows the progress
+// line and the bulk reader sounds the operator's cues to insert and withdraw the specimen; the
+// temperature programs show it on row 1 above their graph with the range, date and time, report
+// an error word on the working screen, limit each word and log a line that fails.
 //
 // A block that cannot be used is reported as range 0, which the callers already treat as a
 // failed measurement (device-error stop, then the command again):
-// - a read error on the line: at once; the progress line stays on row 23;
-// - an error word: its message on the status line (row 1, column 60, blinking black on white)
-//   with three beeps, row 23 blanked first;
-// - a range word outside 1-4: row 23 blanked, no message (the bridge has no text for it).
+// - a read error on the line (or a word that does not come within the profile's limit): at
+//   once, after the profile's `lineFailed`; the progress line stays;
+// - an error word: its message (by default on the status line, row 1, column 60, blinking black
+//   on white, with three beeps, row 23 blanked first);
+// - a range word outside 1-4: the progress line blanked, no message (the bridge has no text for
+//   it).
 // In each case the reader returns without waiting for the rest of the block (the next command's
 // DrainSerialInput discards it), BlockScale keeps the value it had, the caller's cursor is not
 // put back (the status-line switch leaves the working window after an error word), and the
@@ -32,6 +37,7 @@
 
 #include "measurement_library/library.h"
 #include "measurement_library/tzmat1/matrix.h"
+#include "platform/clock.h"
 
 namespace measurement {
 
@@ -46,11 +52,51 @@ inline constexpr int kProgressRow = 23;
 
 enum class BlockType { kAnisotropy, kBulk };
 
-// Where a bulk block's error word is reported besides the status line: the rotator program
-// blanks the progress row first; the manual-position program leaves the progress row after
-// "** OUT OF RANGE  " and clears the whole working window after "E4 POSITION ERROR". Either
-// way the block has failed (range 0).
-enum class BulkErrorDisplay { kBlankProgressRow, kManualPosition };
+// Where an error word is reported: on the status line, the rotator program blanking the
+// progress row first and the manual-position program leaving the progress row after
+// "** OUT OF RANGE  " and clearing the whole working window after "E4 POSITION ERROR"; or, in the
+// temperature programs, at row 1 of the working screen after it has been cleared ("** OUT OF
+// RANGE " there with one trailing blank), with three beeps a second apart (a key ends a pause
+// early). Either way the block has failed (range 0).
+enum class BulkErrorDisplay { kBlankProgressRow, kManualPosition, kWorkingScreen };
+
+// Where the progress line stands: row 23 of the working window ("Transferred  0  %", the range
+// at column 31), or row 1, the text rows above the temperature programs' graph ("Transferred"
+// from column 11, the progress at column 25, "Range" and the range at column 35 and the date and
+// time at column 61 with every range word; the date and time stay after the block).
+enum class BlockProgressLine { kRow23, kAboveGraph };
+
+// How a program's reader differs from the rotator program's.
+struct BlockReaderProfile {
+  BlockProgressLine progress = BlockProgressLine::kRow23;
+  BulkErrorDisplay errorWords = BulkErrorDisplay::kBlankProgressRow;
+  // The bulk block's tones at the phase changes.
+  bool cues = true;
+  // Seconds a word may take (a bridge gone quiet in the middle of a block fails it).
+  double wordLimit = platform::kForever;
+  // What follows a line that failed inside a block, before the reader returns; nothing by
+  // default.
+  void (*lineFailed)(Library& lib) = nullptr;
+};
+
+// A bulk block fitted: its range (0 when the block failed, and then value, drift and standard
+// error are 0), the bulk susceptibility, its drift and the standard error of the fit.
+struct BulkReading {
+  std::int16_t range = 0;
+  float value = 0;
+  float drift = 0;
+  float standardError = 0;
+  bool valid() const { return range != 0; }
+};
+
+// How one reception ended, for the callers that tell a block's failures apart.
+struct BlockReception {
+  std::int16_t range = 0;          // the block's range; 0 when it failed
+  std::int16_t lastRangeWord = 0;  // the range word the block stood at when it ended
+  bool restarted = false;          // the bridge restarted the block
+  bool errorWord = false;          // an error word ended it
+  bool lineFailed = false;         // a read error, or a word later than the profile's limit
+};
 
 // What one word after the range word means in a block of the given type.
 struct BlockWord {
@@ -121,6 +167,10 @@ class BlockDecoder {
   Step feedWord(std::int16_t word);
 
   bool complete() const { return state_ == State::kComplete; }
+  // A range word is next (at the start, and after a restart word).
+  bool expectsRange() const { return state_ == State::kRange; }
+  // Samples stored since the last range word.
+  int samplesTaken() const { return state_ == State::kSamples ? next_ - 1 : 0; }
   bool failed() const { return state_ == State::kFailed; }
   std::int16_t range() const { return range_; }
   bool restarted() const { return restarted_; }
@@ -141,11 +191,6 @@ class BlockDecoder {
   std::vector<std::int16_t> samples_;
 };
 
-// Waits without limit until two bytes wait on the serial line and takes them as one word, low
-// byte first; keys and their handlers are serviced meanwhile. False when the line reported a
-// read error for either byte (both are consumed).
-bool ReceiveBlockWord(Library& lib, std::int16_t& word);
-
 // Reads an anisotropy block. revolutionsPerRange[r - 1] is the number of revolutions of range r
 // (the caller's table is indexed from range 1). On return `samples` holds the block's samples
 // from index 1 (it is resized at every range word), `range` the range (0 for a failed block),
@@ -156,16 +201,20 @@ void ReceiveAnisotropyBlock(Library& lib, std::int16_t samplesPerRevolution,
                             float& blockScale, std::int16_t& restartFlag, std::int16_t& range);
 
 // Reads a bulk block of 2 x pairCount samples into readings 1 to 2 x pairCount (the caller's
-// array, not resized); outputs as above. Only &H8000 and 32222 are error words here.
+// array, not resized), as the profile has it; `blockScale` is set only for a complete block.
+// Only &H8000 and 32222 are error words here.
+BlockReception ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings,
+                                float& blockScale, const BlockReaderProfile& profile = {});
+// The same with the outputs as above.
 void ReceiveBulkBlock(Library& lib, std::int16_t pairCount, Vector& readings, float& blockScale,
                       std::int16_t& restartFlag, std::int16_t& range,
-                      BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow);
+                      const BlockReaderProfile& profile = {});
 
 // Reads one bulk block of 400 readings and fits it: with the three-phase series fit, or with
 // the two-phase fit when the bridge restarted the block. value = step x f, drift = drift per
-// reading period x f x 1000, with f = the block's scale x lib.bulkGain. A failed block gives
-// range 0 with value and drift 0.
-void ReceiveBulkResult(Library& lib, float& value, float& drift, std::int16_t& range,
-                       BulkErrorDisplay display = BulkErrorDisplay::kBlankProgressRow);
+// reading period x f x 1000, standard error = the fit's standard error x f, with f = the
+// block's scale x lib.bulkGain. A failed block gives range 0 with value, drift and standard
+// error 0.
+BulkReading ReceiveBulkResult(Library& lib, const BlockReaderProfile& profile = {});
 
 }  // namespace measurement

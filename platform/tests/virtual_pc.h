@@ -26,6 +26,13 @@ class FakeDevice : public SerialDevice {
     if (replies.empty()) return std::nullopt;
     return replies.begin()->first;
   }
+  // Unless it is told to say when its later bytes are due (as the simulated bridge does), the
+  // waits wake for each byte as it comes, and every word is taken at its moment.
+  std::optional<Instant> byteDue(std::size_t k) const override {
+    if (!tellsWhenBytesAreDue) return SerialDevice::byteDue(k);
+    if (k == 0 || k > replies.size()) return std::nullopt;
+    return std::next(replies.begin(), static_cast<std::ptrdiff_t>(k - 1))->first;
+  }
   std::vector<Byte> takeDue(Instant now) override {
     std::vector<Byte> out;
     while (!replies.empty() && IsDue(replies.begin()->first, now)) {
@@ -49,6 +56,7 @@ class FakeDevice : public SerialDevice {
 
   std::vector<std::pair<char, Instant>> written;
   std::multimap<Instant, Byte> replies;
+  bool tellsWhenBytesAreDue = false;
 };
 
 class StringPrinter : public Printer {

@@ -67,8 +67,8 @@ double ExpectedReading(const simulator::Config& c, double field, int i) {
 
 // Every reading is the specimen's at its own position, to within half a unit of the converter.
 void ExpectReadingsOfTheSpecimen(KeptRun& r, const simulator::Config& c, const std::string& what) {
-  const double unit =
-      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
+  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.lastBulk.range) *
+                      r.state.lib.bulkGain;
   for (int i = 1; i <= 15; ++i) {
     EXPECT_NEAR(r.state.positionReadings[i - 1], ExpectedReading(c, r.rig.bridge.field(), i),
                 0.5 * unit + 1e-9)
@@ -108,8 +108,8 @@ TEST(PosimSeriesScenario, AKnownTensorComesBackThroughTheFifteenPositions) {
   for (double& x : truth) x *= r.rig.bridge.field() / 300;
   const Mat3 k = testing::ToMat3(truth);
   const Vec3 trueLambda = reference::SymmetricEigenvalues(k);
-  const double unit =
-      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
+  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.lastBulk.range) *
+                      r.state.lib.bulkGain;
   const double componentError = 2.2 * 0.5 * unit * c;
   double meanAbsolute = 0;
   double corrected[3];

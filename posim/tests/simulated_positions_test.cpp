@@ -55,7 +55,7 @@ TEST(PosimSimulatedSpecimen, FifteenPositionsGiveBackTheTensor) {
   for (int i = 1; i <= 15; ++i) {
     SendCommandAndWait(e.state, measurement::Command::kBulk);
     ASSERT_GT(e.state.readingValidFlag, 0) << i;
-    k[static_cast<std::size_t>(i)] = e.state.bulkValue - config.holderBulk;
+    k[static_cast<std::size_t>(i)] = e.state.lastBulk.value - config.holderBulk;
   }
   const std::array<double, 6> t = FitTensor(k);
   const simulator::SymmetricTensor& s = config.tensor;
@@ -64,8 +64,8 @@ TEST(PosimSimulatedSpecimen, FifteenPositionsGiveBackTheTensor) {
                                           s.k12 * f, s.k23 * f, s.k31 * f};
   // Within the converter's resolution: each reading is a whole number of sample units off by
   // at most half a unit of its range, and the weights of a component add up to at most 2.5.
-  const double unit =
-      measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) * e.state.lib.bulkGain;
+  const double unit = measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.lastBulk.range) *
+                      e.state.lib.bulkGain;
   for (std::size_t n = 0; n < 6; ++n) {
     EXPECT_NEAR(t[n], expected[n], 2.5 * 0.5 * unit) << "component " << n + 1;
   }
@@ -87,7 +87,7 @@ TEST(PosimSimulatedSpecimen, AFailedReadingIsValidZeroAndTheSamePositionComesAga
   std::string statusAfterZeroingError;
   for (int i = 1; i <= 4; ++i) {
     SendCommandAndWait(e.state, measurement::Command::kBulk);
-    values.push_back(e.state.bulkValue);
+    values.push_back(e.state.lastBulk.value);
     valid.push_back(e.state.readingValidFlag);
     if (i == 3) statusAfterZeroingError = rig.row(1);
   }
@@ -98,8 +98,8 @@ TEST(PosimSimulatedSpecimen, AFailedReadingIsValidZeroAndTheSamePositionComesAga
   // Position 2 was measured once the failures were over: its reading differs from position 1's.
   const simulator::SymmetricTensor& s = config.tensor;
   const double position2 = (s.k11 + s.k22) / 2 + s.k12 + config.holderBulk;
-  const double unit =
-      measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.currentRange) * e.state.lib.bulkGain;
+  const double unit = measurement::BlockScaleOf(e.state.lib.scaleBase, e.state.lastBulk.range) *
+                      e.state.lib.bulkGain;
   EXPECT_NEAR(values[3], position2, 0.5 * unit);
   EXPECT_NE(statusAfterZeroingError.find("E7 ZEROING ERROR"), std::string::npos)
       << statusAfterZeroingError;

@@ -167,8 +167,8 @@ TEST(PosimSpecimenChain, AKnownTensorTurnedThroughThePositionsToItsPageAndRecord
   for (double& x : truth) x *= r.rig.bridge.field() / 300;
   const testing::Mat3 k = testing::ToMat3(truth);
   const testing::Vec3 lambda = testing::reference::SymmetricEigenvalues(k);
-  const double unit =
-      measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.currentRange) * r.state.lib.bulkGain;
+  const double unit = measurement::BlockScaleOf(r.state.lib.scaleBase, r.state.lastBulk.range) *
+                      r.state.lib.bulkGain;
   const double c = kNominalVolume / r.state.actualVolume;
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(reference.principalValues[i], lambda[i], 2.2 * 0.5 * unit * c) << "k" << i + 1;

@@ -475,7 +475,8 @@ TEST(RomisHolder, ThreeReadingsEachTheirMeansAndStandardErrors) {
   std::string last;
   rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
     if (!e.fromProgram) return;
-    if (last == "B" && state.measuringFlag == 0 && e.text != "S") bulk.push_back(state.bulkValue);
+    if (last == "B" && state.measuringFlag == 0 && e.text != "S")
+      bulk.push_back(state.lastBulk.value);
     last = e.text;
   });
   HolderReadings readings;
@@ -550,7 +551,7 @@ TEST(RomisHolder, TheSeriesOfThreeLeavesTheMeanReading) {
   std::vector<float> readings;
   std::string last;
   rig.addLogSink([&](const simulator::Bridge::LogEntry& e) {
-    if (e.fromProgram && last == "B") readings.push_back(state.bulkValue);
+    if (e.fromProgram && last == "B") readings.push_back(state.lastBulk.value);
     if (e.fromProgram) last = e.text;
   });
   try {
@@ -565,13 +566,13 @@ TEST(RomisHolder, TheSeriesOfThreeLeavesTheMeanReading) {
   EXPECT_EQ(rig.commandsFrom(8), (std::vector<std::string>{"B", "B", "B"}));
   // The third reading is still the last block's; the state holds the mean.
   ASSERT_EQ(readings.size(), 2u);
-  const float third = 3 * state.bulkValue - readings[0] - readings[1];
+  const float third = 3 * state.lastBulk.value - readings[0] - readings[1];
   EXPECT_NEAR(Shown(rig.row(14), 25, 10), third, 1e-9);
-  EXPECT_EQ(At(rig.row(16), 25, 10), measurement::FormatEngineering(state.bulkValue, 4));
+  EXPECT_EQ(At(rig.row(16), 25, 10), measurement::FormatEngineering(state.lastBulk.value, 4));
   readings.push_back(third);
   EXPECT_NEAR(Shown(rig.row(16), 43, 9), TwoPassDeviation(readings),
               0.05 * TwoPassDeviation(readings));
-  EXPECT_NEAR(state.bulkValue, -3e-6, 0.2e-6);
+  EXPECT_NEAR(state.lastBulk.value, -3e-6, 0.2e-6);
 }
 
 // --- Kill --------------------------------------------------------------------------------------

@@ -57,7 +57,7 @@ Measurement MeasureSpecimen(const simulator::Config& config) {
 
   Measurement m;
   for (int i = 0; i < 12; ++i) m.halfMeans[i] = state.axisHalfMeans[i + 1];
-  m.bulkValue = state.bulkValue;
+  m.bulkValue = state.lastBulk.value;
   m.p5 = state.orientation(5);
   m.p6 = state.orientation(6);
   m.actualVolume = state.actualVolume;

@@ -1,20 +1,18 @@
 #pragma once
-// HX3LIB7: what the temperature programs link in place of the shared library's data-block and
-// settings-record module. The serial draining and the delay are the shared library's own; the
-// block reader shows its progress on row 1 (the text rows above the furnace graph), reports an
-// error word on the working screen, logs a read error and stops the bridge; the bulk result also
-// gives the standard error of its fit; the record routines read only the value and write the
-// label field as the caller gives it.
+// HX3LIB7: what the temperature programs hold of their own beside the shared library. The serial
+// draining, the delay and the block reader are the shared library's; HX3LIB7 gives the reader
+// its profile (the progress on row 1, the text rows above the furnace graph, an error word on the
+// working screen, a failed line logged and the bridge stopped) and keeps the exchange log and the
+// settings records, which read only the value and write the label field as the caller gives it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "measurement_library/library.h"
+#include "measurement_library/tzani12/data_blocks.h"
 #include "measurement_library/tzani12/serial_drain.h"
 #include "measurement_library/tzmat1/delay.h"
-#include "measurement_library/tzmat1/matrix.h"
-#include "platform/clock.h"
 
 namespace hx3lib7 {
 
@@ -51,25 +49,15 @@ void WriteSettingsRecord(measurement::Library& lib, std::int16_t recordNumber, f
 
 // --- Bulk blocks -----------------------------------------------------------------------------
 
-// Where the reader writes: row 1, the top text row.
-inline constexpr int kBlockRow = 1;
+// How the temperature programs read a bulk block with the shared library's reader: the progress
+// line on row 1 above the graph with the range, date and time, no tones, an error word at row 1
+// of the cleared working screen with three beeps a second apart, and a line that fails in the
+// middle of a block (a read error, or no word for `wordLimit` seconds: a bridge gone quiet)
+// given up: the log line "-> New meas", "S" to the bridge, 5 s, draining. The block then has
+// range 0 and the callers measure again.
+measurement::BlockReaderProfile BulkBlockReading(double wordLimit);
 
-// Reads a bulk block of 2 x pairCount samples into readings 1 to 2 x pairCount.
-// - `blockErrorFlag` -1 when an error word ended the block: its message at row 1, three beeps a
-//   second apart, `range` the block's range word, `blockScale` not set.
-// - A read error on the line, or no word for `wordLimit` seconds (a bridge gone quiet in the
-//   middle of a block): the log line "-> New meas", range 0, "S" to the bridge, 5 s, draining.
-// - A range word outside 1-4: range 0 (the caller measures again).
-void ReceiveBulkBlock(measurement::Library& lib, std::int16_t pairCount,
-                      measurement::Vector& readings, float& blockScale, std::int16_t& restartFlag,
-                      std::int16_t& blockErrorFlag, std::int16_t& range,
-                      double wordLimit = platform::kForever);
-
-// One bulk block of 400 readings fitted: value = step x f, drift = drift x f x 1000, standard
-// error = the fit's standard error x f, with f = the block's scale x lib.bulkGain. A block that
-// failed (read error, bad range, or an error word) gives range 0 and value, drift and standard
-// error 0, so the callers measure again instead of taking a zero as a point.
-void ReceiveBulkResult(measurement::Library& lib, float& value, float& drift, float& standardError,
-                       std::int16_t& range, double wordLimit = platform::kForever);
+// What follows a line that failed inside a block (as above).
+void GiveUpBlock(measurement::Library& lib);
 
 }  // namespace hx3lib7

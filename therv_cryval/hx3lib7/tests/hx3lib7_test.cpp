@@ -1,6 +1,6 @@
-// HX3LIB7 against a scripted far end on the virtual clock: the bulk block's row-1 line, its error
-// words, read errors and a quiet line, the bulk result with its standard error, the settings
-// records byte for byte, the exchange log's lines.
+// HX3LIB7 against a scripted far end on the virtual clock: the bulk block read with its profile
+// (the row-1 line, its error words, read errors and a quiet line, the bulk result with its
+// standard error), the settings records byte for byte, the exchange log's lines.
 
 #include "therv_cryval/hx3lib7/hx3lib7.h"
 
@@ -42,7 +42,14 @@ struct Bench {
   }
   void ReadBulk(double wordLimit = platform::kForever) {
     readings = measurement::Vector(400);
-    ReceiveBulkBlock(lib, 200, readings, scale, restart, errorFlag, range, wordLimit);
+    const measurement::BlockReception reception =
+        measurement::ReceiveBulkBlock(lib, 200, readings, scale, BulkBlockReading(wordLimit));
+    restart = reception.restarted ? -1 : 0;
+    errorFlag = reception.errorWord ? -1 : 0;
+    range = reception.errorWord ? reception.lastRangeWord : reception.range;
+  }
+  measurement::BulkReading ReadBulkResult(double wordLimit = platform::kForever) {
+    return measurement::ReceiveBulkResult(lib, BulkBlockReading(wordLimit));
   }
   std::string Log() {
     v.files.close(kExchangeLogChannel);
@@ -112,9 +119,8 @@ TEST_F(Hx3BlockTest, ARestartWritesTheRangeLineAgainAndTheResultUsesTheTwoPhaseF
            .restart()
            .range(3)
            .samples(400, [](int i) { return i <= 200 ? 100 : 0; }));
-  float value = 0, drift = 0, error = 0;
-  ReceiveBulkResult(lib, value, drift, error, range);
-  EXPECT_EQ(range, 3);
+  const auto [r, value, drift, error] = ReadBulkResult();
+  EXPECT_EQ(r, 3);
   // Two phases: the first half in the coil at 100 units, the second out.
   const double f = measurement::BlockScaleOf(kScaleBase, 3) * 1.5;
   EXPECT_NEAR(value, 100 * f, 1e-4 * 100 * f);
@@ -126,8 +132,8 @@ TEST_F(Hx3BlockTest, TheBulkResultCarriesTheFitsStandardError) {
   // Three phases: 101 to 300 in the coil at 100 units, noise of +-1 alternating.
   Send(BlockEncoder().range(2).samples(
       400, [](int i) { return (i >= 101 && i <= 300 ? 100 : 0) + (i % 2 == 0 ? 1 : -1); }));
-  float value = 0, drift = 0, error = 0;
-  ReceiveBulkResult(lib, value, drift, error, range);
+  const auto [r, value, drift, error] = ReadBulkResult();
+  EXPECT_EQ(r, 2);
   const double f = measurement::BlockScaleOf(kScaleBase, 2) * 1.5;
   EXPECT_NEAR(value, 100 * f, 1e-3 * 100 * f);
   // The residual is +-1 unit: its standard error, scaled, is of the order of f / sqrt(400).
@@ -162,9 +168,8 @@ TEST(Hx3Block, ErrorWordsEndTheBlockOnTheWorkingScreen) {
     // The bulk result of such a block is no point: range 0, so the callers measure again.
     Bench b;
     b.Send(block);
-    float value = 1, drift = 1, error = 1;
-    hx3lib7::ReceiveBulkResult(b.lib, value, drift, error, b.range);
-    EXPECT_EQ(b.range, 0);
+    const auto [r, value, drift, error] = b.ReadBulkResult();
+    EXPECT_EQ(r, 0);
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(error, 0.0f);
   }
@@ -199,10 +204,8 @@ TEST_F(Hx3BlockTest, AReadErrorOrAQuietLineIsLoggedAndStopsTheBridge) {
                                 platform::SerialDevice::Byte{
                                     static_cast<std::uint8_t>(block.bytes()[k]), k == c.badByte});
     }
-    float value = 1, drift = 1, error = 1;
-    std::int16_t r = 9;
     const Instant before = pc.clock.now();
-    ReceiveBulkResult(l, value, drift, error, r, 20);
+    const auto [r, value, drift, error] = measurement::ReceiveBulkResult(l, BulkBlockReading(20));
     EXPECT_EQ(r, 0);
     EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(drift, 0.0f);
