@@ -189,6 +189,7 @@ void MeasureTotalSusceptibility(RomisState& state) {
     screen.print(kNoValidResult);
   }
   core::BlankRows(state.pc, 24, 24);
+  if (valid) state.totalSusceptibility = state.lastBulk.value;
   state.doneFlags[4] = valid;
 }
 

@@ -19,11 +19,12 @@ void EnterSpecimen(RomisState& state) {
   const anisotropy::ResultPageHeader header =
       anisotropy::EnterSpecimenAndBeginPage(context, state.holder, state.actualVolume);
 
-  // The total susceptibility at the nominal volume, as the half means are scaled.
-  state.lastBulk.value = state.lastBulk.value * state.orientation(6) / state.actualVolume;
+  // Job 4's total susceptibility at the nominal volume, as the half means are scaled.
+  const float totalSusceptibility =
+      state.totalSusceptibility * state.orientation(6) / state.actualVolume;
   const RotatorTensorResult evaluation = EvaluateRotatorTensor(
       std::span<const float, 12>(state.axisHalfMeans.data() + 1, 12), state.orientation(5),
-      state.orientation(6), state.actualVolume, state.lastBulk.value);
+      state.orientation(6), state.actualVolume, totalSusceptibility);
 
   const RomisPageInputs inputs{header, evaluation, state.currentField, state.factors,
                                state.pc.clock().dateText()};

@@ -59,6 +59,10 @@ struct RomisState : anisotropy::AnisotropyProgram, RomisSettings {
   // Cosine halves of axes 1 to 3 (elements 1 to 6), then sine halves (7 to 12), with the
   // signs the tensor evaluation expects.
   std::array<float, 13> axisHalfMeans{};
+  // Job 4's reading less the holder: the specimen's total susceptibility, which the evaluation
+  // takes. Kept apart from the last bulk block, which an AUX job measured between the four jobs
+  // and the evaluation (a series of other specimens, the holder) replaces.
+  float totalSusceptibility = 0;
 
   // Screens and measurements. `measurementJob` is the main screen's job under way (1 to 3 an
   // axis, 4 the total susceptibility, 0 none): Stop's recovery clears what it would have left.

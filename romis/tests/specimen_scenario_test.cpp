@@ -649,5 +649,43 @@ TEST(RomisSpecimenChain, KillRestartsTheEntryWithItsChoicesKept) {
   EXPECT_EQ(ReadFile(early.file("LATE.RAN")).size(), 128u);
 }
 
+// What the AUX screen measures between the four jobs and the evaluation (a bulk series of
+// another specimen, here an empty coil) is not the specimen's total susceptibility: the
+// evaluation its direct-command menu starts takes job 4's own reading, and its record is the
+// one the same specimen gives without the detour.
+TEST(RomisSpecimenChain, AnAuxReadingAfterTheFourJobsIsNotTheSpecimensTotalSusceptibility) {
+  const std::string measured =
+      "wait \"5 Field\"\nkey F1\nwait \"1 *Ax1\"\nkey F2\nwait \"2 *Ax2\"\nkey F3\n"
+      "wait \"3 *Ax3\"\nkey F4\nwait \"4*TSus3\"\n";
+  const std::string evaluated =
+      SelectFiles("SITE") + Specimen("A1") + Source('3') + Output(true, false);
+  const auto recordOf = [](RomisRig& rig) { return RanRecord(ReadFile(rig.file("SITE.RAN")), 2); };
+
+  RomisRig direct;
+  ASSERT_EQ(direct.runScript(kStart + measured + "key F5\n" + evaluated), "")
+      << direct.screenText();
+
+  simulator::Config emptyCoilInAux;
+  simulator::LoadChange change;
+  change.when.command = "B";
+  change.when.occurrences = {2};  // the AUX series' reading; job 4's is the first
+  change.load = simulator::Load::kNothing;
+  emptyCoilInAux.loads.push_back(change);
+  RomisRig detour(emptyCoilInAux);
+  ASSERT_EQ(
+      detour.runScript(kStart + measured +
+                       "key F10\nwait \" AUX\"\nkey F1\nwait \"New measurement of holder\"\nkey N\n"
+                       "wait \"[F/C]\"\nkey F\nwait \"  1     ?\"\ntype \"EMPTY\\r\"\n"
+                       "wait \"  2     ?\"\ntype \"Q\\r\"\nwait \"Output to file\"\nkey N\n"
+                       "wait \"Output on printer\"\nkey N\nwait \"2 CStd\"\n"
+                       "key F8\nwait \"Enter Command:\"\nkey F\n" +
+                       evaluated),
+      "")
+      << detour.screenText();
+  EXPECT_EQ(recordOf(detour).meanAbsolutePrincipalValue,
+            recordOf(direct).meanAbsolutePrincipalValue);
+  EXPECT_EQ(recordOf(detour).tensor, recordOf(direct).tensor);
+}
+
 }  // namespace
 }  // namespace romis
