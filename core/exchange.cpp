@@ -36,9 +36,10 @@ ReadReply ReadInto(ProgramCore& core, Decoder& decoder, platform::Instant limit,
   ReadReply result;
   for (;;) {
     // The first byte wakes the read as it comes; the rest of a reply of known length is slept
-    // through until it can be there.
+    // through until it can be there. Bytes already waiting (a read stops at a byte in error)
+    // are taken first: what completes the reply may be among them.
     const std::size_t have = decoder.bytes().size();
-    if (have > 0 && how.expected > have && pc.serial().waiting() < how.expected - have) {
+    if (have > 0 && how.expected > have && pc.serial().waiting() == 0) {
       pc.awaitSerialBytes(limit, how.expected - have);
     }
     const bool waiting = pc.waitUntil(limit, [&] { return pc.serial().waiting() > 0; });

@@ -66,5 +66,24 @@ TEST(ReplyRead, AFixedReplyIsSleptThroughWhole) {
   EXPECT_LE(l.v.pc.wakeUps() - before, 2u);
 }
 
+// A byte in error stops a read with the rest of the line already waiting behind it: the read
+// takes it at once and ends at the line feed that came with it, whether or not the far end says
+// when its bytes are due, instead of sleeping towards the limit for bytes that will not come.
+TEST(ReplyRead, BytesWaitingBehindAByteInErrorAreTakenAtOnce) {
+  for (const bool tells : {false, true}) {
+    SCOPED_TRACE(tells ? "the far end says when its bytes are due" : "it does not");
+    Line l;
+    l.v.device.tellsWhenBytesAreDue = tells;
+    l.v.device.replies.emplace(1.0, platform::SerialDevice::Byte{'*'});
+    l.v.device.replies.emplace(2.0, platform::SerialDevice::Byte{'x', true});
+    l.v.device.replies.emplace(2.0, platform::SerialDevice::Byte{'1'});
+    l.v.device.replies.emplace(2.0, platform::SerialDevice::Byte{'\n'});
+    const ReadReply reply = ReadReplyLine(l.core, 5.0);
+    EXPECT_EQ(reply.outcome, ReadOutcome::kComplete);
+    EXPECT_EQ(reply.bytes, "*1\n");
+    EXPECT_DOUBLE_EQ(l.v.clock.now(), 2.0);
+  }
+}
+
 }  // namespace
 }  // namespace core
