@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/tests/once_when.h"
 #include "posim/tests/posim_rig.h"
 
 namespace posim {
@@ -251,29 +252,11 @@ TEST(PosimStartUp, AValueOutsideItsRangeIsNamedWithWhatItMayBe) {
   }
 }
 
-// Changes a file behind the program's back, as an editor could, once `when` holds.
-class EditWhen : public platform::WakeSource {
- public:
-  EditWhen(std::function<bool()> when, std::function<void()> edit)
-      : when_(std::move(when)), edit_(std::move(edit)) {}
-  void pump() override {
-    if (!done_ && when_()) {
-      done_ = true;
-      edit_();
-    }
-  }
-
- private:
-  std::function<bool()> when_;
-  std::function<void()> edit_;
-  bool done_ = false;
-};
-
 TEST(PosimStartUp, AValueReadAgainLaterIsCheckedAsAtTheStart) {
   // The volume turns 0 once the main screen has loaded the file; the ActVol key reads it afresh.
   PosimRig rig;
-  EditWhen edit([&] { return rig.pc().screen().keyLabel(6) == "ActVol"; },
-                [&] { rig.putRecord(5, " 0", "ACT VOL"); });
+  platform::testing::OnceWhen edit([&] { return rig.pc().screen().keyLabel(6) == "ActVol"; },
+                                   [&] { rig.putRecord(5, " 0", "ACT VOL"); });
   rig.pc().addSource(edit);
   ASSERT_EQ(rig.runScript(std::string(kAtMain) +
                           "sleep 1\nkey F6\n"

@@ -10,10 +10,13 @@
 #include <functional>
 
 #include "measurement_library/tzani12/settings_records.h"
+#include "platform/tests/once_when.h"
 #include "romis/tests/romis_rig.h"
 
 namespace romis {
 namespace {
+
+using platform::testing::OnceWhen;
 
 using testing::FaultOn;
 using testing::RomisRig;
@@ -90,24 +93,6 @@ TEST(RomisFatalEnd, OnlyTheKeyThatEndsTheProgramIsTaken) {
     EXPECT_EQ(rig.commandsFrom(8), (std::vector<std::string>{"S", "i"})) << c.what;
   }
 }
-
-// Does something once, at the first service point after `when` holds.
-class OnceWhen : public platform::WakeSource {
- public:
-  OnceWhen(std::function<bool()> when, std::function<void()> action)
-      : when_(std::move(when)), action_(std::move(action)) {}
-  void pump() override {
-    if (!done_ && when_()) {
-      done_ = true;
-      action_();
-    }
-  }
-
- private:
-  std::function<bool()> when_;
-  std::function<void()> action_;
-  bool done_ = false;
-};
 
 TEST(RomisFatalEnd, ACalibrationFileRemovedDuringTheRunEndsCleanlyOnAnyKey) {
   RomisRig rig;

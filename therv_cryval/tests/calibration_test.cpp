@@ -146,7 +146,7 @@ TEST(TemperatureCalibration, TheGainReadAfreshIsCheckedAsAtTheStart) {
   // The gain turns 0 behind the program's back once the run screen stands; the calibration
   // reads it again as its old gain.
   ThervRig rig;
-  testing::EditWhen edit([&] { return rig.screenText().find("5START") != std::string::npos; },
+  testing::OnceWhen edit([&] { return rig.screenText().find("5START") != std::string::npos; },
                          [&] { testing::PutSettingValue(rig, "THERV.SAV", 3, "0"); });
   rig.pc().addSource(edit);
   const std::string script = kAtTheRunScreen +

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "platform/tests/fon_fixture.h"
+#include "platform/tests/once_when.h"
 #include "session/rig/program_rig.h"
 #include "therv_cryval/cryval7.h"
 #include "therv_cryval/therv7.h"
 
 namespace therv_cryval::testing {
 
+using platform::testing::OnceWhen;
 using session::FaultOn;
 using session::TextOn;
 
@@ -73,25 +75,6 @@ inline void PutSettingValue(const session::ProgramRig& rig, const std::string& f
   const std::string field = value + std::string(25 - value.size(), ' ');
   f.write(field.data(), 25);
 }
-
-// Changes a file behind the program's back, as an editor could, at the first service point
-// once `when` holds.
-class EditWhen : public platform::WakeSource {
- public:
-  EditWhen(std::function<bool()> when, std::function<void()> edit)
-      : when_(std::move(when)), edit_(std::move(edit)) {}
-  void pump() override {
-    if (!done_ && when_()) {
-      done_ = true;
-      edit_();
-    }
-  }
-
- private:
-  std::function<bool()> when_;
-  std::function<void()> edit_;
-  bool done_ = false;
-};
 
 inline simulator::Config WithCryostat(simulator::Config config = {}) {
   config.device = simulator::TemperatureDevice::kCryostat;
