@@ -21,7 +21,7 @@ inline constexpr float kNoEnd = std::numeric_limits<float>::infinity();
 // holds it (rounded when the record is a whole number) times `factor`; the value must lie
 // below it when `open`, else at or below it.
 struct RecordLimit {
-  std::int16_t record = 0;  // 0: none
+  std::int16_t record = 0;  // no limit from another record
   float factor = 1;
   bool open = false;
 };

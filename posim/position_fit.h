@@ -100,9 +100,9 @@ struct PositionStatistics {
   std::array<float, 3> principalValueErrors{};
 
   struct AnisotropyTests {
-    anisotropy::CheckedValue f;    // 0.4 (sum of (k_i - mean k)^2) / s^2: anisotropy at all
-    anisotropy::CheckedValue f12;  // 0.5 ((k1 - k2) / s)^2
-    anisotropy::CheckedValue f23;  // 0.5 ((k2 - k3) / s)^2
+    anisotropy::CheckedValue f;    // anisotropy at all: 0.4 (sum of (k_i - mean k)^2) / s^2
+    anisotropy::CheckedValue f12;  // k1 against k2: 0.5 ((k1 - k2) / s)^2
+    anisotropy::CheckedValue f23;  // k2 against k3: 0.5 ((k2 - k3) / s)^2
   } anisotropyTests;
 
   // E12, E23, E13 in degrees, in this order.

@@ -31,7 +31,7 @@ TEST(CalibrationTolerance, StandardAndGainWindows) {
   } cases[] = {
       {1.0f, 1.25f, true, false},          {Below(1.0f), 1.25f, false, false},
       {1.5f, 1.25f, true, false},          {Above(1.5f), 1.25f, false, false},
-      {1.25f, 1.25f, true, true},          {1.125f, 1.25f, true, true},  // 0.9 g
+      {1.25f, 1.25f, true, true},          {1.125f, 1.25f, true, true},  // nine tenths of the gain
       {1.375f, 1.25f, true, true},         {Below(1.125f), 1.25f, true, false},
       {Above(1.375f), 1.25f, true, false}, {-1.25f, -1.25f, false, false},  // a negative standard
       {kNaN, 1.25f, false, false},         {kInf, 1.25f, false, false},

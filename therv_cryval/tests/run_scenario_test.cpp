@@ -280,9 +280,9 @@ TEST(TemperatureRun, ACryostatRunFromLiquidNitrogen) {
 }
 
 TEST(TemperatureRun, AFurnaceRunToTheTopOfItsRange) {
-  // Tmax 800, the highest the screen allows, with the nominal sensor and with one whose R0 is
-  // 0.1 % low (the program told so): every reading up there is a temperature, none a sensor
-  // fault, and the run goes up to Tmax and back below Tmin.
+  // Tmax 800, the highest the screen allows, with the nominal sensor and with one whose R0 is a
+  // tenth of a per cent low (the program told so): every reading up there is a temperature, none a
+  // sensor fault, and the run goes up to Tmax and back below Tmin.
   for (const double r0 : {100.0, 99.9}) {
     SCOPED_TRACE("R0 " + std::to_string(r0));
     simulator::Config config;
